@@ -1,0 +1,108 @@
+#pragma once
+
+// The exceptions that carry a failure of a task or a single operation to the user. They are
+// the only ones the task queue and the progress dialog carry across threads. Plain classes,
+// thrown and caught by value.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace mirsand {
+
+// Common base for catching the whole family.
+class TaskException
+{
+};
+
+// A failure with a task error code (0..32, see TaskErrorTable.h). Whether the detail is the
+// server path, the local path or nothing is decided by the code's table entry.
+class TaskFTPException : public TaskException
+{
+public:
+    explicit TaskFTPException(uint32_t taskCode, std::string_view serverDetail = {},
+                              std::string_view localDetail = {});
+
+    // Every boundary that catches an FTPException throws this, with the server path of the
+    // item it worked on and the local path (or nothing).
+    static TaskFTPException FromSessionError(int32_t sessionCode, std::string_view serverDetail,
+                                             std::string_view localDetail);
+
+    // Sets code and detail; a code the table does not hold throws std::out_of_range.
+    void Init(uint32_t taskCode, std::string_view serverDetail, std::string_view localDetail);
+
+    uint32_t code = 0;
+    std::string detail;
+};
+
+// A failure of purely local work: a fixed message and the path concerned.
+class TaskLocalMessageException : public TaskException
+{
+public:
+    TaskLocalMessageException(std::string messageText, std::string pathText)
+        : message(std::move(messageText))
+        , path(std::move(pathText))
+    {}
+
+    std::string message;
+    std::string path; // may be empty
+};
+
+class TaskLocalStopRequestException : public TaskLocalMessageException
+{
+public:
+    TaskLocalStopRequestException()
+        : TaskLocalMessageException("Loading canceled by user", {})
+    {}
+};
+
+class TaskLocalNoAccessDirectoryException : public TaskLocalMessageException
+{
+public:
+    explicit TaskLocalNoAccessDirectoryException(std::string directoryPath)
+        : TaskLocalMessageException("No access directory", std::move(directoryPath))
+    {}
+};
+
+class TaskLocalCreateDirectoryException : public TaskLocalMessageException
+{
+public:
+    explicit TaskLocalCreateDirectoryException(std::string directoryPath)
+        : TaskLocalMessageException("Create directory error", std::move(directoryPath))
+    {}
+};
+
+class TaskLocalRenameDirectoryException : public TaskLocalMessageException
+{
+public:
+    explicit TaskLocalRenameDirectoryException(std::string directoryPath)
+        : TaskLocalMessageException("Rename directory error", std::move(directoryPath))
+    {}
+};
+
+class TaskLocalRenameFileException : public TaskLocalMessageException
+{
+public:
+    explicit TaskLocalRenameFileException(std::string filePath)
+        : TaskLocalMessageException("Rename file error", std::move(filePath))
+    {}
+};
+
+class TaskLocalDeleteDirectoryException : public TaskLocalMessageException
+{
+public:
+    explicit TaskLocalDeleteDirectoryException(std::string directoryPath)
+        : TaskLocalMessageException("Delete directory error", std::move(directoryPath))
+    {}
+};
+
+class TaskLocalDeleteFileException : public TaskLocalMessageException
+{
+public:
+    explicit TaskLocalDeleteFileException(std::string filePath)
+        : TaskLocalMessageException("Delete file error", std::move(filePath))
+    {}
+};
+
+} // namespace mirsand
