@@ -86,7 +86,7 @@ std::string LookupTaskError(uint32_t taskCode)
     return TaskErrorTable(taskCode).message;
 }
 
-uint32_t SessionToTaskError(int32_t sessionCode)
+uint32_t SessionToTaskError(SessionErrorCode sessionCode)
 {
     if (sessionCode < 0 || sessionCode >= kSessionErrorCodeCount)
         ThrowMissingKey();

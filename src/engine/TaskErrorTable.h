@@ -3,6 +3,8 @@
 // The user-level error codes of tasks and their texts, and the fold of the FTP client's 47
 // session codes into them. Both tables are constant data, read from any thread.
 
+#include "ftp/FTPException.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,43 +12,43 @@ namespace mirsand {
 
 enum TaskErrorCode : uint32_t
 {
-    TaskErrorStoppedByUser = 0,
-    TaskErrorInternal = 1,
-    TaskErrorSockets = 2,
-    TaskErrorServerHostNotFound = 3,
-    TaskErrorProxyHostNotFound = 4,
-    TaskErrorServerConnection = 5,
-    TaskErrorProxyConnection = 6,
-    TaskErrorServerNoAnswer = 7,
-    TaskErrorProxyNoAnswer = 8,
-    TaskErrorConnectionBroken = 9,
-    TaskErrorServerCompatibility = 10,
-    TaskErrorUserName = 11,
-    TaskErrorUserNameOrPassword = 12,
-    TaskErrorProxyFailure = 13,
-    TaskErrorProxyCompatibility = 14,
-    TaskErrorProxyAuthentication = 15,
-    TaskErrorProxyUserNameOrPassword = 16,
-    TaskErrorSecureConnectionNotSupported = 17,
-    TaskErrorSecureConnection = 18,
-    TaskErrorDirectoryNotAccessed = 19,
-    TaskErrorFileNotAccessed = 20,
-    TaskErrorFileTimeNotSet = 21,
-    TaskErrorFileNameNotAllowed = 22,
-    TaskErrorInsufficientStorage = 23,
-    TaskErrorListParsing = 24,
-    TaskErrorLocalFileRead = 25,
-    TaskErrorLocalFileWrite = 26,
-    TaskErrorLocalFileDownloadSize = 27,
-    TaskErrorCreateLocalDirectory = 28,
-    TaskErrorRootDirectoryNotAccessed = 29,
-    TaskErrorServerContentChanged = 30,
-    TaskErrorTimeZoneNotDetected = 31,
-    TaskErrorCopyFileTimesNotSupported = 32,
+    kTaskErrorStoppedByUser = 0,
+    kTaskErrorInternal = 1,
+    kTaskErrorSockets = 2,
+    kTaskErrorServerHostNotFound = 3,
+    kTaskErrorProxyHostNotFound = 4,
+    kTaskErrorServerConnection = 5,
+    kTaskErrorProxyConnection = 6,
+    kTaskErrorServerNoAnswer = 7,
+    kTaskErrorProxyNoAnswer = 8,
+    kTaskErrorConnectionBroken = 9,
+    kTaskErrorServerCompatibility = 10,
+    kTaskErrorUserName = 11,
+    kTaskErrorUserNameOrPassword = 12,
+    kTaskErrorProxyFailure = 13,
+    kTaskErrorProxyCompatibility = 14,
+    kTaskErrorProxyAuthentication = 15,
+    kTaskErrorProxyUserNameOrPassword = 16,
+    kTaskErrorSecureConnectionNotSupported = 17,
+    kTaskErrorSecureConnection = 18,
+    kTaskErrorDirectoryNotAccessed = 19,
+    kTaskErrorFileNotAccessed = 20,
+    kTaskErrorFileTimeNotSet = 21,
+    kTaskErrorFileNameNotAllowed = 22,
+    kTaskErrorInsufficientStorage = 23,
+    kTaskErrorListParsing = 24,
+    kTaskErrorLocalFileRead = 25,
+    kTaskErrorLocalFileWrite = 26,
+    kTaskErrorLocalFileDownloadSize = 27,
+    kTaskErrorCreateLocalDirectory = 28,
+    kTaskErrorRootDirectoryNotAccessed = 29,
+    kTaskErrorServerContentChanged = 30,
+    kTaskErrorTimeZoneNotDetected = 31,
+    kTaskErrorCopyFileTimesNotSupported = 32,
 };
 
 inline constexpr uint32_t kTaskErrorCount = 33;
-inline constexpr int32_t kSessionErrorCodeCount = 47;
+inline constexpr SessionErrorCode kSessionErrorCodeCount = 47;
 
 struct TaskErrorEntry
 {
@@ -62,6 +64,6 @@ const TaskErrorEntry &TaskErrorTable(uint32_t taskCode);
 std::string LookupTaskError(uint32_t taskCode);
 
 // The task error code of a session error code (0..46); others throw std::out_of_range.
-uint32_t SessionToTaskError(int32_t sessionCode);
+uint32_t SessionToTaskError(SessionErrorCode sessionCode);
 
 } // namespace mirsand

@@ -10,7 +10,7 @@ TaskFTPException::TaskFTPException(uint32_t taskCode, std::string_view serverDet
     Init(taskCode, serverDetail, localDetail);
 }
 
-TaskFTPException TaskFTPException::FromSessionError(int32_t sessionCode,
+TaskFTPException TaskFTPException::FromSessionError(SessionErrorCode sessionCode,
                                                     std::string_view serverDetail,
                                                     std::string_view localDetail)
 {

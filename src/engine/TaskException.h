@@ -4,6 +4,8 @@
 // the only ones the task queue and the progress dialog carry across threads. Plain classes,
 // thrown and caught by value.
 
+#include "ftp/FTPException.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,7 +28,8 @@ public:
 
     // Every boundary that catches an FTPException throws this, with the server path of the
     // item it worked on and the local path (or nothing).
-    static TaskFTPException FromSessionError(int32_t sessionCode, std::string_view serverDetail,
+    static TaskFTPException FromSessionError(SessionErrorCode sessionCode,
+                                             std::string_view serverDetail,
                                              std::string_view localDetail);
 
     // Sets code and detail; a code the table does not hold throws std::out_of_range.

@@ -1,5 +1,6 @@
 #include "engine/TaskErrorTable.h"
 #include "engine/TaskException.h"
+#include "ftp/SessionErrorTable.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,8 @@ TEST(TaskErrorTable, SessionCodesFoldIntoTaskCodes)
         25, 26, 27,                         // local files
     };
     ASSERT_EQ(std::size(expected), static_cast<size_t>(kSessionErrorCodeCount));
-    for (int32_t session = 0; session < kSessionErrorCodeCount; ++session) {
+    ASSERT_EQ(SessionErrorTable().size(), std::size(expected)); // every session code is folded
+    for (SessionErrorCode session = 0; session < kSessionErrorCodeCount; ++session) {
         SCOPED_TRACE(session);
         EXPECT_EQ(SessionToTaskError(session), expected[session]);
     }
@@ -104,7 +106,7 @@ TEST(TaskErrorTable, DetailFollowsTheFoldedCode)
 {
     struct Case
     {
-        int32_t session;
+        SessionErrorCode session;
         uint32_t task;
         const char *detail;
     };
