@@ -1,0 +1,28 @@
+#pragma once
+
+// Name resolution and the plain TCP connect under every connector.
+
+#include "ftp/net/NetConnection.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mirsand {
+
+// The first IPv4 address of a host name (dotted IPv4 text is taken as it is), in host byte
+// order. kNetHostNotFound when there is none.
+NetResult ResolveHost(const std::string &hostName, uint32_t &address);
+
+// Connects to address:port without blocking: the checker bounds the connect, so a stop or the
+// time-out ends it (kNetTimeout); a refused or failed connect is kNetConnectFailed. The new
+// connection records recordedPort as its remote port (the FTP port even when address:port is a
+// proxy) and targetHost as the host it leads to.
+NetResult TcpConnect(uint32_t address, uint32_t port, uint32_t recordedPort,
+                     const std::string &targetHost, const std::shared_ptr<TlsContext> &tlsContext,
+                     const TimeoutChecker &checker, std::shared_ptr<NetConnection> &connection);
+
+// Dotted text of an IPv4 address in host byte order.
+std::string FormatIPv4(uint32_t address);
+
+} // namespace mirsand

@@ -1,0 +1,45 @@
+#pragma once
+
+// The TLS client context shared by every connection of one connector: the verification set-up
+// (system trust store, the FTP server's host name) and one saved session that new connections
+// offer for resumption.
+
+#include <openssl/ssl.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace mirsand {
+
+// A reference on a TLS session; released with SSL_SESSION_free when the last copy goes.
+using TlsSessionRef = std::shared_ptr<SSL_SESSION>;
+// Takes over one reference that the caller already holds (from SSL_get1_session, say).
+TlsSessionRef AdoptTlsSession(SSL_SESSION *session);
+
+class TlsContext
+{
+public:
+    // Returns null when the TLS library cannot make a context.
+    static std::shared_ptr<TlsContext> Create(const std::string &expectedHostName);
+    ~TlsContext();
+    TlsContext(const TlsContext &) = delete;
+    TlsContext &operator=(const TlsContext &) = delete;
+
+    SSL_CTX *Context() const { return m_context; }
+    // The host name every server certificate must carry (a DNS name or an IP address literal).
+    const std::string &ExpectedHostName() const { return m_expectedHostName; }
+
+    TlsSessionRef GetSession() const;
+    void SetSession(const TlsSessionRef &session);
+
+private:
+    TlsContext(SSL_CTX *context, std::string expectedHostName);
+
+    SSL_CTX *m_context;
+    const std::string m_expectedHostName;
+    mutable std::mutex m_mutex; // guards m_savedSession
+    TlsSessionRef m_savedSession;
+};
+
+} // namespace mirsand
