@@ -292,9 +292,12 @@ std::unique_ptr<XmlDocument> XmlDocument::Create()
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,
-                                                std::vector<XmlDiagnostic> *diagnostics)
+                                                std::vector<XmlDiagnostic> *diagnostics,
+                                                bool *libraryFailure)
 {
     InitLibrary();
+    if (libraryFailure != nullptr)
+        *libraryFailure = false;
     if (bytes.size() > static_cast<size_t>(INT_MAX)) {
         if (diagnostics != nullptr)
             diagnostics->push_back({0, 0, "document too large"});
@@ -302,8 +305,11 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,
     }
     ErrorCollector errors;
     std::unique_ptr<xmlParserCtxt, ParserContextDeleter> context(xmlNewParserCtxt());
-    if (!context)
+    if (!context) {
+        if (libraryFailure != nullptr)
+            *libraryFailure = true;
         return nullptr;
+    }
     // No XML_PARSE_NOENT (entities stay references in the tree, expanded only when an
     // attribute is read, under the library's amplification limits), no XML_PARSE_DTDLOAD or
     // XML_PARSE_DTDVALID (an external subset is never fetched), no network.

@@ -75,9 +75,11 @@ public:
     // Parses a whole document from bytes: UTF-8 with or without a byte-order mark, UTF-16 with
     // one, or any encoding the declaration names that the library knows. Null when the bytes
     // are not a well-formed document (or name an entity nobody declared); the reasons are
-    // appended to diagnostics when given.
+    // appended to diagnostics when given. libraryFailure, when given, tells a parser that could
+    // not start (out of memory) from a document that failed.
     static std::unique_ptr<XmlDocument> Parse(std::string_view bytes,
-                                              std::vector<XmlDiagnostic> *diagnostics = nullptr);
+                                              std::vector<XmlDiagnostic> *diagnostics = nullptr,
+                                              bool *libraryFailure = nullptr);
 
     ~XmlDocument();
     XmlDocument(const XmlDocument &) = delete;
