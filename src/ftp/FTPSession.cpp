@@ -1,0 +1,294 @@
+#include "ftp/FTPSession.h"
+
+#include "ftp/NetResultMapping.h"
+#include "ftp/SessionErrorTable.h"
+#include "ftp/TickCount.h"
+
+#include <string_view>
+
+namespace mirsand {
+
+namespace {
+
+bool StartsWithIgnoreAsciiCase(std::string_view line, std::string_view prefix)
+{
+    if (line.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = line[i];
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+int ParseReplyCode(const std::string &line)
+{
+    if (line.size() < 4 || line[3] != ' ' || !IsDigit(line[0]) || !IsDigit(line[1]) ||
+        !IsDigit(line[2])) {
+        return -1;
+    }
+    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+FTPSession::FTPSession(std::shared_ptr<Connector> connector, std::shared_ptr<SessionLogRef> log,
+                       StopSignal *stop, ConnectionSettings settings)
+    : connector_(std::move(connector))
+    , log_(std::move(log))
+    , stop_(stop)
+    , settings_(std::move(settings))
+{}
+
+FTPSession::~FTPSession()
+{
+    Disconnect();
+}
+
+void FTPSession::LogEvent(const std::string &text) const
+{
+    if (log_) {
+        log_->LogEvent(text);
+    }
+}
+
+void FTPSession::LogLine(const std::string &line) const
+{
+    if (log_) {
+        log_->Log(line, encoding_);
+    }
+}
+
+bool FTPSession::IsStopRequested() const
+{
+    return stop_ != nullptr && stop_->IsSet();
+}
+
+void FTPSession::DropControl()
+{
+    // Releasing our reference closes the socket unless a data connection still shares it;
+    // nothing more is sent.
+    control_.reset();
+}
+
+void FTPSession::HandleFailure(const FTPException &failure)
+{
+    const SessionErrorEntry &entry = SessionErrorTable().at(failure.Code());
+    LogEvent(entry.text);
+    if (entry.sessionFinished) {
+        DropControl();
+        LogEvent("*** Session finished ***");
+    }
+}
+
+void FTPSession::Connect(bool implicitTls)
+{
+    if (control_) {
+        return;
+    }
+    encoding_ = settings_.encoding;
+    tlsActive_ = false;
+    loggedIn_ = false;
+    clientInfoSent_ = false;
+    currentDirectory_.clear();
+    mlstFacts_ = 0;
+    pbszDone_ = false;
+    protDone_ = false;
+    asciiType_ = true;
+    LogEvent("*** New session started ***");
+    Execute([&] { OpenControlConnection(implicitTls); });
+}
+
+void FTPSession::OpenControlConnection(bool implicitTls)
+{
+    // One checker for the connect and an implicit handshake together.
+    TimeoutChecker checker(stop_, settings_.answerTimeout);
+    try {
+        std::shared_ptr<NetConnection> connection;
+        NetResult result = connector_->ConnectByName(
+            settings_.host, static_cast<uint32_t>(settings_.port), checker, connection);
+        if (result != kNetOk) {
+            throw FTPException(MapDataConnectionError(result, false));
+        }
+        control_ = std::move(connection);
+        if (implicitTls) {
+            result = control_->StartTls(checker, nullptr);
+            if (result != kNetOk) {
+                throw FTPException(MapDataConnectionError(result, false));
+            }
+            tlsActive_ = true;
+            LogEvent("*** SSL enabled ***");
+        }
+        // "120 Service ready in 5 minutes" may come before the real greeting.
+        for (;;) {
+            const int reply = ReadReply(nullptr, false);
+            if (reply == 120) {
+                continue;
+            }
+            CheckReply(reply, {{220, kReplySucceeds}});
+            break;
+        }
+    } catch (const FTPException &) {
+        DropControl();
+        tlsActive_ = false;
+        LogEvent("*** Session finished ***");
+        throw;
+    }
+}
+
+void FTPSession::Disconnect()
+{
+    if (!control_) {
+        return;
+    }
+    try {
+        // QUIT goes out even while a stop is requested; its answer changes nothing.
+        SendCommand("QUIT", false);
+        ReadReply(nullptr, true);
+    } catch (const FTPException &failure) {
+        LogEvent(SessionErrorTable().at(failure.Code()).text);
+    }
+    DropControl();
+    LogEvent("*** Session finished ***");
+}
+
+void FTPSession::SendCommand(const std::string &line, bool stopCheck)
+{
+    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        throw FTPException(kSessionFileNameNotAllowed);
+    }
+    if (stopCheck && IsStopRequested()) {
+        throw FTPException(kSessionStopped);
+    }
+    if (StartsWithIgnoreAsciiCase(line, "PASS ")) {
+        LogEvent("PASS ******");
+    } else if (StartsWithIgnoreAsciiCase(line, "USER ")) {
+        LogEvent("USER ******");
+    } else {
+        LogLine(line);
+    }
+    if (!control_) {
+        throw FTPException(MapDataConnectionError(kNetTransferError, false));
+    }
+    TimeoutChecker checker(stop_, settings_.answerTimeout);
+    const std::string bytes = line + "\r\n";
+    const NetResult result = SendAll(*control_, bytes.data(), bytes.size(), checker);
+    if (result != kNetOk) {
+        throw FTPException(MapDataConnectionError(result, false));
+    }
+}
+
+int FTPSession::ReadReply(std::vector<std::string> *lines, bool shortTimeout)
+{
+    TimeoutChecker checker(stop_, shortTimeout ? kShortTimeout : settings_.answerTimeout);
+    int linesWithoutCode = 0;
+    for (;;) {
+        std::string line = ReadReplyLine(checker);
+        const int code = ParseReplyCode(line);
+        if (lines != nullptr) {
+            lines->push_back(std::move(line));
+        }
+        // The first "ddd " line ends the reply, whatever code the first line had.
+        if (code >= 0) {
+            return code;
+        }
+        if (++linesWithoutCode >= kMaxReplyLinesWithoutCode) {
+            throw FTPException(kSessionAnswerCountError);
+        }
+    }
+}
+
+std::string FTPSession::ReadReplyLine(const TimeoutChecker &checker)
+{
+    std::string line;
+    for (;;) {
+        if (!control_) {
+            throw FTPException(MapDataConnectionError(kNetTransferError, false));
+        }
+        // One byte per call: nothing beyond the line feed is taken from the connection.
+        char byte = 0;
+        size_t count = 0;
+        const NetResult result = control_->Receive(&byte, 1, count, checker);
+        if (result != kNetOk) {
+            if (!line.empty()) {
+                LogLine(line);
+            }
+            if (result == kNetTimeout) {
+                throw FTPException(IsStopRequested() ? kSessionStoppedNoAnswer
+                                                     : kSessionAnswerTimeout);
+            }
+            throw FTPException(MapDataConnectionError(result, false));
+        }
+        if (count == 0 || byte == '\r') {
+            continue;
+        }
+        if (byte == '\n') {
+            lastReceiveTick_.store(GetTickCount(), std::memory_order_relaxed);
+            LogLine(line);
+            return line;
+        }
+        line.push_back(byte);
+        if (line.size() >= kMaxReplyLineLength) {
+            LogLine(line);
+            throw FTPException(kSessionAnswerLengthError);
+        }
+    }
+}
+
+void FTPSession::CheckReply(int reply, std::initializer_list<ReplyRule> rules)
+{
+    for (const ReplyRule &rule : rules) {
+        if (rule.reply == reply) {
+            if (rule.code == kReplySucceeds) {
+                return;
+            }
+            throw FTPException(rule.code);
+        }
+    }
+    if (reply == 421) {
+        throw FTPException(kSessionServiceNotAvailable);
+    }
+    throw FTPException(kSessionCompatibilityProblem);
+}
+
+void FTPSession::Login()
+{
+    // A refusal of anything but 421 and 530: a compatibility problem, unless the refused value
+    // was empty (then the name or password is what is wrong).
+    auto refuse = [](int reply, bool valueEmpty, SessionErrorCode on530) {
+        if (reply == 421) {
+            throw FTPException(kSessionServiceNotAvailable);
+        }
+        if (reply == 530) {
+            throw FTPException(on530);
+        }
+        throw FTPException(valueEmpty ? kSessionUserNameIncorrect : kSessionCompatibilityProblem);
+    };
+    Execute([&] {
+        SendCommand("USER " + ToMultiByte(settings_.user, encoding_), true);
+        const int userReply = ReadReply(nullptr, false);
+        if (userReply == 331) {
+            SendCommand("PASS " + ToMultiByte(settings_.password, encoding_), true);
+            const int passReply = ReadReply(nullptr, false);
+            if (passReply != 230) {
+                refuse(passReply, settings_.password.empty(), kSessionPasswordIncorrect);
+            }
+        } else if (userReply != 230) {
+            refuse(userReply, settings_.user.empty(), kSessionUserNameIncorrect);
+        }
+        loggedIn_ = true;
+    });
+}
+
+} // namespace mirsand

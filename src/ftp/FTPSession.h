@@ -1,0 +1,212 @@
+#pragma once
+
+// One FTP control connection and everything the client remembers about it. A session never
+// reconnects by itself: its pooled connection decides when to connect, log in and try again.
+// Every exchange runs through Execute, which logs a failure with its table text and, for the
+// failures that leave the control connection unusable, drops it.
+//
+// Used by one thread at a time; only LastReceiveTick is read by the pool's maintenance thread.
+
+#include "ftp/ConnectionSettings.h"
+#include "ftp/DataConnectionProvider.h"
+#include "ftp/DataSink.h"
+#include "ftp/FTPException.h"
+#include "ftp/FileTime.h"
+#include "ftp/ServerFeatures.h"
+#include "ftp/SessionLogSink.h"
+#include "ftp/StopSignal.h"
+#include "ftp/UploadSource.h"
+#include "ftp/net/Connector.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirsand {
+
+// The code of a final reply line "ddd text": the first three characters are digits and the
+// fourth is a blank; -1 for any other line ("211-Features", " MLST type*;", "").
+int ParseReplyCode(const std::string &line);
+
+class FTPSession
+{
+public:
+    // Reply line and reply size limits: a line holds at most 4095 bytes, a reply at most 99
+    // lines before its final one.
+    static constexpr size_t kMaxReplyLineLength = 4096;
+    static constexpr int kMaxReplyLinesWithoutCode = 100;
+    // The wait for the replies to QUIT and ABOR.
+    static constexpr uint32_t kShortTimeout = 5000;
+    // Both directions of a transfer move blocks of this size.
+    static constexpr size_t kTransferBlockSize = 16384;
+
+    FTPSession(std::shared_ptr<Connector> connector, std::shared_ptr<SessionLogRef> log,
+               StopSignal *stop, ConnectionSettings settings);
+    ~FTPSession();
+    FTPSession(const FTPSession &) = delete;
+    FTPSession &operator=(const FTPSession &) = delete;
+
+    // --- Control connection, replies and login ---
+
+    // Opens the control connection (TLS at once when implicit) and reads the greeting. Nothing
+    // happens when connected.
+    void Connect(bool implicitTls);
+    // QUIT, then the connection is dropped; failures are only logged. Nothing when not
+    // connected.
+    void Disconnect();
+
+    // Runs an exchange: an FTPException leaving it is logged with its table text and, when its
+    // entry has the session-finished flag, costs the control connection. Nested runs hand the
+    // failure to the outermost one, so it is handled once.
+    template<class Routine>
+    decltype(auto) Execute(Routine &&routine)
+    {
+        ExecuteDepth depth(executeDepth_);
+        try {
+            return routine();
+        } catch (const FTPException &failure) {
+            if (depth.Outermost()) {
+                HandleFailure(failure);
+            }
+            throw;
+        }
+    }
+
+    // Sends one command line (CR LF is added). A line holding CR, LF or NUL is refused with 32
+    // before anything is sent: a name like "x\r\nDELE y" must never become two commands. With
+    // stopCheck a raised stop signal refuses the command with 1.
+    void SendCommand(const std::string &line, bool stopCheck);
+    // Reads one reply, up to and including its final line; lines (when given) receive every
+    // line. shortTimeout waits kShortTimeout instead of the answer time-out.
+    int ReadReply(std::vector<std::string> *lines, bool shortTimeout);
+    std::string ReadReplyLine(const TimeoutChecker &checker);
+
+    // USER and PASS; logged masked, whatever the letter case.
+    void Login();
+
+    bool IsConnected() const { return control_ != nullptr; }
+    bool IsTlsActive() const { return tlsActive_; }
+    bool IsLoggedIn() const { return loggedIn_; }
+    uint32_t LastReceiveTick() const { return lastReceiveTick_.load(std::memory_order_relaxed); }
+    TextEncoding Encoding() const { return encoding_; }
+    const std::string &CurrentDirectory() const { return currentDirectory_; }
+    const ConnectionSettings &Settings() const { return settings_; }
+
+    // --- Security and feature negotiation ---
+
+    // AUTH with "TLS" or "SSL": 234 starts TLS on the control connection; a refusal is no
+    // error. Returns whether TLS is active.
+    bool StartTls(const std::string &mechanism);
+    // FEAT; a server without it yields no features.
+    ServerFeatures QueryFeatures();
+    // CLNT with the program's name and version, once per connection; the reply is not judged.
+    void SendClientInfo();
+    // OPTS UTF8 ON: 200, 202 and 501 switch the session to UTF-8; any other answer (504 from
+    // pure-ftpd, 530 from pyftpdlib before login) leaves the start encoding and is no failure.
+    void EnableUtf8();
+    // SYST; the text after the code, or empty when the server does not say.
+    std::string QuerySystem();
+    void SetProtectionBufferSize(); // PBSZ 0, once per connection
+    void SetPrivateProtection();    // PROT P, once per connection
+    void SetMlstFacts(uint32_t mask);
+
+    // --- Directory and file commands (paths and names are program text) ---
+
+    void ChangeDirectory(const std::string &path);
+    void MakeDirectory(const std::string &name);
+    void RemoveDirectory(const std::string &name);
+    void DeleteFile(const std::string &name);
+    void RenameFrom(const std::string &name);
+    void RenameTo(const std::string &name);
+    FileTime GetFileTime(const std::string &name);
+    void SetFileTimeMdtm(FileTime time, const std::string &name);
+    void SetFileTimeMfmt(FileTime time, const std::string &name);
+    void SetType(const std::string &letter);
+    void SetAsciiType();
+    void SetBinaryType();
+
+    // --- Data connections and transfers ---
+
+    std::shared_ptr<DataConnectionProvider> OpenPassiveData();
+    std::shared_ptr<DataConnectionProvider> OpenActiveData();
+    void StoreFile(const std::string &name, UploadSource &source,
+                   const std::shared_ptr<DataConnectionProvider> &provider);
+    void RetrieveFile(const std::string &name, DataSink &sink,
+                      const std::shared_ptr<DataConnectionProvider> &provider);
+    // fileFlag: RETR (failures name the file) rather than a listing (they name the directory).
+    void DownloadData(const std::string &command, DataSink &sink,
+                      const std::shared_ptr<DataConnectionProvider> &provider, bool fileFlag);
+    void UploadData(const std::string &command, UploadSource &source,
+                    const std::shared_ptr<DataConnectionProvider> &provider);
+    // ABOR and its two replies, sent even while a stop is requested.
+    void Abort();
+
+private:
+    class ExecuteDepth
+    {
+    public:
+        explicit ExecuteDepth(int &depth)
+            : depth_(depth)
+        {
+            ++depth_;
+        }
+        ~ExecuteDepth() { --depth_; }
+        bool Outermost() const { return depth_ == 1; }
+
+    private:
+        int &depth_;
+    };
+
+    struct ReplyRule
+    {
+        int reply;
+        SessionErrorCode code; // kReplySucceeds: the exchange succeeded
+    };
+    static constexpr SessionErrorCode kReplySucceeds = -1;
+
+    void HandleFailure(const FTPException &failure);
+    void DropControl();
+    void LogEvent(const std::string &text) const;
+    void LogLine(const std::string &line) const;
+    bool IsStopRequested() const;
+
+    void OpenControlConnection(bool implicitTls);
+    // Program text -> bytes of the session's encoding; a name the encoding cannot carry
+    // exactly (it would reach the server as another name) is refused with 32.
+    std::string ServerName(const std::string &name) const;
+    // Judges a reply code by its rules; 421 gives 19 and an unlisted code 20 everywhere.
+    static void CheckReply(int reply, std::initializer_list<ReplyRule> rules);
+    void SimpleCommand(const std::string &command, std::initializer_list<ReplyRule> rules);
+
+    // The control connection, or 13 when it is gone.
+    NetConnection &Control();
+    void ReceiveData(DataSink &sink, DataConnectionProvider &provider);
+    void SendData(UploadSource &source, DataConnectionProvider &provider);
+    std::shared_ptr<NetConnection> OpenDataConnection(DataConnectionProvider &provider,
+                                                      const TimeoutChecker &checker);
+    // ABOR and its two replies; returns the first reply (the interrupted transfer's own).
+    int AbortExchange();
+
+    std::shared_ptr<Connector> connector_;
+    std::shared_ptr<SessionLogRef> log_;
+    StopSignal *stop_; // not owned; the pool's user stop signal
+    ConnectionSettings settings_;
+
+    std::shared_ptr<NetConnection> control_;
+    bool tlsActive_ = false;
+    bool loggedIn_ = false;
+    TextEncoding encoding_ = kEncodingAnsi;
+    bool clientInfoSent_ = false;
+    std::string currentDirectory_;
+    bool asciiType_ = true;
+    uint32_t mlstFacts_ = 0;
+    bool pbszDone_ = false;
+    bool protDone_ = false;
+    std::atomic<uint32_t> lastReceiveTick_{0};
+    int executeDepth_ = 0;
+};
+
+} // namespace mirsand

@@ -1,0 +1,294 @@
+// Data connections (PASV, PORT) and the transfers over them (listings, STOR, RETR, ABOR).
+
+#include "ftp/FTPSession.h"
+#include "ftp/NetResultMapping.h"
+#include "ftp/SessionErrorTable.h"
+
+#include <optional>
+
+namespace mirsand {
+
+namespace {
+
+// One to three decimal digits, at most 255.
+bool ParsePasvNumber(const std::string &text, size_t &pos, uint32_t &value)
+{
+    value = 0;
+    size_t digits = 0;
+    while (pos < text.size() && digits < 3 && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + static_cast<uint32_t>(text[pos] - '0');
+        ++pos;
+        ++digits;
+    }
+    return digits > 0 && value <= 255;
+}
+
+} // namespace
+
+NetConnection &FTPSession::Control()
+{
+    if (!control_) {
+        throw FTPException(MapDataConnectionError(kNetTransferError, false));
+    }
+    return *control_;
+}
+
+std::shared_ptr<DataConnectionProvider> FTPSession::OpenPassiveData()
+{
+    return Execute([&]() -> std::shared_ptr<DataConnectionProvider> {
+        SendCommand("PASV", true);
+        std::vector<std::string> lines;
+        CheckReply(ReadReply(&lines, false),
+                   {{227, kReplySucceeds}, {502, kSessionCommandNotImplemented}});
+        // "227 Entering Passive Mode (127,0,0,1,4,51)." Text after ")" is ignored.
+        const std::string text = ToWide(lines.back().substr(4), encoding_);
+        size_t pos = text.find('(');
+        if (pos == std::string::npos) {
+            throw FTPException(kSessionCompatibilityProblem);
+        }
+        ++pos;
+        uint32_t numbers[6] = {};
+        for (int i = 0; i < 6; ++i) {
+            const char separator = i < 5 ? ',' : ')';
+            if (!ParsePasvNumber(text, pos, numbers[i]) || pos >= text.size() ||
+                text[pos] != separator) {
+                throw FTPException(kSessionCompatibilityProblem);
+            }
+            ++pos;
+        }
+        // The four address numbers are read only to check the reply: the data connection
+        // goes to the control connection's own peer, so a hostile server (or anyone between
+        // us) cannot send data connections to other hosts, this machine included (0,0,0,0).
+        const uint32_t port = numbers[4] * 256 + numbers[5];
+        TimeoutChecker checker(stop_, settings_.answerTimeout);
+        std::shared_ptr<NetConnection> connection;
+        const NetResult result = connector_->ConnectToPeer(Control(), port, checker, connection);
+        if (result != kNetOk) {
+            throw FTPException(MapDataConnectionError(result, true));
+        }
+        return std::make_shared<PassiveDataProvider>(std::move(connection));
+    });
+}
+
+std::shared_ptr<DataConnectionProvider> FTPSession::OpenActiveData()
+{
+    return Execute([&]() -> std::shared_ptr<DataConnectionProvider> {
+        TimeoutChecker checker(stop_, settings_.answerTimeout);
+        std::shared_ptr<DataListener> listener;
+        const NetResult result = connector_->Listen(Control(), checker, listener);
+        if (result != kNetOk) {
+            throw FTPException(MapDataConnectionError(result, true));
+        }
+        const uint32_t a = listener->Address();
+        const uint32_t p = listener->Port();
+        const uint32_t numbers[6] = {a >> 24, (a >> 16) & 255, (a >> 8) & 255,
+                                     a & 255, (p >> 8) & 255,  p & 255};
+        std::string command = "PORT ";
+        for (int i = 0; i < 6; ++i) {
+            command += (i > 0 ? "," : "") + FormatUnsigned(numbers[i]);
+        }
+        SendCommand(command, true);
+        CheckReply(ReadReply(nullptr, false), {{200, kReplySucceeds}});
+        return std::make_shared<ActiveDataProvider>(std::move(listener));
+    });
+}
+
+std::shared_ptr<NetConnection> FTPSession::OpenDataConnection(DataConnectionProvider &provider,
+                                                              const TimeoutChecker &checker)
+{
+    std::shared_ptr<NetConnection> connection = provider.GetConnection(checker);
+    if (tlsActive_) {
+        // Offer the control connection's session as it is now: under TLS 1.3 the resumable
+        // session arrives after the handshake, and servers that require reuse (vsftpd,
+        // proftpd) refuse any other.
+        const NetResult result = connection->StartTls(checker, Control().TlsSession());
+        if (result != kNetOk) {
+            throw FTPException(MapDataConnectionError(result, true));
+        }
+    }
+    return connection;
+}
+
+void FTPSession::ReceiveData(DataSink &sink, DataConnectionProvider &provider)
+{
+    TimeoutChecker checker(stop_, settings_.answerTimeout);
+    std::shared_ptr<NetConnection> connection = OpenDataConnection(provider, checker);
+    std::vector<char> buffer(kTransferBlockSize);
+    for (;;) {
+        if (IsStopRequested()) {
+            throw FTPException(kSessionStopped);
+        }
+        checker.Restart();
+        size_t count = 0;
+        const NetResult result = connection->Receive(buffer.data(), buffer.size(), count, checker);
+        if (result == kNetOk) {
+            sink.Write(buffer.data(), count);
+        } else if (result == kNetClosedByPeer || result == kNetTlsClosedByPeer) {
+            sink.Finish();
+            checker.Restart();
+            connection->Close(checker);
+            return;
+        } else if (result == kNetTimeout) {
+            // A stalled transfer ends like every other data wait that expires, so a console
+            // run with nobody to press Cancel does not hang.
+            throw FTPException(IsStopRequested() ? kSessionStopped : kSessionDataConnectionTimeout);
+        } else {
+            throw FTPException(MapDataConnectionError(result, true));
+        }
+    }
+}
+
+void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider)
+{
+    TimeoutChecker checker(stop_, settings_.answerTimeout);
+    std::shared_ptr<NetConnection> connection = OpenDataConnection(provider, checker);
+    std::vector<char> buffer(kTransferBlockSize);
+    for (;;) {
+        const size_t size = source.Read(buffer.data(), buffer.size());
+        if (size == 0) {
+            break;
+        }
+        size_t sent = 0;
+        while (sent < size) {
+            if (IsStopRequested()) {
+                throw FTPException(kSessionStopped);
+            }
+            checker.Restart();
+            size_t count = 0;
+            const NetResult result =
+                connection->Send(buffer.data() + sent, size - sent, count, checker);
+            if (result == kNetOk) {
+                sent += count;
+            } else if (result == kNetTimeout) {
+                throw FTPException(IsStopRequested() ? kSessionStopped
+                                                     : kSessionDataConnectionTimeout);
+            } else {
+                throw FTPException(MapDataConnectionError(result, true));
+            }
+        }
+    }
+    checker.Restart();
+    const NetResult result = connection->Close(checker);
+    if (result != kNetOk) {
+        throw FTPException(MapDataConnectionError(result, true));
+    }
+}
+
+int FTPSession::AbortExchange()
+{
+    // Sent without the stop check: it is what a stop asks for. The data connection is already
+    // gone, so the server answers the transfer and then ABOR itself; a third reply never comes.
+    SendCommand("ABOR", false);
+    const int transferReply = ReadReply(nullptr, true);
+    ReadReply(nullptr, true);
+    return transferReply;
+}
+
+void FTPSession::Abort()
+{
+    Execute([&] { AbortExchange(); });
+}
+
+void FTPSession::DownloadData(const std::string &command, DataSink &sink,
+                              const std::shared_ptr<DataConnectionProvider> &provider,
+                              bool fileFlag)
+{
+    const SessionErrorCode notAccessed =
+        fileFlag ? kSessionFileNotAccessed : kSessionDirectoryNotAccessed;
+    Execute([&] {
+        SendCommand(command, true);
+        CheckReply(ReadReply(nullptr, false), {{125, kReplySucceeds},
+                                               {150, kReplySucceeds},
+                                               {502, kSessionCommandNotImplemented},
+                                               {450, notAccessed},
+                                               {550, notAccessed},
+                                               {553, notAccessed}});
+    });
+    std::optional<FTPException> failure;
+    try {
+        // The data connection lives only inside this step, so it is closed before ABOR.
+        Execute([&] { ReceiveData(sink, *provider); });
+    } catch (const FTPException &receiveFailure) {
+        failure = receiveFailure;
+    }
+    if (failure) {
+        if (IsConnected()) {
+            Abort();
+        }
+        throw *failure;
+    }
+    Execute([&] {
+        CheckReply(ReadReply(nullptr, false), {{226, kReplySucceeds},
+                                               {250, kReplySucceeds},
+                                               {425, kSessionDataConnectionError},
+                                               {426, kSessionDataConnectionError},
+                                               {451, notAccessed},
+                                               {552, kSessionInsufficientStorage}});
+    });
+}
+
+void FTPSession::UploadData(const std::string &command, UploadSource &source,
+                            const std::shared_ptr<DataConnectionProvider> &provider)
+{
+    Execute([&] {
+        SendCommand(command, true);
+        CheckReply(ReadReply(nullptr, false), {{125, kReplySucceeds},
+                                               {150, kReplySucceeds},
+                                               {450, kSessionFileNotAccessed},
+                                               {452, kSessionInsufficientStorage},
+                                               {502, kSessionCommandNotImplemented},
+                                               {553, kSessionFileNameNotAllowed}});
+    });
+    const std::initializer_list<ReplyRule> endRules = {{226, kReplySucceeds},
+                                                       {250, kReplySucceeds},
+                                                       {425, kSessionDataConnectionError},
+                                                       {426, kSessionDataConnectionError},
+                                                       {451, kSessionFileNotAccessed},
+                                                       {552, kSessionInsufficientStorage}};
+    std::optional<FTPException> failure;
+    try {
+        Execute([&] { SendData(source, *provider); });
+    } catch (const FTPException &sendFailure) {
+        failure = sendFailure;
+    }
+    if (!failure) {
+        Execute([&] { CheckReply(ReadReply(nullptr, false), endRules); });
+        return;
+    }
+    if (!IsConnected()) {
+        throw *failure;
+    }
+    // The server saw our side of the data connection close and may well call the truncated
+    // file complete; the upload failed all the same. Its own reply still names a more telling
+    // cause (552 when the disk filled up), and a stop stays a stop.
+    Execute([&] {
+        const int transferReply = AbortExchange();
+        if (failure->Code() == kSessionStopped) {
+            return;
+        }
+        if (transferReply != 226 && transferReply != 250) {
+            try {
+                CheckReply(transferReply, endRules);
+            } catch (const FTPException &replyFailure) {
+                if (replyFailure.Code() != kSessionCompatibilityProblem) {
+                    throw;
+                }
+            }
+        }
+    });
+    throw *failure;
+}
+
+void FTPSession::StoreFile(const std::string &name, UploadSource &source,
+                           const std::shared_ptr<DataConnectionProvider> &provider)
+{
+    UploadData("STOR " + Execute([&] { return ServerName(name); }), source, provider);
+}
+
+void FTPSession::RetrieveFile(const std::string &name, DataSink &sink,
+                              const std::shared_ptr<DataConnectionProvider> &provider)
+{
+    DownloadData("RETR " + Execute([&] { return ServerName(name); }), sink, provider, true);
+}
+
+} // namespace mirsand
