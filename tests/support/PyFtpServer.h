@@ -1,0 +1,142 @@
+#pragma once
+
+// A scriptable FTP server (pyftpdlib under Debian's /usr/bin/python3, tests/servers/pyftpd.py)
+// on 127.0.0.1, a port the kernel picks, and a temporary root folder. It is the fault-injection
+// server: scripted replies (any code, multi-line, delayed, dropped connections), a chosen
+// greeting, FEAT lines, a PASV reply naming another address, data connection faults, listing
+// formats no real server emits (DOS, EPLF) and LIST times in a chosen zone and precision.
+// It records every command line it receives, in order, byte for byte.
+//
+//   auto server = PyFtpServer::Start({.tls = TlsMode::Explicit, .listing = "dos"});
+//   ... connect to 127.0.0.1:server.Port() as server.User() / server.Password() ...
+//   EXPECT_EQ(server.ReceivedCommands().back(), "QUIT");
+//
+// Quirks of the real pyftpdlib 1.5.7 underneath (unless a scripted reply says otherwise):
+// - AUTH TLS and AUTH SSL both answer 234; PBSZ/PROT only after AUTH; data TLS session reuse is
+//   not required. Implicit TLS starts the handshake at once, the greeting follows it.
+// - FEAT lists MLST with type*;perm*;size*;modify*;unique*; (plus unix.* facts), MDTM, MFMT, SIZE,
+//   UTF8, TVFS, EPRT, EPSV, REST STREAM, and with TLS also AUTH TLS, AUTH SSL, PBSZ, PROT.
+// - OPTS UTF8 ON answers 530 before login and 501 after it; SYST answers 215 before login.
+// - MDTM takes one argument (mdtmSet adds the two-argument form); MFMT answers
+//   "213 Modify=YYYYMMDDhhmmss; path.". Times from MDTM and MLSD are UTC.
+// - The data connection must come from the control connection's address (else 425).
+// - Failed logins answer 530 at once here (the library's 3 s penalty is switched off).
+// - One Python process serves every connection: a fault-injection server, not a speed reference.
+
+#include "support/ServerProcess.h"
+#include "support/TestCertificateAuthority.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirsand::test {
+
+// A reply the server sends instead of running a command. Rules are tried in order; counts are
+// kept per server (across connections). A rule with no reply and no drop only delays the real
+// command.
+struct ScriptedReply
+{
+    std::string command{};                 // verb, upper case: "CWD", "PASS", "LIST"
+    std::optional<std::string> argument{}; // fire only when the argument is exactly this
+    std::vector<std::string> reply{};      // lines sent as given, each ended by CR LF
+    int times = 0;                         // fire this many times (0 = every time)
+    int skip = 0;                          // let this many matches through first
+    double delaySeconds = 0;               // wait before replying (other connections go on)
+    bool drop = false;                     // close the control connection instead of replying
+    bool closeAfterReply = false;          // close it after replying (e.g. 421)
+};
+
+enum class DataFaultKind
+{
+    Drop,     // the data connection is reset when the transfer starts
+    Stall,    // nothing is sent or read for `seconds` (0 = for ever), then the transfer runs
+    Truncate, // the data connection is closed normally after `bytes` bytes
+};
+
+// A fault on the data connection of a transfer (LIST, MLSD, RETR, STOR, ...).
+struct DataFault
+{
+    DataFaultKind kind = DataFaultKind::Drop;
+    std::string command{};            // only transfers of this command ("" = every transfer)
+    int times = 1;                    // fire this many times (0 = every time)
+    int skip = 0;                     // let this many transfers through first
+    long bytes = 0;                   // Truncate: bytes passed before the close
+    double seconds = 0;               // Stall
+    std::vector<std::string> reply{}; // control reply after Drop/Truncate (default: one 426 line)
+    bool noReply = false;             // send no reply at all after Drop/Truncate
+};
+
+struct PyFtpOptions
+{
+    TlsMode tls = TlsMode::None;
+    ServerCertificate certificate = ServerCertificate::Trusted;
+    std::string user = "tester"; // its password is generated
+    bool anonymous = false;      // also let "anonymous" in, with full rights
+    // Greeting lines instead of "220 Mirsand test server ready." (e.g. {"120 Wait", "220 Hi"}).
+    std::vector<std::string> greeting{};
+    double greetingDelaySeconds = 0; // before the greeting's last line
+    bool closeAfterGreeting = false; // for a "421" greeting
+    // FEAT body lines sent exactly as given between "211-Features:" and "211 End".
+    std::optional<std::vector<std::string>> feat{};
+    std::vector<ScriptedReply> replies{};
+    std::string pasvAddress{}; // address named in 227 replies; the port stays real
+    std::vector<DataFault> dataFaults{};
+    std::string listing = "unix"; // LIST format: "unix", "dos", "eplf" or "mlsd"
+    // Raw LIST and MLSD output (lines sent as given, each ended by CR LF) for every directory,
+    // or per directory keyed by its server path ("/", "/sub").
+    std::optional<std::vector<std::string>> listingLines{};
+    std::map<std::string, std::vector<std::string>> listingLinesByPath{};
+    // LIST time precision: "auto" (ls: hh:mm within six months, else the year), "minute"
+    // ("Jan 15 12:34"), "date" ("Jan 15  2024"), "second" ("Jan 15 12:34:56 2024").
+    std::string listTimes = "auto";
+    int listZoneMinutes = 0; // LIST (unix, dos) shows times at UTC + this many minutes
+    bool mdtm = true;        // false: MDTM unknown (500) and not in FEAT
+    bool mfmt = true;        // false: MFMT unknown (500) and not in FEAT
+    bool mdtmSet = false;    // true: "MDTM YYYYMMDDhhmmss name" sets the time (like vsftpd)
+};
+
+// One command line as the server received it.
+struct ReceivedCommand
+{
+    int connection = 0; // 1 for the server's first control connection, then 2, ...
+    std::string line{}; // the raw bytes without the final CR LF
+};
+
+class PyFtpServer
+{
+public:
+    static PyFtpServer Start(const PyFtpOptions &options = {});
+
+    int Port() const { return port_; }
+    const std::string &Host() const { return host_; } // "127.0.0.1"
+    const std::string &Root() const { return root_; } // the user's (and anonymous') root
+    const std::string &User() const { return user_; }
+    const std::string &Password() const { return password_; }
+
+    // Every command line received so far, in order, from all connections.
+    std::vector<std::string> ReceivedCommands() const;
+    std::vector<ReceivedCommand> ReceivedCommandRecord() const;
+    // The server's own log (pyftpdlib's messages, errors).
+    std::string Log() const;
+
+private:
+    PyFtpServer() = default;
+
+    std::unique_ptr<TemporaryFolder> folder_;
+    std::unique_ptr<ServerProcess> process_;
+    std::string host_ = "127.0.0.1";
+    std::string root_;
+    std::string user_;
+    std::string password_;
+    std::string recordPath_;
+    std::string logPath_;
+    int port_ = 0;
+};
+
+// Reads a command record written by the test servers: "<connection> <escaped line>" per line.
+std::vector<ReceivedCommand> ReadCommandRecord(const std::string &path);
+
+} // namespace mirsand::test
