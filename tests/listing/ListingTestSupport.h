@@ -1,0 +1,98 @@
+#pragma once
+
+// What a listing receiver did with some bytes: its entries, its log lines, its error.
+
+#include "ftp/FTPException.h"
+#include "ftp/ListEntry.h"
+#include "ftp/ListingGrammar.h"
+#include "ftp/ListingReceiver.h"
+#include "ftp/SessionLogSink.h"
+
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mirsand::test {
+
+struct LogLine
+{
+    std::string text;
+    TextEncoding encoding = 0;
+    bool operator==(const LogLine &) const = default;
+};
+
+class RecordingLogSink : public SessionLogSink
+{
+public:
+    void AddLine(int sessionIndex, const std::string &line, TextEncoding encoding) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        (void)sessionIndex;
+        lines_.push_back({line, encoding});
+    }
+    std::vector<LogLine> Lines() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LogLine> lines_;
+};
+
+struct ListingOutcome
+{
+    ListEntryList entries;
+    std::vector<LogLine> log;
+    SessionErrorCode error = -1; // -1: none
+    bool operator==(const ListingOutcome &) const = default;
+};
+
+inline void PrintTo(const LogLine &line, std::ostream *out)
+{
+    *out << "log(" << line.encoding << ") \"" << line.text << "\"";
+}
+
+inline void PrintTo(const ListingOutcome &outcome, std::ostream *out)
+{
+    *out << "\n  error " << outcome.error;
+    for (const ListEntry &e : outcome.entries) {
+        *out << "\n  entry \"" << e.name << "\" dir=" << e.directory << " link=" << e.link
+             << " size=" << e.size << " time=" << e.time << " precision=" << e.precision;
+    }
+    for (const LogLine &line : outcome.log) {
+        *out << "\n  ";
+        PrintTo(line, out);
+    }
+}
+
+// Feeds the blocks to a new receiver in order, then Finish.
+inline ListingOutcome RunReceiver(const ListingGrammarSet &grammars, bool lenient,
+                                  TextEncoding encoding, FileTime listingClock,
+                                  const std::vector<std::string_view> &blocks)
+{
+    auto sink = std::make_shared<RecordingLogSink>();
+    auto log = std::make_shared<SessionLogRef>();
+    log->sessionIndex = 2;
+    log->sink = sink;
+    auto entries = std::make_shared<ListEntryList>();
+    ListingReceiver receiver(grammars, encoding, listingClock, log, lenient, entries);
+    ListingOutcome outcome;
+    try {
+        for (std::string_view block : blocks)
+            receiver.Write(block.data(), block.size());
+        receiver.Finish();
+    } catch (const FTPException &e) {
+        outcome.error = e.Code();
+    }
+    outcome.entries = *entries;
+    outcome.log = sink->Lines();
+    return outcome;
+}
+
+} // namespace mirsand::test
