@@ -16,6 +16,16 @@
 #include <utility>
 #include <vector>
 
+namespace mirsand {
+
+inline void PrintTo(const ListEntry &e, std::ostream *out)
+{
+    *out << "entry \"" << e.name << "\" dir=" << e.directory << " link=" << e.link
+         << " size=" << e.size << " time=" << e.time << " precision=" << e.precision;
+}
+
+} // namespace mirsand
+
 namespace mirsand::test {
 
 struct LogLine
@@ -62,8 +72,8 @@ inline void PrintTo(const ListingOutcome &outcome, std::ostream *out)
 {
     *out << "\n  error " << outcome.error;
     for (const ListEntry &e : outcome.entries) {
-        *out << "\n  entry \"" << e.name << "\" dir=" << e.directory << " link=" << e.link
-             << " size=" << e.size << " time=" << e.time << " precision=" << e.precision;
+        *out << "\n  ";
+        PrintTo(e, out);
     }
     for (const LogLine &line : outcome.log) {
         *out << "\n  ";

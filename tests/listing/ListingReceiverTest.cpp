@@ -1,0 +1,220 @@
+// The receiver's own work: which lines fail a listing and with what, long lines, logging,
+// encodings.
+
+#include "ListingTestSupport.h"
+
+#include "ftp/ListingGrammars.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace mirsand;
+using namespace mirsand::test;
+
+namespace {
+
+const char *const kUnparsed = "*** Unparsed string ***";
+
+FileTime June2023()
+{
+    FileTime time = 0;
+    EXPECT_TRUE(CalendarToFileTime(CalendarTime{2023, 6, 1, 12, 0, 0, 0}, time));
+    return time;
+}
+
+ListingOutcome RunList(const std::vector<std::string_view> &blocks,
+                       TextEncoding encoding = kEncodingUtf8)
+{
+    return RunReceiver(ListingGrammars(), true, encoding, June2023(), blocks);
+}
+
+ListingOutcome RunMlsd(const std::vector<std::string_view> &blocks,
+                       TextEncoding encoding = kEncodingUtf8)
+{
+    return RunReceiver(MlsdGrammar(), false, encoding, June2023(), blocks);
+}
+
+TEST(ListingReceiverTest, LinesThatEndOrSkipAListing)
+{
+    struct Case
+    {
+        const char *what;
+        bool mlsd;
+        std::string line;
+        SessionErrorCode error; // -1: none
+        size_t entries;         // entries made
+        bool unparsed;          // "*** Unparsed string ***" follows the line in the log
+    };
+    const std::vector<Case> cases = {
+        {"LIST total line", false, "total 12", -1, 0, true},
+        {"LIST banner", false, "Welcome to the archive", -1, 0, true},
+        {"LIST block device", false, "brw-rw---- 1 root disk 8, 0 Jan 15 12:34 sda", -1, 0, true},
+        {"MLSD line without facts", true, "total 12", 34, 0, false},
+        {"MLSD line without the blank before the name", true,
+         "type=file;size=1;modify=20200101000000;a", 34, 0, false},
+        {"MLSD unknown type", true, "type=unknown;size=0; pipe", 35, 0, false},
+        {"MLSD no type", true, "size=1;modify=20200101000000; a", 35, 0, false},
+        {"EPLF no type", false, "+i1.2,s1,m825718503,\ta", 35, 0, false},
+        {"MLSD file without size", true, "type=file;modify=20200101000000; a", 37, 0, false},
+        {"EPLF file without size", false, "+r,m825718503,\ta", 37, 0, false},
+        {"MLSD file without time", true, "type=file;size=1; a", 38, 0, false},
+        {"DOS name not in UTF-8", false, "01-15-19  01:34PM 1 a\xFF", -1, 1, false},
+        {"DOS hour 13 pm", false, "01-15-19  13:34PM 1 a", 40, 0, false},
+        {"MLSD name with a slash", true, "type=file;size=1;modify=20200101000000; a/b", 41, 0,
+         false},
+        {"Unix name with a slash", false, "-rw-r--r-- 1 u g 1 Jan 15 2019 a/b", 41, 0, false},
+        {"MLSD directory with a slash", true, "type=dir; a/b", 41, 0, false},
+        {"name with a backslash", false, "-rw-r--r-- 1 u g 1 Jan 15 2019 a\\b", -1, 1, false},
+        {"Unix impossible date", false, "-rw-r--r-- 1 u g 1 Apr 31 2019 a", 42, 0, false},
+        {"MLSD current directory named by path", true, "type=cdir;modify=20200101000000; /home/u",
+         -1, 0, false},
+        {"MLSD parent directory named by path", true, "type=pdir; /home", -1, 0, false},
+        {"Unix dot", false, "drwxr-xr-x 2 u g 4096 Jan 15 2019 .", -1, 0, false},
+        {"Unix dot dot", false, "drwxr-xr-x 2 u g 4096 Jan 15 2019 ..", -1, 0, false},
+        {"Unix three dots is a name", false, "drwxr-xr-x 2 u g 4096 Jan 15 2019 ...", -1, 1, false},
+        {"MLSD dot as a plain directory", true, "type=dir; .", -1, 0, false},
+        {"MLSD link with its target", true, "type=OS.unix=slink:/etc/passwd; pw", -1, 1, false},
+        {"MLSD link to nowhere", true, "Type=OS.Unix=SymLink; gone", -1, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.line);
+        const std::string bytes = c.line + "\r\n";
+        const ListingOutcome outcome = c.mlsd ? RunMlsd({bytes}) : RunList({bytes});
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.entries.size(), c.entries);
+        std::vector<LogLine> log = {{c.line, kEncodingUtf8}};
+        if (c.unparsed)
+            log.push_back({kUnparsed, kEncodingAnsi});
+        EXPECT_EQ(outcome.log, log);
+    }
+}
+
+SessionErrorCode BuildError(const ListParseResult &fields)
+{
+    try {
+        BuildListEntry(fields, June2023(), kEncodingUtf8);
+        return -1;
+    } catch (const FTPException &e) {
+        return e.Code();
+    }
+}
+
+TEST(ListingReceiverTest, EntryFromFields)
+{
+    ListParseResult fields;
+    fields.name = "x";
+    EXPECT_EQ(BuildError(fields), 35) << "no kind at all";
+    fields.f = true;
+    fields.name.clear();
+    EXPECT_EQ(BuildError(fields), 36) << "a kind but no name";
+
+    // Directories need neither size nor time, and drop those they were given.
+    ListParseResult dir;
+    dir.d = true;
+    dir.name = "d";
+    dir.size = 4096;
+    dir.fileTime = 1;
+    ListEntry entry = BuildListEntry(dir, June2023(), kEncodingUtf8);
+    EXPECT_TRUE(entry.directory);
+    EXPECT_FALSE(entry.link);
+    EXPECT_EQ(entry.size, kUnknownSize);
+    EXPECT_EQ(entry.time, 0u);
+    EXPECT_EQ(entry.precision, 2);
+    // A directory mark wins over the link mark; a link is a directory too.
+    dir.l = true;
+    EXPECT_FALSE(BuildListEntry(dir, June2023(), kEncodingUtf8).link);
+    dir.d = false;
+    entry = BuildListEntry(dir, June2023(), kEncodingUtf8);
+    EXPECT_TRUE(entry.directory);
+    EXPECT_TRUE(entry.link);
+}
+
+TEST(ListingReceiverTest, NamesAndLogLinesInTheListingsEncoding)
+{
+    // "café" in Windows-1252 and in UTF-8.
+    const std::string ansiLine = "type=file;size=1;modify=20200101000000; caf\xE9";
+    ListingOutcome outcome = RunMlsd({ansiLine + "\n"}, kEncodingAnsi);
+    ASSERT_EQ(outcome.entries.size(), 1u);
+    EXPECT_EQ(outcome.entries[0].name, "caf\xC3\xA9");
+    EXPECT_EQ(outcome.log, (std::vector<LogLine>{{ansiLine, kEncodingAnsi}}));
+
+    const std::string utf8Line = "-rw-r--r-- 1 u g 1 Jan 15 2019 caf\xC3\xA9";
+    outcome = RunList({utf8Line + "\n", "no such format\n"}, kEncodingUtf8);
+    ASSERT_EQ(outcome.entries.size(), 1u);
+    EXPECT_EQ(outcome.entries[0].name, "caf\xC3\xA9");
+    EXPECT_EQ(outcome.log, (std::vector<LogLine>{{utf8Line, kEncodingUtf8},
+                                                 {"no such format", kEncodingUtf8},
+                                                 {kUnparsed, kEncodingAnsi}}));
+}
+
+TEST(ListingReceiverTest, LongLines)
+{
+    const std::string unixHead = "-rw-r--r-- 1 u g 1 Jan 15 2019 ";
+    const std::string nextLine = "-rw-r--r-- 1 u g 2 Jan 15 2019 next";
+    const std::string endAndNext = "\n" + nextLine;
+
+    // A line of exactly the limit is read like any other.
+    const std::string longest =
+        unixHead + std::string(kMaxListingLineLength - unixHead.size(), 'n');
+    ListingOutcome outcome = RunList({longest + "\r\n" + nextLine});
+    ASSERT_EQ(outcome.error, -1);
+    ASSERT_EQ(outcome.entries.size(), 2u);
+    EXPECT_EQ(outcome.entries[0].name.size(), kMaxListingLineLength - unixHead.size());
+
+    // One byte more: LIST logs what it kept, skips the line and reads the next one. The
+    // line arrives in blocks, its end in a block of its own.
+    const std::string tooLong = longest + "n";
+    const std::string_view all(tooLong);
+    outcome = RunList(
+        {all.substr(0, 1000), all.substr(1000, 60000), all.substr(61000), "\r", endAndNext});
+    ASSERT_EQ(outcome.error, -1);
+    ASSERT_EQ(outcome.entries.size(), 1u);
+    EXPECT_EQ(outcome.entries[0].name, "next");
+    ASSERT_EQ(outcome.log.size(), 3u);
+    EXPECT_EQ(outcome.log[0].text, longest);
+    EXPECT_EQ(outcome.log[1].text, kUnparsed);
+    EXPECT_EQ(outcome.log[2].text, nextLine);
+
+    // Whatever the server sends without a line end, the receiver holds no more than the limit
+    // and logs the line once.
+    const std::string block(16384, 'x');
+    std::vector<std::string_view> blocks(640, block); // 10 MiB
+    blocks.push_back(endAndNext);
+    outcome = RunList(blocks);
+    ASSERT_EQ(outcome.entries.size(), 1u);
+    ASSERT_EQ(outcome.log.size(), 3u);
+    EXPECT_EQ(outcome.log[0].text, std::string(kMaxListingLineLength, 'x'));
+    EXPECT_EQ(outcome.log[1].text, kUnparsed);
+
+    // MLSD: a parsing error as soon as the line is too long.
+    const std::string mlsdHead = "type=file;size=1;modify=20200101000000; ";
+    const std::string mlsdLongest =
+        mlsdHead + std::string(kMaxListingLineLength - mlsdHead.size(), 'n');
+    outcome = RunMlsd({mlsdLongest + "\n"});
+    ASSERT_EQ(outcome.error, -1);
+    EXPECT_EQ(outcome.entries.size(), 1u);
+    outcome = RunMlsd({mlsdLongest, "n"});
+    EXPECT_EQ(outcome.error, 34);
+    EXPECT_TRUE(outcome.entries.empty());
+    EXPECT_EQ(outcome.log, (std::vector<LogLine>{{mlsdLongest, kEncodingUtf8}}));
+}
+
+TEST(ListingReceiverTest, ResetStartsAfresh)
+{
+    auto entries = std::make_shared<ListEntryList>();
+    ListingReceiver receiver(ListingGrammars(), kEncodingUtf8, June2023(), nullptr, true, entries);
+    const std::string first = "-rw-r--r-- 1 u g 1 Jan 15 2019 first\r\n-rw-r--r-- 1 u g 1 Ja";
+    receiver.Write(first.data(), first.size());
+    ASSERT_EQ(entries->size(), 1u);
+    receiver.Reset();
+    EXPECT_TRUE(entries->empty());
+    const std::string second = "-rw-r--r-- 1 u g 1 Jan 15 2019 second";
+    receiver.Write(second.data(), second.size());
+    receiver.Finish();
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].name, "second");
+    EXPECT_EQ(receiver.Entries(), entries);
+}
+
+} // namespace
