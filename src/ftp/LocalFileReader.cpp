@@ -1,0 +1,121 @@
+#include "ftp/LocalFileReader.h"
+
+#include "ftp/FTPException.h"
+#include "ftp/ProgressObserver.h"
+#include "ftp/ProgressStep.h"
+#include "ftp/SessionErrorTable.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirsand {
+
+LocalFileReader::LocalFileReader(std::string filePath, ProgressStep *progressStep,
+                                 ProgressObserver *progressObserver)
+    : path(std::move(filePath))
+    , step(progressStep)
+    , observer(progressObserver)
+{}
+
+LocalFileReader::~LocalFileReader()
+{
+    if (handle >= 0)
+        ::close(handle);
+}
+
+void LocalFileReader::Fail()
+{
+    throw FTPException(kSessionLocalFileReadError);
+}
+
+void LocalFileReader::Open()
+{
+    if (handle >= 0) {
+        ::close(handle);
+        handle = -1;
+    }
+    // O_NONBLOCK so that a FIFO or a device cannot hang the open; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        Fail();
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        ::close(fd);
+        Fail();
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        Fail();
+    }
+    handle = fd;
+    size = static_cast<uint64_t>(status.st_size);
+    openedModification = status.st_mtim;
+    lastWriteTime = FileTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+    position = 0;
+    ReportProgress();
+}
+
+void LocalFileReader::Rewind()
+{
+    if (handle < 0 || ::lseek(handle, 0, SEEK_SET) != 0)
+        Fail();
+    position = 0;
+    ReportProgress();
+}
+
+size_t LocalFileReader::Read(char *buffer, size_t capacity)
+{
+    if (handle < 0)
+        Fail();
+    if (position >= size) {
+        CheckUnchanged();
+        return 0;
+    }
+    const uint64_t left = size - position;
+    const size_t wanted = left < capacity ? static_cast<size_t>(left) : capacity;
+    ssize_t count;
+    do {
+        count = ::read(handle, buffer, wanted);
+    } while (count < 0 && errno == EINTR);
+    // 0 before the size found at opening: the file shrank while it was sent.
+    if (count <= 0)
+        Fail();
+    position += static_cast<uint64_t>(count);
+    ReportProgress();
+    return static_cast<size_t>(count);
+}
+
+void LocalFileReader::CheckUnchanged()
+{
+    struct stat status
+    {
+    };
+    if (::fstat(handle, &status) != 0 || status.st_size < 0 ||
+        static_cast<uint64_t>(status.st_size) != size ||
+        status.st_mtim.tv_sec != openedModification.tv_sec ||
+        status.st_mtim.tv_nsec != openedModification.tv_nsec)
+        Fail();
+}
+
+void LocalFileReader::ReportProgress()
+{
+    if (!step)
+        return;
+    if (size == 0) {
+        step->range = 0;
+        step->position = 0;
+    } else {
+        __extension__ using Wide = unsigned __int128; // position * 1000 may not fit in 64 bits
+        step->range = 1000;
+        step->position = static_cast<uint32_t>(Wide(position) * 1000 / size);
+    }
+    if (observer)
+        observer->OnStepProgress(*step);
+}
+
+} // namespace mirsand

@@ -1,0 +1,61 @@
+#pragma once
+
+// The upload source through which a local file is sent with STOR. It moves the task's progress
+// step after every read (range 1000, position in thousandths) and remembers the file's
+// last-write time for copying file times to the server.
+//
+// Nothing keeps other programs from writing to the file meanwhile on this platform, so the
+// reader refuses to end an upload whose file changed under it: a torn copy must never count
+// as uploaded.
+
+#include "ftp/FileTime.h"
+#include "ftp/UploadSource.h"
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace mirsand {
+
+class ProgressObserver;
+struct ProgressStep;
+
+class LocalFileReader : public UploadSource
+{
+public:
+    // Nothing is opened yet. The step belongs to the task and outlives the reader.
+    LocalFileReader(std::string path, ProgressStep *step, ProgressObserver *observer);
+    ~LocalFileReader() override;
+    LocalFileReader(const LocalFileReader &) = delete;
+    LocalFileReader &operator=(const LocalFileReader &) = delete;
+
+    // Opens a regular file for reading and notes its size and last-write time. Anything else
+    // (missing, unreadable, a directory, a pipe) throws FTPException 44.
+    void Open();
+
+    // Hands out bytes up to the size found by Open and never beyond. At the end it checks that
+    // the file still has that size and last-write time; a file that ended early or changed
+    // throws FTPException 44.
+    size_t Read(char *buffer, size_t size) override;
+    // Back to the first byte before every STOR attempt.
+    void Rewind() override;
+
+    FileTime LastWriteTime() const { return lastWriteTime; }
+    uint64_t Size() const { return size; }
+
+private:
+    void ReportProgress();
+    [[noreturn]] void Fail();
+    void CheckUnchanged();
+
+    std::string path;
+    ProgressStep *step;         // not owned
+    ProgressObserver *observer; // not owned, may be null
+    int handle = -1;
+    FileTime lastWriteTime = 0;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    timespec openedModification{};
+};
+
+} // namespace mirsand
