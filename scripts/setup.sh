@@ -52,4 +52,39 @@ if [ ! -e "$stamp" ]; then
     done
     touch "$stamp"
 fi
+# A system account for the test servers that log in through the system (vsftpd through PAM,
+# dante's username method). It has no login shell and an empty home (vsftpd enters the home
+# before the test root); its password is generated here, once per machine, and kept in a
+# root-only file that the test fixtures read.
+account=mirsand-ftp
+account_home=/var/lib/mirsand-ftp
+account_file=/etc/mirsand-tests/ftp-account
+new_account=no
+if ! id "$account" >/dev/null 2>&1; then
+    echo "setup: creating the test account $account"
+    new_account=yes
+    $SUDO useradd --system --no-create-home --home-dir "$account_home" \
+        --shell /usr/sbin/nologin "$account"
+fi
+if [ "$(getent passwd "$account" | cut -d: -f6)" != "$account_home" ]; then
+    $SUDO usermod --home "$account_home" "$account"
+fi
+if [ ! -d "$account_home" ]; then
+    $SUDO install -d -m 755 -o "$account" -g "$account" "$account_home"
+fi
+if [ "$new_account" = yes ] || ! $SUDO test -s "$account_file"; then
+    echo "setup: generating the password of the test account $account"
+    $SUDO install -d -m 700 "$(dirname "$account_file")"
+    password=$(head -c 64 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
+    echo "$account:$password" | $SUDO chpasswd
+    printf '%s\n%s\n' "$account" "$password" | $SUDO tee "$account_file" >/dev/null
+    $SUDO chmod 600 "$account_file"
+fi
+# The PAM service the test vsftpd uses: the password check alone (Debian's own vsftpd service
+# also wants a login shell, which the test account must not have).
+pam_service=/etc/pam.d/mirsand-test-ftp
+if [ ! -e "$pam_service" ]; then
+    printf 'auth required pam_unix.so\naccount required pam_unix.so\nsession required pam_permit.so\n' |
+        $SUDO tee "$pam_service" >/dev/null
+fi
 echo "setup: ready"

@@ -78,20 +78,6 @@ std::string DataFaultJson(const DataFault &fault)
     return out.str();
 }
 
-std::string UnescapeRecordLine(const std::string &text)
-{
-    std::string line;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            line += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        line += next == 'r' ? '\r' : next == 'n' ? '\n' : next == '0' ? '\0' : next;
-    }
-    return line;
-}
-
 } // namespace
 
 PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
@@ -160,40 +146,9 @@ PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
     return server;
 }
 
-std::vector<std::string> PyFtpServer::ReceivedCommands() const
-{
-    std::vector<std::string> lines;
-    for (ReceivedCommand &command : ReadCommandRecord(recordPath_))
-        lines.push_back(std::move(command.line));
-    return lines;
-}
-
 std::vector<ReceivedCommand> PyFtpServer::ReceivedCommandRecord() const
 {
     return ReadCommandRecord(recordPath_);
-}
-
-std::string PyFtpServer::Log() const
-{
-    return ReadTextFile(logPath_);
-}
-
-std::vector<ReceivedCommand> ReadCommandRecord(const std::string &path)
-{
-    std::vector<ReceivedCommand> record;
-    const std::string text = ReadTextFile(path);
-    size_t start = 0;
-    // A record is complete once its "\n" is written; a partial last one is left for later.
-    for (size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        const std::string entry = text.substr(start, end - start);
-        const size_t blank = entry.find(' ');
-        if (blank == std::string::npos)
-            throw std::runtime_error("malformed command record line: " + entry);
-        record.push_back(
-            {std::stoi(entry.substr(0, blank)), UnescapeRecordLine(entry.substr(blank + 1))});
-    }
-    return record;
 }
 
 } // namespace mirsand::test

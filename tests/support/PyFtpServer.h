@@ -23,11 +23,9 @@
 // - Failed logins answer 530 at once here (the library's 3 s penalty is switched off).
 // - One Python process serves every connection: a fault-injection server, not a speed reference.
 
-#include "support/ServerProcess.h"
-#include "support/TestCertificateAuthority.h"
+#include "support/FtpServerFixture.h"
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,45 +96,18 @@ struct PyFtpOptions
     bool mdtmSet = false;    // true: "MDTM YYYYMMDDhhmmss name" sets the time (like vsftpd)
 };
 
-// One command line as the server received it.
-struct ReceivedCommand
-{
-    int connection = 0; // 1 for the server's first control connection, then 2, ...
-    std::string line{}; // the raw bytes without the final CR LF
-};
-
-class PyFtpServer
+class PyFtpServer : public FtpServerFixture
 {
 public:
     static PyFtpServer Start(const PyFtpOptions &options = {});
 
-    int Port() const { return port_; }
-    const std::string &Host() const { return host_; } // "127.0.0.1"
-    const std::string &Root() const { return root_; } // the user's (and anonymous') root
-    const std::string &User() const { return user_; }
-    const std::string &Password() const { return password_; }
-
-    // Every command line received so far, in order, from all connections.
-    std::vector<std::string> ReceivedCommands() const;
-    std::vector<ReceivedCommand> ReceivedCommandRecord() const;
-    // The server's own log (pyftpdlib's messages, errors).
-    std::string Log() const;
+    // The record is exact: every line byte for byte, PASS with its password.
+    std::vector<ReceivedCommand> ReceivedCommandRecord() const override;
 
 private:
     PyFtpServer() = default;
 
-    std::unique_ptr<TemporaryFolder> folder_;
-    std::unique_ptr<ServerProcess> process_;
-    std::string host_ = "127.0.0.1";
-    std::string root_;
-    std::string user_;
-    std::string password_;
     std::string recordPath_;
-    std::string logPath_;
-    int port_ = 0;
 };
-
-// Reads a command record written by the test servers: "<connection> <escaped line>" per line.
-std::vector<ReceivedCommand> ReadCommandRecord(const std::string &path);
 
 } // namespace mirsand::test

@@ -1,0 +1,80 @@
+#pragma once
+
+// What every FTP server fixture offers: where it listens, its root folder on disk, the login,
+// and the command lines it received. The fixture owns the server process and its temporary
+// folder; destroying (or moving from) it stops the server and removes the folder.
+
+#include "support/ServerProcess.h"
+#include "support/TestCertificateAuthority.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mirsand::test {
+
+// One command line as the server received it.
+struct ReceivedCommand
+{
+    int connection = 0; // 1 for the server's first control connection (in the record), then 2...
+    std::string line{}; // the command without its CR LF
+};
+
+class FtpServerFixture
+{
+public:
+    virtual ~FtpServerFixture() = default;
+    FtpServerFixture(FtpServerFixture &&) noexcept = default;
+    FtpServerFixture &operator=(FtpServerFixture &&) noexcept = default;
+
+    int Port() const { return port_; }
+    const std::string &Host() const { return host_; } // always "127.0.0.1"
+    const std::string &Root() const { return root_; } // the login's root folder on disk
+    const std::string &User() const { return user_; }
+    const std::string &Password() const { return password_; }
+
+    // Every command line received so far, in order, from all connections.
+    std::vector<std::string> ReceivedCommands() const;
+    virtual std::vector<ReceivedCommand> ReceivedCommandRecord() const = 0;
+    // The server's own output and log files, for failure messages.
+    virtual std::string Log() const;
+
+protected:
+    FtpServerFixture() = default;
+
+    // Declared first: destroyed last, after the server has stopped.
+    std::unique_ptr<TemporaryFolder> folder_;
+    std::unique_ptr<ServerProcess> process_;
+    std::string host_ = "127.0.0.1";
+    std::string root_;
+    std::string user_;
+    std::string password_;
+    std::string logPath_; // the server's standard output and error
+    int port_ = 0;
+};
+
+// Reads a command record written by pyftpd.py: "<connection> <escaped line>" per line.
+std::vector<ReceivedCommand> ReadCommandRecord(const std::string &path);
+
+// Groups "<process id> <line>" records into connections numbered by first appearance (for
+// servers that run one process per connection and log the process id).
+std::vector<ReceivedCommand>
+NumberConnections(const std::vector<std::pair<std::string, std::string>> &processAndLine);
+
+// The account made by scripts/setup.sh for servers that check system logins (vsftpd, dante).
+struct SystemTestAccount
+{
+    std::string user;
+    std::string password;
+    unsigned uid = 0;
+    unsigned gid = 0;
+};
+const SystemTestAccount &GetSystemTestAccount();
+
+// Starts tests/servers/inetd.py, which runs `program` once per connection on a kernel-chosen
+// 127.0.0.1 port (written to `port`). Its output and the program's go to outputPath.
+std::unique_ptr<ServerProcess> StartPerConnectionServer(const std::vector<std::string> &program,
+                                                        const std::string &folder,
+                                                        const std::string &outputPath, int &port);
+
+} // namespace mirsand::test
