@@ -1,4 +1,5 @@
 #include "engine/PathHelpers.h"
+#include "engine/TreeNodePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,22 @@ TEST(PathHelpers, ItemPathsWalkTheParents)
     // When the parent is gone the item counts as a root.
     dir.reset();
     EXPECT_EQ(JoinItemPath(*file, local, JoinPath), "Index.HTM");
+}
+
+TEST(PathHelpers, TreeNodePaths)
+{
+    const auto localRoot = MakeLocalDirectoryNode();
+    const auto localFile = AddFile(AddSubdirectory(localRoot, "a b"), "c.txt");
+    EXPECT_EQ(LocalPathOfTreeNode(*localFile), "a b/c.txt");
+    EXPECT_EQ(ServerPathOfTreeNode(*localFile), "a b/c.txt");
+    EXPECT_EQ(SyncPropertyPathOfTreeNode(*localFile), "a b/c.txt");
+    EXPECT_EQ(SyncPropertyPathOfTreeNode(*localRoot), "");
+
+    const auto serverRoot = MakeServerDirectoryNode();
+    const auto serverDir = AddSubdirectory(AddSubdirectory(serverRoot, "x"), "y");
+    EXPECT_EQ(JoinServerPath("/site", ServerPathOfTreeNode(*serverDir)), "/site/x/y");
+    EXPECT_EQ(JoinPath("/home/me", LocalPathOfTreeNode(*serverDir)), "/home/me/x/y");
+    EXPECT_EQ(SyncPropertyPathOfTreeNode(*serverDir), "x/y");
 }
 
 } // namespace
