@@ -1,5 +1,7 @@
 #include "engine/FileSettingsStore.h"
 
+#include "engine/AtomicFile.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -16,7 +18,6 @@ namespace {
 
 constexpr std::string_view kHeader = "MirsandSettings 1";
 constexpr const char *kFileName = "settings";
-constexpr const char *kTemporaryName = "settings.tmp";
 
 std::string Escape(std::string_view text)
 {
@@ -150,20 +151,6 @@ SettingsStatus LoadFile(const std::string &path, SettingsNode &root)
     return {};
 }
 
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t count = write(fd, data.data(), data.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(count));
-    }
-    return true;
-}
-
 // Makes the folder and the missing folders above it, private to the user.
 bool MakeFolders(const std::string &folder)
 {
@@ -205,7 +192,7 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
-    int Fd() const { return m_fd; }
+    bool Locked() const { return m_fd >= 0; }
 
 private:
     int m_fd;
@@ -306,7 +293,7 @@ FileSettingsStore::Modify(const std::function<SettingsStatus(SettingsNode &root)
     }
 
     const FolderLock lock(m_folder);
-    if (lock.Fd() < 0)
+    if (!lock.Locked())
         return {SettingsError::WriteFailed,
                 SystemError("Cannot lock the settings folder", m_folder, errno)};
 
@@ -315,35 +302,10 @@ FileSettingsStore::Modify(const std::function<SettingsStatus(SettingsNode &root)
         return status;
     if (SettingsStatus status = change(root); !status)
         return status;
-    const std::string text = SerializeSettings(root);
-
-    // Only the lock holder writes the temporary file, so one left behind by an interrupted
-    // writer is stale and can go.
-    const int dir = lock.Fd();
-    unlinkat(dir, kTemporaryName, 0);
-    const int fd =
-        openat(dir, kTemporaryName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const std::string temporaryPath = m_folder + "/" + kTemporaryName;
-    if (fd < 0)
+    int error = 0;
+    if (!WriteFileAtomically(FilePath(), SerializeSettings(root), 0600, &error, m_writeFault))
         return {SettingsError::WriteFailed,
-                SystemError("Cannot write the settings file", temporaryPath, errno)};
-    const bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    const int writeError = errno;
-    if (close(fd) != 0 || !written) {
-        const int error = written ? errno : writeError;
-        unlinkat(dir, kTemporaryName, 0);
-        return {SettingsError::WriteFailed,
-                SystemError("Cannot write the settings file", temporaryPath, error)};
-    }
-    if (m_beforeReplace)
-        m_beforeReplace();
-    if (renameat(dir, kTemporaryName, dir, kFileName) != 0) {
-        const int error = errno;
-        unlinkat(dir, kTemporaryName, 0);
-        return {SettingsError::WriteFailed,
-                SystemError("Cannot replace the settings file", FilePath(), error)};
-    }
-    fsync(dir); // makes the rename itself durable
+                SystemError("Cannot write the settings file", FilePath(), error)};
     return {};
 }
 

@@ -6,9 +6,9 @@
 // - Every operation reads the file afresh, so one running instance sees what another wrote.
 // - Reading never creates anything (the console program only reads).
 // - A change is written to a temporary file in the same folder, flushed to the disk and renamed
-//   over the old file, all under an exclusive flock of the folder, so readers see the old or
-//   the new settings and never a mix, two writers never lose each other's changes, and an
-//   interrupted write leaves the old file as it was.
+//   over the old file (WriteFileAtomically), all under an exclusive flock of the folder, so readers
+//   see the old or the new settings and never a mix, two writers never lose each other's changes,
+//   and an interrupted write leaves the old file as it was.
 // - The file and the folders made for it are private to the user (0600 and 0700): the file
 //   holds a scrambled proxy password.
 // - A file that cannot be read or that holds lines this program does not understand is never
@@ -20,6 +20,7 @@
 //   K <key path, "\"-joined, empty for the root>
 //   V <value name> <type number> <data: the text, or the decimal number of a dword>
 
+#include "engine/AtomicFile.h"
 #include "engine/SettingsStore.h"
 
 #include <functional>
@@ -40,13 +41,12 @@ public:
     const std::string &Folder() const { return m_folder; }
     std::string FilePath() const;
 
-    // For tests of interrupted writes: called after the new file is complete on the disk and
-    // before it replaces the old one.
-    void SetBeforeReplaceHook(std::function<void()> hook) { m_beforeReplace = std::move(hook); }
+    // For tests of failed and interrupted writes (AtomicFile.h).
+    void SetWriteFault(AtomicWriteFault fault) { m_writeFault = std::move(fault); }
 
 private:
     std::string m_folder;
-    std::function<void()> m_beforeReplace;
+    AtomicWriteFault m_writeFault;
 };
 
 // $XDG_CONFIG_HOME/Corvame/Mirsand when XDG_CONFIG_HOME holds an absolute path, otherwise

@@ -105,7 +105,7 @@ SettingsStatus RegistryKey::WriteString(std::string_view name, std::string_view 
 SettingsStatus RegistryKey::WriteValue(std::string_view name, SettingsValue value) const
 {
     return Modify([&](SettingsNode &key) {
-        key.SetValue(name, std::move(value));
+        key.SetValue(name, value);
         return SettingsStatus{};
     });
 }

@@ -129,7 +129,8 @@ public:
 
     // Calls change on the current tree and stores the result as one step: either all of the
     // change is stored or none of it. When change returns a failure, nothing is stored and that
-    // failure is returned; otherwise the result of storing.
+    // failure is returned; otherwise the result of storing. change may be called more than once
+    // (each time on a fresh tree), so it must not consume what it captures.
     virtual SettingsStatus
     Modify(const std::function<SettingsStatus(SettingsNode &root)> &change) = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mirsand {
@@ -230,6 +231,27 @@ TEST(FileRules, SameNameGivesSameResult)
     EXPECT_EQ(first, (FileRuleResult{true, true, "Server.txt", false}));
     // The cache key is exact: another case is its own entry with its own captures.
     EXPECT_EQ(rules.Evaluate("SERVER.LOG").newName, "SERVER.txt");
+}
+
+TEST(FileRules, SharedBetweenThreads)
+{
+    // Comparison tasks on several threads may ask one FileRules at once.
+    const FileRules rules({"*.tmp"}, {{"*.htm", "*.html"}});
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&rules, &wrong, t] {
+            for (int i = 0; i < 500; ++i) {
+                const std::string name = "page" + std::to_string(i % 50) + ".htm";
+                const FileRuleResult result = rules.Evaluate(name);
+                if (result.newName != name + "l" || result.excluded)
+                    ++wrong[t];
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 } // namespace

@@ -1,0 +1,214 @@
+#include "ScratchFolder.h"
+
+#include "engine/FileSettingsStore.h"
+#include "engine/RegistryKey.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mirsand {
+namespace {
+
+using test::ModeOf;
+using test::ReadFileText;
+using test::ScratchFolder;
+
+// Runs body in a child process and returns its exit code (body's result); the child never
+// returns into the test.
+int InChildProcess(const std::function<int()> &body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+class FileSettingsStoreTest : public testing::Test
+{
+protected:
+    ScratchFolder scratch;
+    std::string folder = scratch / "config/Corvame/Mirsand";
+    std::shared_ptr<FileSettingsStore> store = std::make_shared<FileSettingsStore>(folder);
+    RegistryKey key{store, "Software\\Corvame\\Mirsand\\setup1"};
+};
+
+TEST_F(FileSettingsStoreTest, ReadingCreatesNothing)
+{
+    EXPECT_EQ(key.ReadString("DateFormat", "none"), "none");
+    EXPECT_EQ(key.ReadDword("ProxyPort", 1080), 1080u);
+    EXPECT_EQ(key.DeleteValue("ProxyPort").error, SettingsError::NotFound);
+    EXPECT_EQ(key.DeleteTree("projects").error, SettingsError::NotFound);
+    EXPECT_FALSE(test::Exists(scratch / "config"));
+}
+
+TEST_F(FileSettingsStoreTest, WritesArePrivateAndReadBack)
+{
+    const mode_t previous = umask(0); // the modes must not depend on the umask
+    const SettingsStatus status = key.WriteString("ProxyPassword", "0ABCDEF0123");
+    umask(previous);
+    ASSERT_TRUE(status) << status.message;
+    EXPECT_EQ(ModeOf(store->FilePath()), 0600u);
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_EQ(ModeOf(scratch / "config"), 0700u);
+
+    ASSERT_TRUE(key.SubKey("projects").WriteString("0", "/home/me/a\nb.mirsand"));
+    ASSERT_TRUE(key.WriteDword("ProxyPort", 65535));
+    // A second store on the same folder (as another program would have) sees it all.
+    const RegistryKey other(std::make_shared<FileSettingsStore>(folder), key.SubKeyPath());
+    EXPECT_EQ(other.ReadString("proxypassword", ""), "0ABCDEF0123");
+    EXPECT_EQ(other.ReadDword("ProxyPort", 0), 65535u);
+    EXPECT_EQ(other.SubKey("Projects").ReadString("0", ""), "/home/me/a\nb.mirsand");
+    EXPECT_EQ(ModeOf(store->FilePath()), 0600u);
+}
+
+TEST_F(FileSettingsStoreTest, AnotherProcessSeesWhatWasWritten)
+{
+    ASSERT_TRUE(key.WriteString("Mode", "active"));
+    // The child reads what this process wrote, then writes something of its own ...
+    const int code = InChildProcess([&] {
+        const RegistryKey childKey(std::make_shared<FileSettingsStore>(folder), key.SubKeyPath());
+        if (childKey.ReadString("Mode", "") != "active")
+            return 1;
+        return childKey.WriteString("Mode", "passive") ? 0 : 2;
+    });
+    ASSERT_EQ(code, 0);
+    // ... which this process's existing store sees at once: nothing is cached.
+    EXPECT_EQ(key.ReadString("Mode", ""), "passive");
+}
+
+TEST_F(FileSettingsStoreTest, ConcurrentWritersLoseNothing)
+{
+    constexpr int kWriters = 4;
+    constexpr int kValuesEach = 25;
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const RegistryKey childKey(std::make_shared<FileSettingsStore>(folder),
+                                       key.SubKeyPath());
+            for (int i = 0; i < kValuesEach; ++i) {
+                if (!childKey.WriteDword("w" + std::to_string(writer) + "-" + std::to_string(i),
+                                         static_cast<uint32_t>(i)))
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(key.ValueNames().size(), static_cast<size_t>(kWriters * kValuesEach));
+    for (int writer = 0; writer < kWriters; ++writer) {
+        for (int i = 0; i < kValuesEach; ++i) {
+            EXPECT_EQ(key.ReadDword("W" + std::to_string(writer) + "-" + std::to_string(i), 99),
+                      static_cast<uint32_t>(i));
+        }
+    }
+}
+
+TEST_F(FileSettingsStoreTest, InterruptedWriteLeavesTheOldFile)
+{
+    ASSERT_TRUE(key.WriteString("DateFormat", "std"));
+    const std::string before = ReadFileText(store->FilePath());
+
+    // The writer dies once the new file is complete but before it replaces the old one.
+    const int code = InChildProcess([&] {
+        FileSettingsStore dying(folder);
+        dying.SetWriteFault([](AtomicWriteStep step) {
+            if (step == AtomicWriteStep::TemporarySynced)
+                _exit(42);
+            return false;
+        });
+        RegistryKey(std::shared_ptr<SettingsStore>(&dying, [](SettingsStore *) {}),
+                    key.SubKeyPath())
+            .WriteString("DateFormat", "ddmmyy");
+        return 0;
+    });
+    ASSERT_EQ(code, 42);
+    EXPECT_EQ(ReadFileText(store->FilePath()), before);
+    EXPECT_EQ(key.ReadString("DateFormat", ""), "std");
+
+    // The lock died with the writer: the next write goes through.
+    ASSERT_TRUE(key.WriteString("DateFormat", "yymmdd"));
+    EXPECT_EQ(key.ReadString("DateFormat", ""), "yymmdd");
+}
+
+TEST_F(FileSettingsStoreTest, FailedWriteIsReportedAndChangesNothing)
+{
+    ASSERT_TRUE(key.WriteString("TimeFormat", "24h"));
+    const std::string before = ReadFileText(store->FilePath());
+    store->SetWriteFault(
+        [](AtomicWriteStep step) { return step == AtomicWriteStep::TemporaryWritten; });
+    const SettingsStatus status = key.WriteString("TimeFormat", "12h");
+    EXPECT_EQ(status.error, SettingsError::WriteFailed);
+    EXPECT_NE(status.message.find(store->FilePath()), std::string::npos) << status.message;
+    EXPECT_EQ(ReadFileText(store->FilePath()), before);
+}
+
+TEST_F(FileSettingsStoreTest, FolderThatCannotBeMadeFailsClearly)
+{
+    // A plain file where the folder should be.
+    const std::string blocked = scratch / "blocked";
+    {
+        std::ofstream(blocked) << "x";
+    }
+    const RegistryKey blockedKey(std::make_shared<FileSettingsStore>(blocked + "/Mirsand"), "k");
+    const SettingsStatus status = blockedKey.WriteDword("n", 1);
+    EXPECT_EQ(status.error, SettingsError::WriteFailed);
+    EXPECT_NE(status.message.find(blocked), std::string::npos) << status.message;
+    EXPECT_EQ(blockedKey.ReadDword("n", 7), 7u);
+}
+
+TEST_F(FileSettingsStoreTest, DamagedFileIsReadButNeverOverwritten)
+{
+    ASSERT_TRUE(key.WriteString("Mode", "active"));
+    const std::string damaged = ReadFileText(store->FilePath()) + "a line from elsewhere\n";
+    {
+        std::ofstream(store->FilePath(), std::ios::binary | std::ios::trunc) << damaged;
+    }
+
+    EXPECT_EQ(key.ReadString("Mode", ""), "active"); // what can be read still counts
+    const SettingsStatus status = key.WriteString("Mode", "passive");
+    EXPECT_EQ(status.error, SettingsError::Unreadable);
+    EXPECT_NE(status.message.find(store->FilePath()), std::string::npos) << status.message;
+    EXPECT_EQ(ReadFileText(store->FilePath()), damaged);
+}
+
+TEST(DefaultSettingsFolder, FollowsTheConfigurationHome)
+{
+    const char *savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const char *savedHome = std::getenv("HOME");
+    const std::string config = savedConfig ? savedConfig : "";
+    const std::string home = savedHome ? savedHome : "";
+
+    setenv("XDG_CONFIG_HOME", "/tmp/cfg/", 1);
+    EXPECT_EQ(DefaultSettingsFolder(), "/tmp/cfg/Corvame/Mirsand");
+    setenv("HOME", "/home/someone", 1);
+    setenv("XDG_CONFIG_HOME", "relative/cfg", 1); // not absolute: ignored
+    EXPECT_EQ(DefaultSettingsFolder(), "/home/someone/.config/Corvame/Mirsand");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(DefaultSettingsFolder(), "/home/someone/.config/Corvame/Mirsand");
+
+    savedConfig ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
+
+} // namespace
+} // namespace mirsand
