@@ -148,17 +148,10 @@ bool IsUsableItemName(std::string_view name)
     return name.find_first_of(std::string_view("/\\\0\r\n", 5)) == std::string_view::npos;
 }
 
+// Local paths use "/" on this platform too, so the two notations join alike.
 std::string JoinServerPath(std::string_view a, std::string_view b)
 {
-    if (b.empty())
-        return std::string(a);
-    if (a.empty())
-        return std::string(b);
-    std::string result(a);
-    if (result.back() != '/')
-        result += '/';
-    result += b;
-    return result;
+    return JoinPath(a, b);
 }
 
 std::string NormalizeServerPath(std::string_view path)

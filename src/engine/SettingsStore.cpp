@@ -5,6 +5,19 @@
 #include <utility>
 
 namespace mirsand {
+namespace {
+
+// The names as they were first written, in folded-name order.
+template<class Map>
+std::vector<std::string> NamesOf(const Map &map)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : map)
+        names.push_back(entry.second.name);
+    return names;
+}
+
+} // namespace
 
 SettingsNode::SettingsNode(const SettingsNode &other)
     : m_values(other.m_values)
@@ -56,10 +69,7 @@ bool SettingsNode::DeleteValue(std::string_view name)
 
 std::vector<std::string> SettingsNode::ValueNames() const
 {
-    std::vector<std::string> names;
-    for (const auto &[folded, value] : m_values)
-        names.push_back(value.name);
-    return names;
+    return NamesOf(m_values);
 }
 
 const SettingsNode *SettingsNode::FindKey(std::string_view name) const
@@ -70,8 +80,7 @@ const SettingsNode *SettingsNode::FindKey(std::string_view name) const
 
 SettingsNode *SettingsNode::FindKey(std::string_view name)
 {
-    const auto found = m_keys.find(FoldText(name));
-    return found == m_keys.end() ? nullptr : found->second.node.get();
+    return const_cast<SettingsNode *>(std::as_const(*this).FindKey(name));
 }
 
 SettingsNode &SettingsNode::CreateKey(std::string_view name)
@@ -98,10 +107,7 @@ SettingsStatus SettingsNode::DeleteKey(std::string_view name)
 
 std::vector<std::string> SettingsNode::SubKeyNames() const
 {
-    std::vector<std::string> names;
-    for (const auto &[folded, key] : m_keys)
-        names.push_back(key.name);
-    return names;
+    return NamesOf(m_keys);
 }
 
 const SettingsNode *SettingsNode::FindPath(std::string_view path) const
