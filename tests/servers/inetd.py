@@ -14,21 +14,40 @@ bursts of logins for up to a second, is not involved.
 
 import os
 import select
+import signal
 import socket
 import subprocess
 import sys
 
+children = set()
+
 
 def reap():
     try:
-        while os.waitpid(-1, os.WNOHANG)[0] > 0:
-            pass
+        while True:
+            pid = os.waitpid(-1, os.WNOHANG)[0]
+            if pid <= 0:
+                break
+            children.discard(pid)
     except ChildProcessError:
         pass
 
 
+def stop(signum, frame):
+    # vsftpd makes each connection's process a session leader, out of our process group:
+    # end those sessions (the session's own helper processes included) by their group.
+    for pid in children:
+        for kill in (os.killpg, os.kill):
+            try:
+                kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+    sys.exit(0)
+
+
 def main():
     ready, program = sys.argv[1], sys.argv[2:]
+    signal.signal(signal.SIGTERM, stop)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(64)
@@ -42,7 +61,8 @@ def main():
             continue
         connection, _ = listener.accept()
         connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        subprocess.Popen(program, stdin=connection, stdout=connection, close_fds=True)
+        child = subprocess.Popen(program, stdin=connection, stdout=connection, close_fds=True)
+        children.add(child.pid)
         connection.close()
 
 

@@ -1,5 +1,6 @@
 #include "support/FtpServerFixture.h"
 
+#include "support/RunProgram.h"
 #include "support/TestPaths.h"
 
 #include <pwd.h>
@@ -92,6 +93,20 @@ const SystemTestAccount &GetSystemTestAccount()
         return result;
     }();
     return account;
+}
+
+std::string Sha512CryptHash(const std::string &password)
+{
+    const ProgramResult result =
+        RunProgram("/usr/bin/openssl", {"passwd", "-6", "-salt", RandomSecret(16), password});
+    if (result.exitCode != 0 || result.output.rfind("$6$", 0) != 0)
+        throw std::runtime_error("openssl passwd failed: " + result.errors);
+    return result.output.substr(0, result.output.find('\n'));
+}
+
+std::string UnpackedServerPath(const std::string &relative)
+{
+    return std::string(kServersDir) + "/root/" + relative;
 }
 
 std::unique_ptr<ServerProcess> StartPerConnectionServer(const std::vector<std::string> &program,

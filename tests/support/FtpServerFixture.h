@@ -71,6 +71,13 @@ struct SystemTestAccount
 };
 const SystemTestAccount &GetSystemTestAccount();
 
+// A SHA-512 crypt() hash ("$6$..."): fast to check, unlike the default hashes of the servers'
+// own password tools, which make every login take seconds.
+std::string Sha512CryptHash(const std::string &password);
+
+// The unpacked servers (proftpd, pure-ftpd) live under kServersDir + "/root".
+std::string UnpackedServerPath(const std::string &relative);
+
 // Starts tests/servers/inetd.py, which runs `program` once per connection on a kernel-chosen
 // 127.0.0.1 port (written to `port`). Its output and the program's go to outputPath.
 std::unique_ptr<ServerProcess> StartPerConnectionServer(const std::vector<std::string> &program,

@@ -1,0 +1,80 @@
+#include "support/PureFtpdServer.h"
+
+#include "support/RunProgram.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace mirsand::test {
+
+namespace {
+
+constexpr unsigned kNobody = 65534;
+
+} // namespace
+
+PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
+{
+    if (options.tls == TlsMode::Implicit)
+        throw std::invalid_argument("pure-ftpd has no implicit TLS");
+    const std::string program = UnpackedServerPath("usr/sbin/pure-ftpd");
+    const std::string passwordTool = UnpackedServerPath("usr/bin/pure-pw");
+    RequireExecutable(program);
+    RequireExecutable(passwordTool);
+    PureFtpdServer server;
+    server.folder_ = std::make_unique<TemporaryFolder>("mirsand-pureftpd");
+    const std::string &folder = server.folder_->Path();
+    server.root_ = folder + "/root";
+    server.user_ = "tester";
+    server.password_ = RandomSecret();
+    server.logPath_ = folder + "/output.log";
+    std::filesystem::create_directory(server.root_);
+    if (chown(server.root_.c_str(), kNobody, kNobody) != 0)
+        throw std::runtime_error("cannot give " + server.root_ + " to uid 65534");
+
+    // The home "<root>/./" makes pure-ftpd chroot the user there.
+    const std::string passwordFile = folder + "/pureftpd.passwd";
+    WriteTextFile(passwordFile,
+                  server.user_ + ":" + Sha512CryptHash(server.password_) +
+                      ":65534:65534::" + server.root_ + "/./::::::::::::\n",
+                  0600);
+    const std::string database = folder + "/pureftpd.pdb";
+    const ProgramResult made = RunProgram(passwordTool, {"mkdb", database, "-f", passwordFile});
+    if (made.exitCode != 0)
+        throw std::runtime_error("pure-pw mkdb failed: " + made.output + made.errors);
+
+    std::vector<std::string> arguments = {program,
+                                          "--login",
+                                          "puredb:" + database,
+                                          "--noanonymous",
+                                          "--chrooteveryone",
+                                          "--dontresolve",
+                                          "--ipv4only",
+                                          "--displaydotfiles",
+                                          "--minuid",
+                                          "1",
+                                          "--umask",
+                                          "133:022",
+                                          "--maxidletime",
+                                          "15",
+                                          "--tls",
+                                          options.tls == TlsMode::None ? "0"
+                                          : options.forceTls           ? "3"
+                                                                       : "1"};
+    if (options.tls != TlsMode::None) {
+        const CertificateFiles &files = TestCertificateAuthority::Get().Files(options.certificate);
+        arguments.push_back("--certfile");
+        arguments.push_back(files.certificate + "," + files.key);
+    }
+    server.process_ = StartPerConnectionServer(arguments, folder, server.logPath_, server.port_);
+    return server;
+}
+
+std::vector<ReceivedCommand> PureFtpdServer::ReceivedCommandRecord() const
+{
+    throw std::logic_error("pure-ftpd keeps no command record (it logs to syslog only)");
+}
+
+} // namespace mirsand::test

@@ -1,0 +1,45 @@
+#pragma once
+
+// pure-ftpd 1.0.50, unpacked by scripts/setup.sh under kServersDir + "/root", on 127.0.0.1, a
+// kernel-chosen port and a temporary root, run once per connection by tests/servers/inetd.py.
+// The login is a virtual user ("tester", generated password) in a PureDB made from a
+// SHA-512 crypt hash: pure-pw's default hash makes every login take seconds. Uid/gid 65534,
+// chrooted to Root(). Needs root.
+//
+//   auto server = PureFtpdServer::Start({.tls = TlsMode::Explicit});
+//
+// Quirks that matter to a client:
+// - Multi-line replies: a five-line 220 greeting, "226-File successfully transferred" followed
+//   by "226 <time> seconds ...", and multi-line 150 replies.
+// - MLSD and MLST (facts type, size, sizd, modify, UNIX.mode, UNIX.uid, UNIX.gid, unique),
+//   OPTS MLST 200 (but MLSD still sends every fact); MFMT sets times ("213 UTIME OK"); MDTM takes
+//   one argument only. No CLNT.
+// - OPTS UTF8 ON answers 504; SYST answers 215 before the login.
+// - AUTH TLS answers 234, AUTH SSL 500. No implicit TLS. Data TLS session reuse not required.
+// - Dot files are listed (-D).
+// There is no command record: pure-ftpd logs commands to syslog only, so
+// ReceivedCommandRecord() throws std::logic_error.
+
+#include "support/FtpServerFixture.h"
+
+namespace mirsand::test {
+
+struct PureFtpdOptions
+{
+    TlsMode tls = TlsMode::None; // None or Explicit (Implicit throws std::invalid_argument)
+    ServerCertificate certificate = ServerCertificate::Trusted;
+    bool forceTls = false; // -Y 3: no login or transfer without TLS
+};
+
+class PureFtpdServer : public FtpServerFixture
+{
+public:
+    static PureFtpdServer Start(const PureFtpdOptions &options = {});
+
+    std::vector<ReceivedCommand> ReceivedCommandRecord() const override;
+
+private:
+    PureFtpdServer() = default;
+};
+
+} // namespace mirsand::test
