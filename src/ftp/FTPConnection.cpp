@@ -1,0 +1,230 @@
+#include "ftp/FTPConnection.h"
+
+#include "ftp/FTPSessionPool.h"
+#include "ftp/ListingGrammars.h"
+#include "ftp/ListingReceiver.h"
+#include "ftp/SessionErrorTable.h"
+#include "ftp/TextHelpers.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace mirsand {
+
+namespace {
+
+// The facts a listing needs of MLSD: type, size and modify.
+constexpr uint32_t kListingMlstFacts = 7;
+
+// "/a/b/c" -> "/a/b" and "c"; "/c" -> "/" and "c".
+struct ServerPathParts
+{
+    std::string parent;
+    std::string name;
+};
+
+ServerPathParts SplitServerPath(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {"", path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+SharedListEntryList ReceiveListing(FTPSession &session, const std::shared_ptr<SessionLogRef> &log,
+                                   bool mlsd,
+                                   const std::shared_ptr<DataConnectionProvider> &provider)
+{
+    auto entries = std::make_shared<ListEntryList>();
+    ListingReceiver receiver(mlsd ? MlsdGrammar() : ListingGrammars(), session.Encoding(),
+                             ListingClockNow(), log, !mlsd, entries);
+    session.DownloadData(mlsd ? "MLSD" : "LIST", receiver, provider, false);
+    return entries;
+}
+
+} // namespace
+
+FTPConnection::FTPConnection(std::shared_ptr<FTPSessionPool> pool, ConnectionOptions options,
+                             std::shared_ptr<FTPSession> session,
+                             std::shared_ptr<SessionLogRef> log, ServerInfo serverInfo)
+    : pool_(std::move(pool))
+    , options_(std::move(options))
+    , session_(std::move(session))
+    , log_(std::move(log))
+    , serverInfo_(std::move(serverInfo))
+{}
+
+FTPConnection::~FTPConnection()
+{
+    pool_->Release(session_);
+}
+
+bool FTPConnection::MayTryAgain(const FTPException &failure, uint32_t attempt) const
+{
+    return SessionErrorTable().at(failure.Code()).reconnect && attempt < options_.reconnectionCount;
+}
+
+void FTPConnection::PauseBeforeRetry()
+{
+    if (log_)
+        log_->LogEvent(FormatString("*** Timeout %u second(s) ***", options_.reconnectionTimeout));
+    const auto pause = std::chrono::seconds(options_.reconnectionTimeout);
+    StopSignal *stop = pool_->UserStop();
+    if (stop == nullptr) {
+        std::this_thread::sleep_for(pause);
+        return;
+    }
+    if (stop->WaitFor(static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(pause).count())))
+        throw FTPException(kSessionStopped);
+}
+
+void FTPConnection::PrepareSession()
+{
+    if (options_.securityMode == ConnectionOptions::kExplicitTls) {
+        // A server that took AUTH when the pool opened but refuses it now must not get the
+        // password in the clear.
+        session_->Execute([&] {
+            if (!session_->StartTls(options_.tlsMechanism))
+                throw FTPException(kSessionSecureConnectionError);
+        });
+    }
+    if (serverInfo_.features.clnt && options_.sendClientInfo)
+        session_->SendClientInfo();
+    if (serverInfo_.features.utf8 && options_.useUtf8)
+        session_->EnableUtf8();
+    if (!session_->IsLoggedIn())
+        session_->Login();
+}
+
+void FTPConnection::ProtectDataChannel()
+{
+    if (options_.securityMode == ConnectionOptions::kNoTls)
+        return;
+    if (serverInfo_.features.pbsz)
+        session_->SetProtectionBufferSize();
+    if (serverInfo_.features.prot)
+        session_->SetPrivateProtection();
+}
+
+std::shared_ptr<DataConnectionProvider> FTPConnection::OpenDataConnection()
+{
+    return options_.activeMode == 1 ? session_->OpenActiveData() : session_->OpenPassiveData();
+}
+
+bool FTPConnection::StartTls(const std::string &mechanism)
+{
+    return Execute([&] { return session_->StartTls(mechanism); });
+}
+
+ServerFeatures FTPConnection::GetFeatures()
+{
+    return ExecutePrepared([&] { return session_->QueryFeatures(); });
+}
+
+std::string FTPConnection::GetSystemType()
+{
+    return ExecutePrepared([&] { return session_->QuerySystem(); });
+}
+
+void FTPConnection::Rename(const std::string &directory, const std::string &oldName,
+                           const std::string &newName)
+{
+    ExecutePrepared([&] {
+        session_->ChangeDirectory(directory);
+        session_->RenameFrom(oldName);
+        session_->RenameTo(newName);
+    });
+}
+
+void FTPConnection::DeleteFile(const std::string &path)
+{
+    const ServerPathParts parts = SplitServerPath(path);
+    ExecutePrepared([&] {
+        session_->ChangeDirectory(parts.parent);
+        session_->DeleteFile(parts.name);
+    });
+}
+
+void FTPConnection::RemoveDirectory(const std::string &path)
+{
+    const ServerPathParts parts = SplitServerPath(path);
+    ExecutePrepared([&] {
+        session_->ChangeDirectory(parts.parent);
+        session_->RemoveDirectory(parts.name);
+    });
+}
+
+void FTPConnection::MakeDirectory(const std::string &path)
+{
+    const ServerPathParts parts = SplitServerPath(path);
+    ExecutePrepared([&] {
+        session_->ChangeDirectory(parts.parent);
+        session_->MakeDirectory(parts.name);
+    });
+}
+
+FileTime FTPConnection::GetFileTime(const std::string &path)
+{
+    const ServerPathParts parts = SplitServerPath(path);
+    return ExecutePrepared([&] {
+        session_->ChangeDirectory(parts.parent);
+        return session_->GetFileTime(parts.name);
+    });
+}
+
+void FTPConnection::SetFileTime(FileTime time, const std::string &path)
+{
+    const ServerPathParts parts = SplitServerPath(path);
+    ExecutePrepared([&] {
+        session_->ChangeDirectory(parts.parent);
+        if (serverInfo_.features.mfmt)
+            session_->SetFileTimeMfmt(time, parts.name);
+        else
+            session_->SetFileTimeMdtm(time, parts.name);
+    });
+}
+
+SharedListEntryList FTPConnection::ListDirectory(const std::string &path)
+{
+    return ExecuteDataOperation([&] {
+        session_->ChangeDirectory(path);
+        session_->SetAsciiType();
+        return ReceiveListing(*session_, log_, false, OpenDataConnection());
+    });
+}
+
+SharedListEntryList FTPConnection::ListDirectoryMlsd(const std::string &path)
+{
+    return ExecuteDataOperation([&] {
+        session_->ChangeDirectory(path);
+        session_->SetAsciiType();
+        session_->SetMlstFacts(kListingMlstFacts);
+        return ReceiveListing(*session_, log_, true, OpenDataConnection());
+    });
+}
+
+void FTPConnection::UploadFile(const std::string &path, UploadSource &source)
+{
+    const ServerPathParts parts = SplitServerPath(path);
+    ExecuteDataOperation([&] {
+        session_->ChangeDirectory(parts.parent);
+        session_->SetBinaryType();
+        source.Rewind();
+        session_->StoreFile(parts.name, source, OpenDataConnection());
+    });
+}
+
+void FTPConnection::DownloadFile(const std::string &path, DataSink &sink)
+{
+    const ServerPathParts parts = SplitServerPath(path);
+    ExecuteDataOperation([&] {
+        session_->ChangeDirectory(parts.parent);
+        session_->SetBinaryType();
+        sink.Reset();
+        session_->RetrieveFile(parts.name, sink, OpenDataConnection());
+    });
+}
+
+} // namespace mirsand

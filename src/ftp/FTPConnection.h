@@ -1,0 +1,123 @@
+#pragma once
+
+// One session of the pool lent to one caller for one task or one operation. Every server
+// operation of the program goes through it, wrapped in the same envelope: connect on demand,
+// negotiate on every new connection (explicit TLS, CLNT, UTF-8, login), protect the data
+// channel before transfers, and after a transport failure (connection errors, time-outs,
+// broken connections) wait and run the whole operation again on a fresh connection.
+//
+// Used by the one thread that holds it; destroying it gives the session back to the pool.
+
+#include "ftp/ConnectionOptions.h"
+#include "ftp/DataConnectionProvider.h"
+#include "ftp/DataSink.h"
+#include "ftp/FTPException.h"
+#include "ftp/FTPSession.h"
+#include "ftp/FileTime.h"
+#include "ftp/ListEntry.h"
+#include "ftp/ServerInfo.h"
+#include "ftp/SessionLogSink.h"
+#include "ftp/StopSignal.h"
+#include "ftp/UploadSource.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace mirsand {
+
+class FTPSessionPool;
+
+class FTPConnection
+{
+public:
+    // Made by FTPSessionPool::Acquire.
+    FTPConnection(std::shared_ptr<FTPSessionPool> pool, ConnectionOptions options,
+                  std::shared_ptr<FTPSession> session, std::shared_ptr<SessionLogRef> log,
+                  ServerInfo serverInfo);
+    ~FTPConnection();
+    FTPConnection(const FTPConnection &) = delete;
+    FTPConnection &operator=(const FTPConnection &) = delete;
+
+    // --- The envelope ---
+
+    // Connects when needed and runs the operation; a failure whose code allows a reconnection
+    // is tried again, up to reconnectionCount tries in all, after the log line
+    // "*** Timeout N second(s) ***" and a pause that the stop signal cuts short (then 1).
+    template<class Operation>
+    decltype(auto) Execute(Operation &&operation)
+    {
+        for (uint32_t attempt = 1;; ++attempt) {
+            try {
+                session_->Connect(options_.securityMode == ConnectionOptions::kImplicitTls);
+                return operation();
+            } catch (const FTPException &failure) {
+                if (!MayTryAgain(failure, attempt)) {
+                    throw;
+                }
+            }
+            PauseBeforeRetry();
+        }
+    }
+
+    // Execute of an operation that needs the negotiated, logged-in session.
+    template<class Operation>
+    decltype(auto) ExecutePrepared(Operation &&operation)
+    {
+        return Execute([&]() -> decltype(auto) {
+            PrepareSession();
+            return operation();
+        });
+    }
+
+    // ExecutePrepared of an operation that moves data: the data channel is protected first.
+    template<class Operation>
+    decltype(auto) ExecuteDataOperation(Operation &&operation)
+    {
+        return ExecutePrepared([&]() -> decltype(auto) {
+            ProtectDataChannel();
+            return operation();
+        });
+    }
+
+    // PORT when the options ask for active mode, else PASV.
+    std::shared_ptr<DataConnectionProvider> OpenDataConnection();
+
+    // --- Server operations (paths are full server paths: "/" separated, leading "/") ---
+
+    // AUTH with "TLS" or "SSL", without login; whether TLS is active afterwards.
+    bool StartTls(const std::string &mechanism);
+    ServerFeatures GetFeatures();
+    std::string GetSystemType();
+    void Rename(const std::string &directory, const std::string &oldName,
+                const std::string &newName);
+    void DeleteFile(const std::string &path);
+    void RemoveDirectory(const std::string &path);
+    void MakeDirectory(const std::string &path);
+    FileTime GetFileTime(const std::string &path);
+    // MFMT when the server lists it, else the two-argument MDTM.
+    void SetFileTime(FileTime time, const std::string &path);
+    SharedListEntryList ListDirectory(const std::string &path);
+    SharedListEntryList ListDirectoryMlsd(const std::string &path);
+    // The source is rewound and the sink reset before every try.
+    void UploadFile(const std::string &path, UploadSource &source);
+    void DownloadFile(const std::string &path, DataSink &sink);
+
+    const ConnectionOptions &Options() const { return options_; }
+    const ServerInfo &Info() const { return serverInfo_; }
+    FTPSession &Session() { return *session_; }
+
+private:
+    bool MayTryAgain(const FTPException &failure, uint32_t attempt) const;
+    void PauseBeforeRetry();
+    void PrepareSession();
+    void ProtectDataChannel();
+
+    std::shared_ptr<FTPSessionPool> pool_;
+    ConnectionOptions options_;
+    std::shared_ptr<FTPSession> session_;
+    std::shared_ptr<SessionLogRef> log_;
+    ServerInfo serverInfo_;
+};
+
+} // namespace mirsand

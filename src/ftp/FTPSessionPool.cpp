@@ -1,0 +1,273 @@
+#include "ftp/FTPSessionPool.h"
+
+#include "ftp/FTPConnection.h"
+#include "ftp/NetResultMapping.h"
+#include "ftp/SessionErrorTable.h"
+#include "ftp/TickCount.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace mirsand {
+
+namespace {
+
+constexpr uint32_t kMinSessions = 1;
+constexpr uint32_t kMaxSessions = 10;
+constexpr uint32_t kDefaultPort = 21;
+constexpr uint32_t kDefaultImplicitTlsPort = 990;
+
+std::mutex anonymousLoginMutex;
+AnonymousLogin anonymousLogin;
+
+ProxySettings ChooseProxy(const PoolSettings &settings)
+{
+    switch (settings.proxyType) {
+    case 0:
+        return settings.defaultProxy;
+    case 2: {
+        ProxySettings proxy;
+        proxy.type = ProxySettings::kSocks5;
+        proxy.host = settings.proxyHostName;
+        proxy.port = settings.proxyPort;
+        proxy.userName = settings.proxyUserName;
+        proxy.password = settings.proxyPassword;
+        return proxy;
+    }
+    default:
+        return ProxySettings{};
+    }
+}
+
+int32_t ChooseActiveMode(const PoolSettings &settings)
+{
+    switch (settings.transferMode) {
+    case 0:
+        return settings.defaultTransferMode == 1 ? 1 : 0;
+    case 1:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void SetAnonymousLogin(const AnonymousLogin &login)
+{
+    std::lock_guard<std::mutex> lock(anonymousLoginMutex);
+    anonymousLogin = login;
+}
+
+AnonymousLogin GetAnonymousLogin()
+{
+    std::lock_guard<std::mutex> lock(anonymousLoginMutex);
+    return anonymousLogin;
+}
+
+std::shared_ptr<FTPSessionPool> FTPSessionPool::Create(StopSignal *userStop,
+                                                       std::shared_ptr<SessionLogSink> logSink,
+                                                       PoolIdleTimings timings)
+{
+    return std::make_shared<FTPSessionPool>(ConstructionKey{}, userStop, std::move(logSink),
+                                            timings);
+}
+
+FTPSessionPool::FTPSessionPool(ConstructionKey, StopSignal *userStop,
+                               std::shared_ptr<SessionLogSink> logSink, PoolIdleTimings timings)
+    : userStop_(userStop)
+    , logSink_(std::move(logSink))
+    , timings_(timings)
+{
+    // The table is read by every session thread without a lock: build it before any exists.
+    SessionErrorTable();
+    maintenanceThread_ = std::thread([this] { CloseIdleSessions(); });
+}
+
+FTPSessionPool::~FTPSessionPool()
+{
+    CloseAll();
+    maintenanceStop_.Set();
+    maintenanceThread_.join();
+}
+
+void FTPSessionPool::Open(const PoolSettings &settings)
+{
+    CloseAll();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        serverInfo_ = ServerInfo{};
+        slots_.clear();
+
+        std::shared_ptr<Connector> connector;
+        const NetResult result =
+            CreateConnector(ChooseProxy(settings), settings.hostName, connector);
+        if (result != kNetOk)
+            throw FTPException(MapDataConnectionError(result, false));
+
+        const bool implicitTls = settings.encryption == PoolSettings::kEncryptionImplicit;
+        ConnectionSettings connection;
+        connection.host = settings.hostName;
+        connection.port = static_cast<int32_t>(
+            settings.port != 0 ? settings.port
+                               : (implicitTls ? kDefaultImplicitTlsPort : kDefaultPort));
+        if (settings.anonymous) {
+            const AnonymousLogin login = GetAnonymousLogin();
+            connection.user = login.userName;
+            connection.password = login.password;
+        } else {
+            connection.user = settings.userName;
+            connection.password = settings.password;
+        }
+        connection.encoding = settings.encoding;
+        connection.answerTimeout = settings.answerTimeout * 1000;
+
+        const uint32_t count = std::clamp(settings.connectionCount, kMinSessions, kMaxSessions);
+        for (uint32_t i = 0; i < count; ++i) {
+            PoolSlot slot;
+            slot.log = std::make_shared<SessionLogRef>();
+            slot.log->sessionIndex = static_cast<int>(i);
+            slot.log->sink = logSink_;
+            slot.session = std::make_shared<FTPSession>(connector, slot.log, userStop_, connection);
+            slots_.push_back(std::move(slot));
+        }
+
+        options_ = ConnectionOptions{};
+        options_.securityMode =
+            implicitTls ? ConnectionOptions::kImplicitTls : ConnectionOptions::kNoTls;
+        options_.activeMode = ChooseActiveMode(settings);
+        options_.reconnectionCount = settings.reconnectionCount;
+        options_.reconnectionTimeout = settings.reconnectionTimeout;
+        options_.useUtf8 = settings.utf8Feature;
+        options_.sendClientInfo = settings.clientInfo;
+    }
+
+    // Every Acquire below takes the first free slot, so the probe, FEAT and SYST all run on
+    // session 0, which stays connected and logged in.
+    if (settings.encryption == PoolSettings::kEncryptionAuto ||
+        settings.encryption == PoolSettings::kEncryptionExplicit) {
+        std::string mechanism;
+        {
+            const std::unique_ptr<FTPConnection> connection = Acquire();
+            for (const char *word : {"TLS", "SSL"}) {
+                if (connection->StartTls(word)) {
+                    mechanism = word;
+                    break;
+                }
+            }
+        }
+        if (!mechanism.empty()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            options_.securityMode = ConnectionOptions::kExplicitTls;
+            options_.tlsMechanism = mechanism;
+        } else if (settings.encryption == PoolSettings::kEncryptionExplicit) {
+            throw FTPException(kSessionSecureConnectionError);
+        }
+    }
+
+    ServerInfo info;
+    info.features = Acquire()->GetFeatures();
+    info.system = Acquire()->GetSystemType();
+    std::lock_guard<std::mutex> lock(mutex_);
+    serverInfo_ = std::move(info);
+}
+
+std::unique_ptr<FTPConnection> FTPSessionPool::Acquire()
+{
+    std::unique_ptr<FTPConnection> connection;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (PoolSlot &slot : slots_) {
+            if (slot.inUse)
+                continue;
+            slot.inUse = true;
+            connection = std::make_unique<FTPConnection>(shared_from_this(), options_, slot.session,
+                                                         slot.log, serverInfo_);
+            break;
+        }
+    }
+    if (connection)
+        UpdateState();
+    return connection;
+}
+
+void FTPSessionPool::Release(const std::shared_ptr<FTPSession> &session)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (PoolSlot &slot : slots_) {
+            if (slot.session == session)
+                slot.inUse = false;
+        }
+    }
+    UpdateState();
+}
+
+void FTPSessionPool::CloseAll()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (PoolSlot &slot : slots_) {
+            if (slot.session->IsConnected())
+                slot.session->Disconnect();
+        }
+    }
+    UpdateState();
+}
+
+PoolState FTPSessionPool::State() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+}
+
+size_t FTPSessionPool::SlotCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return slots_.size();
+}
+
+void FTPSessionPool::UpdateState()
+{
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        PoolState state = PoolState::NoSession;
+        for (const PoolSlot &slot : slots_) {
+            if (slot.inUse) {
+                state = PoolState::InUse;
+                break;
+            }
+            if (slot.session->IsConnected())
+                state = PoolState::Connected;
+        }
+        changed = state != state_;
+        state_ = state;
+    }
+    PoolStateListener *listener = stateListener_.load();
+    if (changed && listener != nullptr)
+        listener->OnPoolStateChanged();
+}
+
+void FTPSessionPool::CloseIdleSessions()
+{
+    while (!maintenanceStop_.WaitFor(static_cast<int32_t>(timings_.checkInterval))) {
+        bool closed = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const uint32_t now = GetTickCount();
+            for (PoolSlot &slot : slots_) {
+                if (slot.inUse || !slot.session->IsConnected())
+                    continue;
+                if (now - slot.session->LastReceiveTick() > timings_.idleLimit) {
+                    slot.session->Disconnect();
+                    closed = true;
+                }
+            }
+        }
+        if (closed)
+            UpdateState();
+    }
+}
+
+} // namespace mirsand

@@ -1,0 +1,158 @@
+#pragma once
+
+// The FTP sessions of one open project: one per allowed parallel connection, all sharing one
+// connector (direct or SOCKS5, with one TLS context). Open builds them, finds out whether the
+// server speaks explicit TLS and reads its features and system type once; afterwards callers
+// borrow sessions one at a time through Acquire, each wrapped in an FTPConnection that gives it
+// back when destroyed. Borrowing never waits. A maintenance thread closes sessions idle for
+// too long, and a listener hears every change of the summary state.
+//
+// Lock order: a caller's lock (the task queue's) before the pool's; the pool calls out under
+// its lock only into FTPSession::Disconnect (QUIT, up to 5 s per session), never into the
+// listener.
+
+#include "ftp/ConnectionOptions.h"
+#include "ftp/ConnectionSettings.h"
+#include "ftp/FTPSession.h"
+#include "ftp/PoolStateListener.h"
+#include "ftp/ServerInfo.h"
+#include "ftp/SessionLogSink.h"
+#include "ftp/StopSignal.h"
+#include "ftp/net/Connector.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace mirsand {
+
+class FTPConnection;
+
+// What opening a pool needs of the project's settings and of the program-wide defaults, with
+// the meanings (and the numbers) the project and the program settings use.
+struct PoolSettings
+{
+    static constexpr uint32_t kEncryptionAuto = 0;
+    static constexpr uint32_t kEncryptionPlain = 1;
+    static constexpr uint32_t kEncryptionExplicit = 2;
+    static constexpr uint32_t kEncryptionImplicit = 3;
+
+    std::string hostName;
+    uint32_t encryption = kEncryptionAuto;
+    bool anonymous = true; // log in with the anonymous login (SetAnonymousLogin)
+    std::string userName;
+    std::string password;
+    uint32_t connectionCount = 3;     // 1..10 sessions
+    uint32_t port = 0;                // 0: 990 with implicit TLS, else 21
+    uint32_t transferMode = 0;        // 0 the program's default, 1 active, 2 passive
+    uint32_t answerTimeout = 10;      // seconds
+    uint32_t reconnectionCount = 3;   // total tries of an operation
+    uint32_t reconnectionTimeout = 5; // seconds between tries
+    TextEncoding encoding = kEncodingAnsi;
+    bool utf8Feature = true;
+    bool clientInfo = false;
+    uint32_t proxyType = 0; // 0 the program's default proxy, 1 direct, 2 SOCKS5 (below)
+    std::string proxyHostName;
+    uint32_t proxyPort = 1080;
+    std::string proxyUserName;
+    std::string proxyPassword;
+
+    // The program-wide defaults used where the project says "program default".
+    uint32_t defaultTransferMode = 0; // 0 passive, 1 active
+    ProxySettings defaultProxy;       // its type: ProxySettings::kDirect or kSocks5
+};
+
+// The user name and password of anonymous logins: program-wide, set at start-up.
+struct AnonymousLogin
+{
+    std::string userName = "anonymous";
+    std::string password = "Wander@";
+};
+void SetAnonymousLogin(const AnonymousLogin &login);
+AnonymousLogin GetAnonymousLogin();
+
+// How often the pool's maintenance thread looks for idle sessions, and how long a free session
+// may stay quiet before it is closed (milliseconds).
+struct PoolIdleTimings
+{
+    uint32_t checkInterval = 1000;
+    uint32_t idleLimit = 15000;
+};
+
+class FTPSessionPool : public std::enable_shared_from_this<FTPSessionPool>
+{
+    struct ConstructionKey
+    {
+    };
+
+public:
+    // userStop (not owned, may be null) is the owner's stop signal: every session watches it and
+    // it cuts the pause before a retry short. logSink may be empty (the console keeps no log).
+    static std::shared_ptr<FTPSessionPool> Create(StopSignal *userStop,
+                                                  std::shared_ptr<SessionLogSink> logSink,
+                                                  PoolIdleTimings timings = {});
+    FTPSessionPool(ConstructionKey, StopSignal *userStop, std::shared_ptr<SessionLogSink> logSink,
+                   PoolIdleTimings timings);
+    virtual ~FTPSessionPool();
+    FTPSessionPool(const FTPSessionPool &) = delete;
+    FTPSessionPool &operator=(const FTPSessionPool &) = delete;
+
+    // (Re)builds the pool: a connector for the proxy choice, one unconnected session per
+    // connection, the options; then, on session 0, the TLS probe (auto and explicit encryption),
+    // FEAT and SYST. Throws FTPException: a failed connector (3, 6, 0), 28 when explicit TLS is
+    // refused, and whatever the probe, FEAT and SYST fail with after their retries. Call it
+    // while no connection is lent out.
+    void Open(const PoolSettings &settings);
+
+    // The first free session, lent until the connection is destroyed; nothing when every
+    // session is lent out. Never waits.
+    std::unique_ptr<FTPConnection> Acquire();
+    // Gives a lent session back (FTPConnection's destructor). A session of no slot changes
+    // nothing.
+    virtual void Release(const std::shared_ptr<FTPSession> &session);
+    // QUIT on every connected session; they reconnect on their next use. Call it while no
+    // connection is lent out.
+    void CloseAll();
+
+    // Stored by the owner (not owned; null for none); read by every thread that changes the
+    // state.
+    void SetStateListener(PoolStateListener *listener) { stateListener_.store(listener); }
+    PoolState State() const;
+
+    // What Open learned and decided; read after Open, while nothing changes them.
+    const ServerInfo &Info() const { return serverInfo_; }
+    const ConnectionOptions &Options() const { return options_; }
+    size_t SlotCount() const;
+    StopSignal *UserStop() const { return userStop_; }
+
+private:
+    struct PoolSlot
+    {
+        bool inUse = false;
+        std::shared_ptr<FTPSession> session;
+        std::shared_ptr<SessionLogRef> log; // the session's own reference, for the retry lines
+    };
+
+    void UpdateState();
+    void CloseIdleSessions();
+
+    StopSignal *userStop_; // not owned; the owner's
+    std::shared_ptr<SessionLogSink> logSink_;
+    std::atomic<PoolStateListener *> stateListener_{nullptr}; // not owned
+    ServerInfo serverInfo_;
+    ConnectionOptions options_;
+    PoolIdleTimings timings_;
+
+    mutable std::mutex mutex_; // guards slots_, their flags and state_
+    PoolState state_ = PoolState::NoSession;
+    std::vector<PoolSlot> slots_;
+
+    StopSignal maintenanceStop_; // raised only by the destructor
+    std::thread maintenanceThread_;
+};
+
+} // namespace mirsand
