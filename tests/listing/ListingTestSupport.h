@@ -7,9 +7,9 @@
 #include "ftp/ListingGrammar.h"
 #include "ftp/ListingReceiver.h"
 #include "ftp/SessionLogSink.h"
+#include "support/CapturingLogSink.h"
 
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -33,26 +33,6 @@ struct LogLine
     std::string text;
     TextEncoding encoding = 0;
     bool operator==(const LogLine &) const = default;
-};
-
-class RecordingLogSink : public SessionLogSink
-{
-public:
-    void AddLine(int sessionIndex, const std::string &line, TextEncoding encoding) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        (void)sessionIndex;
-        lines_.push_back({line, encoding});
-    }
-    std::vector<LogLine> Lines() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<LogLine> lines_;
 };
 
 struct ListingOutcome
@@ -86,7 +66,7 @@ inline ListingOutcome RunReceiver(const ListingGrammarSet &grammars, bool lenien
                                   TextEncoding encoding, FileTime listingClock,
                                   const std::vector<std::string_view> &blocks)
 {
-    auto sink = std::make_shared<RecordingLogSink>();
+    auto sink = std::make_shared<CapturingLogSink>();
     auto log = std::make_shared<SessionLogRef>();
     log->sessionIndex = 2;
     log->sink = sink;
@@ -101,7 +81,8 @@ inline ListingOutcome RunReceiver(const ListingGrammarSet &grammars, bool lenien
         outcome.error = e.Code();
     }
     outcome.entries = *entries;
-    outcome.log = sink->Lines();
+    for (const CapturedLine &line : sink->Lines())
+        outcome.log.push_back({line.text, line.encoding});
     return outcome;
 }
 

@@ -1,0 +1,277 @@
+// The pooled connection against pyftpdlib: each server operation, and the envelope that
+// connects, negotiates and tries again after transport failures.
+
+#include "PoolTestSupport.h"
+
+#include "support/PyFtpServer.h"
+#include "support/TestCertificateAuthority.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace mirsand::test {
+namespace {
+
+PoolSettings SettingsFor(const PyFtpServer &server)
+{
+    return ServerSettings(server.Host(), server.Port(), server.User(), server.Password());
+}
+
+// A pool on the server, opened.
+struct OpenPool
+{
+    explicit OpenPool(const PoolSettings &settings)
+    {
+        pool = FTPSessionPool::Create(&stop, log);
+        pool->Open(settings);
+    }
+    explicit OpenPool(const PyFtpServer &server)
+        : OpenPool(SettingsFor(server))
+    {}
+
+    StopSignal stop;
+    std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
+    std::shared_ptr<FTPSessionPool> pool;
+};
+
+std::vector<std::string> CommandsAfter(const PyFtpServer &server, size_t skip)
+{
+    const std::vector<std::string> all = server.ReceivedCommands();
+    return std::vector<std::string>(all.begin() + static_cast<long>(std::min(skip, all.size())),
+                                    all.end());
+}
+
+size_t CountOf(const std::vector<std::string> &lines, const std::string &line)
+{
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+TEST(FTPConnectionTest, DirectoryAndFileOperations)
+{
+    PyFtpServer server = PyFtpServer::Start({.mfmt = true});
+    OpenPool open(server);
+    const std::string root = server.Root();
+    const std::unique_ptr<FTPConnection> connection = open.pool->Acquire();
+
+    connection->MakeDirectory("/docs");
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/docs"));
+    connection->MakeDirectory("/docs/old");
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/docs/old"));
+
+    MemoryUploadSource source("report text");
+    connection->UploadFile("/docs/report.txt", source);
+    EXPECT_EQ(ReadTextFile(root + "/docs/report.txt"), "report text");
+    EXPECT_EQ(source.rewinds, 1);
+
+    FileTime time = 0;
+    ASSERT_TRUE(CalendarToFileTime(CalendarTime{2024, 1, 15, 8, 5, 37, 0}, time));
+    connection->SetFileTime(time, "/docs/report.txt");
+    struct stat info = {};
+    ASSERT_EQ(stat((root + "/docs/report.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, 1705305937);
+    EXPECT_EQ(connection->GetFileTime("/docs/report.txt"), time);
+
+    MemorySink sink;
+    connection->DownloadFile("/docs/report.txt", sink);
+    EXPECT_EQ(sink.data, "report text");
+    EXPECT_EQ(sink.resets, 1);
+    EXPECT_EQ(sink.finished, 1);
+
+    SharedListEntryList entries = connection->ListDirectoryMlsd("/docs");
+    ASSERT_EQ(entries->size(), 2u);
+    const auto file = std::find_if(entries->begin(), entries->end(),
+                                   [](const ListEntry &e) { return e.name == "report.txt"; });
+    ASSERT_NE(file, entries->end());
+    EXPECT_EQ(file->size, 11u);
+    EXPECT_EQ(file->time, time);
+    EXPECT_EQ(file->precision, 0);
+
+    connection->Rename("/docs", "report.txt", "final.txt");
+    EXPECT_TRUE(std::filesystem::exists(root + "/docs/final.txt"));
+    connection->DeleteFile("/docs/final.txt");
+    EXPECT_FALSE(std::filesystem::exists(root + "/docs/final.txt"));
+    connection->RemoveDirectory("/docs/old");
+    EXPECT_FALSE(std::filesystem::exists(root + "/docs/old"));
+    entries = connection->ListDirectory("/docs");
+    EXPECT_TRUE(entries->empty());
+
+    // Refusals are final: no retry, no pause.
+    EXPECT_EQ(CodeOf([&] { connection->ListDirectory("/missing"); }), 29);
+    EXPECT_EQ(CodeOf([&] { connection->DeleteFile("/docs/missing.txt"); }), 30);
+    EXPECT_EQ(open.log->Count("*** Timeout 1 second(s) ***"), 0u);
+}
+
+TEST(FTPConnectionTest, FileTimeBySetCommandTheServerLists)
+{
+    FileTime time = 0;
+    ASSERT_TRUE(CalendarToFileTime(CalendarTime{2024, 1, 15, 8, 5, 37, 0}, time));
+    for (const bool mfmt : {true, false}) {
+        SCOPED_TRACE(mfmt ? "MFMT" : "MDTM");
+        PyFtpServer server = PyFtpServer::Start({.mfmt = mfmt, .mdtmSet = !mfmt});
+        WriteTextFile(server.Root() + "/a.txt", "a");
+        OpenPool open(server);
+        const size_t before = server.ReceivedCommands().size();
+        open.pool->Acquire()->SetFileTime(time, "/a.txt");
+        const std::vector<std::string> commands = CommandsAfter(server, before);
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.back(), (mfmt ? "MFMT" : "MDTM") + std::string(" 20240115080537 a.txt"));
+        struct stat info = {};
+        ASSERT_EQ(stat((server.Root() + "/a.txt").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime, 1705305937);
+    }
+}
+
+TEST(FTPConnectionTest, MlsdFactsAreSetOncePerConnection)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    OpenPool open(server);
+    const size_t before = server.ReceivedCommands().size();
+    {
+        const std::unique_ptr<FTPConnection> connection = open.pool->Acquire();
+        connection->ListDirectoryMlsd("/");
+        connection->ListDirectoryMlsd("/");
+    }
+    const std::vector<std::string> commands = CommandsAfter(server, before);
+    EXPECT_EQ(CountOf(commands, "OPTS MLST type;size;modify;"), 1u);
+    EXPECT_EQ(CountOf(commands, "MLSD"), 2u);
+}
+
+TEST(FTPConnectionTest, ActiveModeListsThroughPort)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    WriteTextFile(server.Root() + "/seen.txt", "x");
+    PoolSettings settings = SettingsFor(server);
+    settings.transferMode = 1;
+    OpenPool open(settings);
+    EXPECT_EQ(open.pool->Options().activeMode, 1);
+    const SharedListEntryList entries = open.pool->Acquire()->ListDirectory("/");
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].name, "seen.txt");
+    const std::vector<std::string> commands = server.ReceivedCommands();
+    EXPECT_EQ(CountOf(commands, "PASV"), 0u);
+    EXPECT_EQ(commands[commands.size() - 2].rfind("PORT 127,0,0,1,", 0), 0u);
+
+    // The program-wide default decides when the project leaves it open.
+    settings.transferMode = 0;
+    settings.defaultTransferMode = 1;
+    open.pool->Open(settings);
+    EXPECT_EQ(open.pool->Options().activeMode, 1);
+    settings.defaultTransferMode = 0;
+    open.pool->Open(settings);
+    EXPECT_EQ(open.pool->Options().activeMode, 0);
+}
+
+TEST(FTPConnectionTest, DroppedDataConnectionsAreTriedAgainFromTheStart)
+{
+    const std::string bytes = PatternBytes(3 * 1024 * 1024 + 17);
+    PyFtpServer server = PyFtpServer::Start({.dataFaults = {
+                                                 {.kind = DataFaultKind::Drop, .command = "STOR"},
+                                                 {.kind = DataFaultKind::Drop, .command = "RETR"},
+                                                 {.kind = DataFaultKind::Drop, .command = "LIST"},
+                                             }});
+    OpenPool open(server);
+    const std::unique_ptr<FTPConnection> connection = open.pool->Acquire();
+
+    MemoryUploadSource source(bytes);
+    connection->UploadFile("/big.bin", source);
+    EXPECT_EQ(source.rewinds, 2);
+    EXPECT_TRUE(ReadTextFile(server.Root() + "/big.bin") == bytes);
+    EXPECT_EQ(open.log->Count("*** Timeout 1 second(s) ***"), 1u);
+
+    MemorySink sink;
+    connection->DownloadFile("/big.bin", sink);
+    EXPECT_EQ(sink.resets, 2);
+    EXPECT_TRUE(sink.data == bytes);
+    EXPECT_EQ(open.log->Count("*** Timeout 1 second(s) ***"), 2u);
+
+    const SharedListEntryList entries = connection->ListDirectory("/");
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].size, bytes.size());
+    EXPECT_EQ(open.log->Count("*** Timeout 1 second(s) ***"), 3u);
+
+    const std::vector<std::string> commands = server.ReceivedCommands();
+    EXPECT_EQ(CountOf(commands, "STOR big.bin"), 2u);
+    EXPECT_EQ(CountOf(commands, "RETR big.bin"), 2u);
+    EXPECT_EQ(CountOf(commands, "LIST"), 2u);
+    // A data connection failure leaves the control connection up: one login in all.
+    EXPECT_EQ(CountOf(commands, "USER " + server.User()), 1u);
+    // The timeout line goes to the log of the session that pauses, as a session event.
+    for (const CapturedLine &line : open.log->Lines()) {
+        if (line.text == "*** Timeout 1 second(s) ***") {
+            EXPECT_EQ(line.session, 0);
+            EXPECT_EQ(line.encoding, kEncodingAnsi);
+        }
+    }
+}
+
+TEST(FTPConnectionTest, ReconnectionCountIsTheNumberOfTries)
+{
+    // The greeting comes long after the answer time-out of one second: every try times out.
+    struct Case
+    {
+        uint32_t reconnectionCount;
+        size_t tries;
+    };
+    for (const Case c : {Case{3, 3}, Case{1, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(c.reconnectionCount);
+        PyFtpServer server = PyFtpServer::Start({.greetingDelaySeconds = 30});
+        StopSignal stop;
+        auto log = std::make_shared<CapturingLogSink>();
+        const auto pool = FTPSessionPool::Create(&stop, log);
+        PoolSettings settings = SettingsFor(server);
+        settings.answerTimeout = 1;
+        settings.reconnectionCount = c.reconnectionCount;
+        EXPECT_EQ(CodeOf([&] { pool->Open(settings); }), 10);
+        EXPECT_EQ(log->Count("*** New session started ***"), c.tries);
+        EXPECT_EQ(log->Count("*** FTP-server answer timeout ***"), c.tries);
+        EXPECT_EQ(log->Count("*** Timeout 1 second(s) ***"), c.tries - 1);
+    }
+}
+
+TEST(FTPConnectionTest, StopCutsThePauseBeforeARetryShort)
+{
+    PyFtpServer server = PyFtpServer::Start({.greetingDelaySeconds = 60});
+    StopSignal stop;
+    auto log = std::make_shared<CapturingLogSink>();
+    const auto pool = FTPSessionPool::Create(&stop, log);
+    PoolSettings settings = SettingsFor(server);
+    settings.answerTimeout = 1;
+    settings.reconnectionTimeout = 20;
+    std::thread canceller([&] {
+        if (log->WaitFor("*** Timeout 20 second(s) ***"))
+            stop.Set();
+    });
+    const SessionErrorCode code = CodeOf([&] { pool->Open(settings); });
+    canceller.join();
+    EXPECT_EQ(code, 1);
+    // The pause ended the operation: no second try was made.
+    EXPECT_EQ(log->Count("*** New session started ***"), 1u);
+}
+
+TEST(FTPConnectionTest, ExplicitTlsRefusedOnAReconnectFailsWithoutLogin)
+{
+    TrustTestCertificateAuthority();
+    // AUTH TLS is taken when the pool opens and refused afterwards.
+    PyFtpServer server = PyFtpServer::Start(
+        {.tls = TlsMode::Explicit,
+         .replies = {{.command = "AUTH", .reply = {"534 Not now."}, .skip = 1}}});
+    OpenPool open([&] {
+        PoolSettings settings = SettingsFor(server);
+        settings.encryption = PoolSettings::kEncryptionExplicit;
+        return settings;
+    }());
+    ASSERT_EQ(open.pool->Options().securityMode, ConnectionOptions::kExplicitTls);
+    open.pool->CloseAll();
+    const size_t before = server.ReceivedCommands().size();
+
+    EXPECT_EQ(CodeOf([&] { open.pool->Acquire()->ListDirectory("/"); }), 28);
+    EXPECT_EQ(CommandsAfter(server, before), (std::vector<std::string>{"AUTH TLS"}));
+    EXPECT_EQ(open.log->Count("*** Secure connection error ***"), 1u);
+}
+
+} // namespace
+} // namespace mirsand::test

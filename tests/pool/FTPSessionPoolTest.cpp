@@ -1,0 +1,198 @@
+// The pool against pyftpdlib: the TLS probe, FEAT and SYST on opening, lending and returning
+// sessions, the idle close and the states its listener hears.
+
+#include "PoolTestSupport.h"
+
+#include "support/PyFtpServer.h"
+#include "support/TestCertificateAuthority.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace mirsand::test {
+namespace {
+
+PoolSettings SettingsFor(const PyFtpServer &server)
+{
+    return ServerSettings(server.Host(), server.Port(), server.User(), server.Password());
+}
+
+TEST(FTPSessionPoolTest, ProbeOnAServerWithoutTls)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    StopSignal stop;
+    auto log = std::make_shared<CapturingLogSink>();
+    const auto pool = FTPSessionPool::Create(&stop, log);
+
+    PoolSettings settings = SettingsFor(server);
+    settings.encryption = PoolSettings::kEncryptionAuto;
+    pool->Open(settings);
+    EXPECT_EQ(pool->Options().securityMode, ConnectionOptions::kNoTls);
+    EXPECT_EQ(pool->Options().tlsMechanism, "");
+    EXPECT_EQ(pool->Info().system, "UNIX Type: L8");
+    EXPECT_TRUE(pool->Info().features.mlst);
+    EXPECT_TRUE(pool->Info().features.utf8);
+    EXPECT_FALSE(pool->Info().features.auth);
+    EXPECT_EQ(pool->SlotCount(), 3u);
+    // Everything ran on session 0, which stays logged in.
+    EXPECT_EQ(server.ReceivedCommands(),
+              (std::vector<std::string>{"AUTH TLS", "AUTH SSL", "USER " + server.User(),
+                                        "PASS " + server.Password(), "FEAT", "SYST"}));
+    for (const CapturedLine &line : log->Lines())
+        EXPECT_EQ(line.session, 0) << line.text;
+    EXPECT_EQ(pool->State(), PoolState::Connected);
+
+    // Explicit encryption on the same server is refused after both mechanisms failed.
+    settings.encryption = PoolSettings::kEncryptionExplicit;
+    EXPECT_EQ(CodeOf([&] { pool->Open(settings); }), 28);
+    EXPECT_EQ(pool->Info(), ServerInfo{});
+}
+
+TEST(FTPSessionPoolTest, ProbeFindsExplicitTls)
+{
+    TrustTestCertificateAuthority();
+    struct Case
+    {
+        const char *what;
+        std::vector<ScriptedReply> replies;
+        uint32_t encryption;
+        std::string mechanism;
+        std::vector<std::string> probe;
+    };
+    const std::vector<Case> cases = {
+        {"AUTH TLS taken", {}, PoolSettings::kEncryptionAuto, "TLS", {"AUTH TLS"}},
+        {"AUTH TLS refused, AUTH SSL taken",
+         {{.command = "AUTH", .argument = "TLS", .reply = {"504 Not this one."}}},
+         PoolSettings::kEncryptionExplicit,
+         "SSL",
+         {"AUTH TLS", "AUTH SSL"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PyFtpServer server = PyFtpServer::Start({.tls = TlsMode::Explicit, .replies = c.replies});
+        StopSignal stop;
+        auto log = std::make_shared<CapturingLogSink>();
+        const auto pool = FTPSessionPool::Create(&stop, log);
+        PoolSettings settings = SettingsFor(server);
+        settings.encryption = c.encryption;
+        settings.encoding = kEncodingAnsi; // so that the switch to UTF-8 is asked for
+        pool->Open(settings);
+        EXPECT_EQ(pool->Options().securityMode, ConnectionOptions::kExplicitTls);
+        EXPECT_EQ(pool->Options().tlsMechanism, c.mechanism);
+        EXPECT_TRUE(pool->Info().features.pbsz && pool->Info().features.prot);
+
+        std::vector<std::string> expected = c.probe;
+        for (const std::string &command : {"USER " + server.User(), "PASS " + server.Password(),
+                                           std::string("FEAT"), std::string("SYST")})
+            expected.push_back(command);
+        EXPECT_EQ(server.ReceivedCommands(), expected);
+
+        // The first borrowed connection sends what the cleared server information of the
+        // opening held back, then protects the data channel before the listing.
+        const SharedListEntryList entries = pool->Acquire()->ListDirectory("/");
+        EXPECT_TRUE(entries->empty());
+        const std::vector<std::string> all = server.ReceivedCommands();
+        EXPECT_EQ(
+            std::vector<std::string>(all.begin() + static_cast<long>(expected.size()), all.end()),
+            (std::vector<std::string>{"OPTS UTF8 ON", "PBSZ 0", "PROT P", "CWD /", "PASV",
+                                      "LIST"}));
+        EXPECT_EQ(log->Count("*** SSL enabled ***"), 1u);
+    }
+}
+
+TEST(FTPSessionPoolTest, LendsEachSessionOnce)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    StopSignal stop;
+    const auto pool = FTPSessionPool::Create(&stop, nullptr);
+    PoolSettings settings = SettingsFor(server);
+    settings.connectionCount = 1;
+    pool->Open(settings);
+    ASSERT_EQ(pool->SlotCount(), 1u);
+
+    std::unique_ptr<FTPConnection> first = pool->Acquire();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(pool->Acquire());
+    EXPECT_EQ(pool->State(), PoolState::InUse);
+
+    // A session that belongs to no slot changes nothing.
+    pool->Release(std::make_shared<FTPSession>(nullptr, nullptr, &stop, ConnectionSettings{}));
+    EXPECT_FALSE(pool->Acquire());
+    EXPECT_EQ(pool->State(), PoolState::InUse);
+
+    FTPSession *session = &first->Session();
+    first.reset();
+    EXPECT_EQ(pool->State(), PoolState::Connected);
+    std::unique_ptr<FTPConnection> again = pool->Acquire();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(&again->Session(), session);
+
+    // With several slots the first free one is lent, connected or not.
+    settings.connectionCount = 3;
+    again.reset();
+    pool->Open(settings);
+    auto a = pool->Acquire();
+    auto b = pool->Acquire();
+    auto c = pool->Acquire();
+    ASSERT_TRUE(a && b && c);
+    EXPECT_FALSE(pool->Acquire());
+    FTPSession *second = &b->Session();
+    b.reset();
+    auto d = pool->Acquire();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(&d->Session(), second);
+    EXPECT_FALSE(d->Session().IsConnected());
+}
+
+TEST(FTPSessionPoolTest, SessionCountIsKeptToItsRange)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    StopSignal stop;
+    const auto pool = FTPSessionPool::Create(&stop, nullptr);
+    PoolSettings settings = SettingsFor(server);
+    settings.connectionCount = 0;
+    pool->Open(settings);
+    EXPECT_EQ(pool->SlotCount(), 1u);
+    settings.connectionCount = 25;
+    pool->Open(settings);
+    EXPECT_EQ(pool->SlotCount(), 10u);
+}
+
+TEST(FTPSessionPoolTest, IdleSessionsCloseAndTheListenerHearsEachState)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    StopSignal stop;
+    auto log = std::make_shared<CapturingLogSink>();
+    // A check every 100 ms, closing sessions quiet for more than a second.
+    const auto pool = FTPSessionPool::Create(&stop, log, {.checkInterval = 100, .idleLimit = 1000});
+    pool->Open(SettingsFor(server));
+    StateRecorder recorder(*pool);
+    pool->SetStateListener(&recorder);
+    ASSERT_EQ(pool->State(), PoolState::Connected);
+
+    pool->Acquire()->ListDirectory("/");
+    ASSERT_TRUE(recorder.WaitFor(PoolState::NoSession));
+    EXPECT_EQ(log->Count("*** Session finished ***"), 1u);
+    EXPECT_EQ(server.ReceivedCommands().back(), "QUIT");
+
+    // The next use connects and logs in again.
+    {
+        const std::unique_ptr<FTPConnection> connection = pool->Acquire();
+        EXPECT_FALSE(connection->Session().IsConnected());
+        connection->ListDirectory("/");
+    }
+    EXPECT_EQ(log->Count("*** New session started ***"), 2u);
+    const std::vector<std::string> commands = server.ReceivedCommands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "USER " + server.User()), 2);
+
+    pool->CloseAll();
+    EXPECT_EQ(
+        recorder.States(),
+        (std::vector<PoolState>{PoolState::InUse, PoolState::Connected, PoolState::NoSession,
+                                PoolState::InUse, PoolState::Connected, PoolState::NoSession}));
+    pool->SetStateListener(nullptr);
+}
+
+} // namespace
+} // namespace mirsand::test

@@ -1,0 +1,151 @@
+#pragma once
+
+// Pools against the test servers: their settings, a state listener that remembers, and memory
+// sources and sinks for transfers.
+
+#include "ftp/DataSink.h"
+#include "ftp/FTPConnection.h"
+#include "ftp/FTPException.h"
+#include "ftp/FTPSessionPool.h"
+#include "ftp/UploadSource.h"
+#include "support/CapturingLogSink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace mirsand::test {
+
+// A pool on a server with a login, plain FTP, passive mode; tests change what they need.
+inline PoolSettings ServerSettings(const std::string &host, int port, const std::string &user,
+                                   const std::string &password)
+{
+    PoolSettings settings;
+    settings.hostName = host;
+    settings.port = static_cast<uint32_t>(port);
+    settings.encryption = PoolSettings::kEncryptionPlain;
+    settings.anonymous = false;
+    settings.userName = user;
+    settings.password = password;
+    settings.transferMode = 2;
+    settings.answerTimeout = 10;
+    settings.reconnectionCount = 3;
+    settings.reconnectionTimeout = 1;
+    settings.encoding = kEncodingUtf8;
+    return settings;
+}
+
+template<class Fn>
+SessionErrorCode CodeOf(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const FTPException &e) {
+        return e.Code();
+    }
+    return -1;
+}
+
+// Remembers the pool state at every notification.
+class StateRecorder : public PoolStateListener
+{
+public:
+    explicit StateRecorder(const FTPSessionPool &pool)
+        : pool_(pool)
+    {}
+
+    void OnPoolStateChanged() override
+    {
+        const PoolState state = pool_.State();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            states_.push_back(state);
+        }
+        changed_.notify_all();
+    }
+
+    std::vector<PoolState> States() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return states_;
+    }
+
+    // Waits until the state has been reported `times` times in all.
+    bool WaitFor(PoolState state, size_t times = 1,
+                 std::chrono::milliseconds limit = std::chrono::seconds(60))
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] {
+            return static_cast<size_t>(std::count(states_.begin(), states_.end(), state)) >= times;
+        });
+    }
+
+private:
+    const FTPSessionPool &pool_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<PoolState> states_;
+};
+
+// Upload bytes from memory; counts how often the upload started over.
+class MemoryUploadSource : public UploadSource
+{
+public:
+    explicit MemoryUploadSource(std::string bytes)
+        : bytes_(std::move(bytes))
+    {}
+    size_t Read(char *buffer, size_t size) override
+    {
+        const size_t count = std::min(size, bytes_.size() - position_);
+        std::memcpy(buffer, bytes_.data() + position_, count);
+        position_ += count;
+        return count;
+    }
+    void Rewind() override
+    {
+        position_ = 0;
+        ++rewinds;
+    }
+    int rewinds = 0;
+
+private:
+    std::string bytes_;
+    size_t position_ = 0;
+};
+
+// Download bytes into memory.
+class MemorySink : public DataSink
+{
+public:
+    void Write(const char *bytes, size_t count) override { data.append(bytes, count); }
+    void Finish() override { ++finished; }
+    void Reset() override
+    {
+        data.clear();
+        ++resets;
+    }
+    std::string data;
+    int finished = 0;
+    int resets = 0;
+};
+
+// Bytes that show where a transfer went wrong: every 8-byte block holds its own offset.
+inline std::string PatternBytes(size_t size)
+{
+    std::string bytes;
+    bytes.reserve(size + 8);
+    for (size_t offset = 0; bytes.size() < size; offset += 8) {
+        char block[9];
+        std::snprintf(block, sizeof block, "%08zx", offset);
+        bytes.append(block, 8);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace mirsand::test
