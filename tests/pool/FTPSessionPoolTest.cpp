@@ -186,7 +186,8 @@ TEST(FTPSessionPoolTest, IdleSessionsCloseAndTheListenerHearsEachState)
     const std::vector<std::string> commands = server.ReceivedCommands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "USER " + server.User()), 2);
 
-    pool->CloseAll();
+    // Idle again, it is closed again; then nothing changes any more.
+    ASSERT_TRUE(recorder.WaitFor(PoolState::NoSession, 2));
     EXPECT_EQ(
         recorder.States(),
         (std::vector<PoolState>{PoolState::InUse, PoolState::Connected, PoolState::NoSession,

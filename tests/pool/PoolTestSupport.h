@@ -62,10 +62,9 @@ public:
     void OnPoolStateChanged() override
     {
         const PoolState state = pool_.State();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            states_.push_back(state);
-        }
+        // Notified under the lock: a waiter that wakes may destroy the recorder at once.
+        std::lock_guard<std::mutex> lock(mutex_);
+        states_.push_back(state);
         changed_.notify_all();
     }
 

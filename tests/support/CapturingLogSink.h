@@ -27,10 +27,9 @@ class CapturingLogSink : public SessionLogSink
 public:
     void AddLine(int sessionIndex, const std::string &line, TextEncoding encoding) override
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back({sessionIndex, line, encoding});
-        }
+        // Notified under the lock: a waiter that wakes may destroy the sink at once.
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back({sessionIndex, line, encoding});
         changed_.notify_all();
     }
 
