@@ -27,6 +27,37 @@ NameIndex IndexByLocalName(const std::vector<std::shared_ptr<Node>> &nodes)
     return index;
 }
 
+// An index by local name of the first `count` nodes of a list, built on the first question:
+// most directories never need it, and a hash map is one allocation per entry.
+template<typename Node>
+class LazyLocalNameIndex
+{
+public:
+    LazyLocalNameIndex(const std::vector<std::shared_ptr<Node>> &indexed, size_t indexedCount)
+        : nodes(indexed)
+        , count(indexedCount)
+    {}
+
+    // The node of that local name, or null.
+    Node *Find(std::string_view name)
+    {
+        if (!built) {
+            index.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                index.emplace(nodes[i]->localName, i);
+            built = true;
+        }
+        const auto it = index.find(name);
+        return it == index.end() ? nullptr : nodes[it->second].get();
+    }
+
+private:
+    const std::vector<std::shared_ptr<Node>> &nodes;
+    const size_t count;
+    bool built = false;
+    NameIndex index;
+};
+
 template<typename Node>
 std::shared_ptr<Node> AppendNode(const std::shared_ptr<DirectoryModelNode> &directory,
                                  std::vector<std::shared_ptr<Node>> &list,
@@ -157,17 +188,16 @@ void ApplyFileRules(const FileRules &fileRules,
     if (directory->nameState == NameState::Shadowed)
         return; // nothing in a shadowed directory is ever synchronised
 
-    const auto subdirectoryIndex = IndexByLocalName(directory->subdirectories);
-    NameIndex fileIndex;
-    fileIndex.reserve(directory->files.size());
+    LazyLocalNameIndex subdirectoryIndex(directory->subdirectories,
+                                         directory->subdirectories.size());
+    LazyLocalNameIndex fileIndex(directory->files, directory->files.size());
     // New name -> the first file that produced it; the names also in order of first use, so
     // the shadowing below visits them the same way on every run.
     std::unordered_map<std::string_view, FileModelNode *> renameResults;
     std::vector<std::string_view> resultOrder;
 
-    for (size_t i = 0; i < directory->files.size(); ++i) {
-        FileModelNode &file = *directory->files[i];
-        fileIndex.emplace(file.localName, i);
+    for (const auto &fileNode : directory->files) {
+        FileModelNode &file = *fileNode;
         const FileRuleResult result = fileRules.Evaluate(file.localName);
         file.excluded = result.excluded;
         if (!result.renamed)
@@ -179,9 +209,8 @@ void ApplyFileRules(const FileRules &fileRules,
         } else if (result.unusableName) {
             // Never a name to upload under: it would leave the directory or break the command.
             file.ruleError = RuleError::UnusableName;
-        } else if (auto it = subdirectoryIndex.find(file.serverName);
-                   it != subdirectoryIndex.end() &&
-                   directory->subdirectories[it->second]->localDirectory) {
+        } else if (const auto *namesake = subdirectoryIndex.Find(file.serverName);
+                   namesake && namesake->localDirectory) {
             // The name belongs to a local directory beside the file. Shadowing that directory
             // would leave its server copy without a local counterpart, and full mode would
             // delete it with everything in it: the rule is at fault, not the directory.
@@ -195,15 +224,12 @@ void ApplyFileRules(const FileRules &fileRules,
     }
 
     for (const std::string_view newName : resultOrder) {
-        if (auto it = subdirectoryIndex.find(newName); it != subdirectoryIndex.end())
-            MarkShadowedSubtree(*directory->subdirectories[it->second]);
-        if (auto it = fileIndex.find(newName); it != fileIndex.end()) {
-            FileModelNode &file = *directory->files[it->second];
-            // A file that is itself renamed keeps its own new name.
-            if (file.nameState == NameState::Plain) {
-                file.nameState = NameState::Shadowed;
-                file.serverName.clear();
-            }
+        if (auto *subdirectory = subdirectoryIndex.Find(newName))
+            MarkShadowedSubtree(*subdirectory);
+        // A file that is itself renamed keeps its own new name.
+        if (auto *file = fileIndex.Find(newName); file && file->nameState == NameState::Plain) {
+            file->nameState = NameState::Shadowed;
+            file->serverName.clear();
         }
     }
 
@@ -262,7 +288,8 @@ void MergeServerTree(const std::shared_ptr<ServerDirectoryNode> &serverDirectory
         MergeServerTree(serverSubdirectory, node);
     }
 
-    const auto localNameIndex = IndexByLocalName(directory->files);
+    // Only the nodes present before the server's files are added count as local names.
+    LazyLocalNameIndex localNameIndex(directory->files, directory->files.size());
     NameIndex serverNameIndex;
     serverNameIndex.reserve(directory->files.size());
     for (size_t i = 0; i < directory->files.size(); ++i) {
@@ -278,7 +305,7 @@ void MergeServerTree(const std::shared_ptr<ServerDirectoryNode> &serverDirectory
         }
         // A local file of this name that did not match is renamed or shadowed: it cannot be
         // this file's counterpart.
-        const bool noLocalName = serverOnly || localNameIndex.count(name) != 0;
+        const bool noLocalName = serverOnly || localNameIndex.Find(name) != nullptr;
         auto node = AppendNode(directory, directory->files, noLocalName ? noName : name, name);
         node->serverFile = serverFile;
         if (noLocalName)
