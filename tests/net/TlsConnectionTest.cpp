@@ -1,0 +1,241 @@
+// TLS on connections, against the TLS test server made in the test and certificates of the
+// test certificate authority (trusted through SSL_CERT_FILE).
+
+#include "TlsTestServer.h"
+
+#include "ftp/net/Connector.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace mirsand {
+namespace {
+
+using test::ServerCertificate;
+using test::TlsServerOptions;
+using test::TlsTestServer;
+
+constexpr uint32_t kLoopback = 0x7F000001;
+constexpr uint32_t kLongTimeout = 10 * 60 * 1000;
+
+class TlsConnectionTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::TrustTestCertificateAuthority(); }
+
+    // A plain connection to the server through a connector whose TLS context expects host.
+    static std::shared_ptr<NetConnection> ConnectTo(const TlsTestServer &server,
+                                                    const std::string &host,
+                                                    std::shared_ptr<Connector> &connector)
+    {
+        EXPECT_EQ(CreateConnector(ProxySettings{}, host, connector), kNetOk);
+        TimeoutChecker checker(nullptr, kLongTimeout);
+        std::shared_ptr<NetConnection> connection;
+        EXPECT_EQ(connector->ConnectByAddress(kLoopback, server.Port(), checker, connection),
+                  kNetOk);
+        return connection;
+    }
+
+    static std::string ReadLine(NetConnection &connection)
+    {
+        TimeoutChecker checker(nullptr, kLongTimeout);
+        std::string line;
+        char byte = 0;
+        while (byte != '\n') {
+            size_t count = 0;
+            if (connection.Receive(&byte, 1, count, checker) != kNetOk)
+                return line + "<end>";
+            line += byte;
+        }
+        return line;
+    }
+};
+
+TEST_F(TlsConnectionTest, CertificateChainAndHostAreVerified)
+{
+    struct Case
+    {
+        const char *what;
+        ServerCertificate certificate;
+        std::string expectedHost;
+        NetResult result;
+    };
+    const Case cases[] = {
+        {"trusted, by name", ServerCertificate::Trusted, "localhost", kNetOk},
+        {"trusted, by address", ServerCertificate::Trusted, "127.0.0.1", kNetOk},
+        {"another address", ServerCertificate::Trusted, "127.0.0.2", kNetTlsHandshakeFailed},
+        {"another name", ServerCertificate::Trusted, "ftp.example", kNetTlsHandshakeFailed},
+        {"no host to check", ServerCertificate::Trusted, "", kNetTlsHandshakeFailed},
+        {"untrusted root", ServerCertificate::Untrusted, "localhost", kNetTlsHandshakeFailed},
+        {"name of another host", ServerCertificate::WrongHost, "localhost", kNetTlsHandshakeFailed},
+        {"name of another host, by address", ServerCertificate::WrongHost, "127.0.0.1",
+         kNetTlsHandshakeFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TlsServerOptions options;
+        options.certificate = c.certificate;
+        TlsTestServer server(options);
+        std::shared_ptr<Connector> connector;
+        auto connection = ConnectTo(server, c.expectedHost, connector);
+        ASSERT_NE(connection, nullptr);
+        TimeoutChecker checker(nullptr, kLongTimeout);
+        EXPECT_EQ(connection->StartTls(checker, nullptr), c.result);
+        if (c.result == kNetOk) {
+            EXPECT_TRUE(connection->IsTlsActive());
+            EXPECT_EQ(ReadLine(*connection), "hello\r\n");
+        } else {
+            // A failed handshake gives the connection up.
+            EXPECT_FALSE(connection->IsConnected());
+            EXPECT_FALSE(connection->IsTlsActive());
+        }
+    }
+}
+
+TEST_F(TlsConnectionTest, EchoAndGracefulClose)
+{
+    TlsTestServer server;
+    std::shared_ptr<Connector> connector;
+    auto connection = ConnectTo(server, "localhost", connector);
+    TimeoutChecker checker(nullptr, kLongTimeout);
+    ASSERT_EQ(connection->StartTls(checker, nullptr), kNetOk);
+    EXPECT_EQ(ReadLine(*connection), "hello\r\n");
+
+    // Blocks larger than one TLS record, each read back before the next goes out (one thread
+    // per TLS object).
+    for (int block = 0; block < 8; ++block) {
+        const std::string data(40000, static_cast<char>('a' + block));
+        ASSERT_EQ(SendAll(*connection, data.data(), data.size(), checker), kNetOk);
+        std::string echoed;
+        char buffer[16384];
+        while (echoed.size() < data.size()) {
+            size_t count = 0;
+            ASSERT_EQ(connection->Receive(buffer, sizeof buffer, count, checker), kNetOk);
+            echoed.append(buffer, count);
+        }
+        EXPECT_EQ(echoed, data);
+    }
+
+    EXPECT_EQ(connection->Close(checker), kNetOk);
+    EXPECT_FALSE(connection->IsConnected());
+    ASSERT_EQ(server.WaitForRecords(1).size(), 1u);
+}
+
+TEST_F(TlsConnectionTest, CloseNotificationFromThePeer)
+{
+    TlsServerOptions options;
+    options.closeNotifyAfterHello = true;
+    TlsTestServer server(options);
+    std::shared_ptr<Connector> connector;
+    auto connection = ConnectTo(server, "localhost", connector);
+    TimeoutChecker checker(nullptr, kLongTimeout);
+    ASSERT_EQ(connection->StartTls(checker, nullptr), kNetOk);
+    EXPECT_EQ(ReadLine(*connection), "hello\r\n");
+    char byte;
+    size_t count = 0;
+    EXPECT_EQ(connection->Receive(&byte, 1, count, checker), kNetTlsClosedByPeer);
+    // TLS is over; the socket stays for the graceful close.
+    EXPECT_FALSE(connection->IsTlsActive());
+    EXPECT_TRUE(connection->IsConnected());
+    EXPECT_EQ(connection->Close(checker), kNetOk);
+}
+
+TEST_F(TlsConnectionTest, StalledHandshakeEndsByTimeOutOrStop)
+{
+    TlsServerOptions options;
+    options.stallHandshake = true;
+    TlsTestServer server(options);
+
+    {
+        std::shared_ptr<Connector> connector;
+        auto connection = ConnectTo(server, "localhost", connector);
+        TimeoutChecker checker(nullptr, 200);
+        EXPECT_EQ(connection->StartTls(checker, nullptr), kNetTlsTimeout);
+        EXPECT_FALSE(connection->IsConnected());
+    }
+    {
+        std::shared_ptr<Connector> connector;
+        auto connection = ConnectTo(server, "localhost", connector);
+        StopSignal stop;
+        TimeoutChecker checker(&stop, kLongTimeout);
+        // The stop limit of 5000 ms is nearly spent, so the wait ends soon after the stop.
+        checker.RestartAt(GetTickCount() - 4900);
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stop.Set();
+        });
+        EXPECT_EQ(connection->StartTls(checker, nullptr), kNetTlsTimeout);
+        stopper.join();
+        EXPECT_FALSE(connection->IsConnected());
+    }
+}
+
+// The session a data connection offers is the control connection's session as it is when the
+// data connection starts: under TLS 1.3 the resumable session arrives after the handshake.
+TEST_F(TlsConnectionTest, DataConnectionsResumeTheControlSession)
+{
+    for (const int maxVersion : {0, TLS1_2_VERSION}) {
+        SCOPED_TRACE(maxVersion == 0 ? "TLS 1.3" : "TLS 1.2");
+        TlsServerOptions options;
+        options.maxVersion = maxVersion;
+        TlsTestServer server(options);
+        std::shared_ptr<Connector> connector;
+        auto control = ConnectTo(server, "localhost", connector);
+        TimeoutChecker checker(nullptr, kLongTimeout);
+        ASSERT_EQ(control->StartTls(checker, nullptr), kNetOk);
+        // Reading a reply also takes in the session tickets sent after the handshake.
+        EXPECT_EQ(ReadLine(*control), "hello\r\n");
+        const TlsSessionRef session = control->TlsSession();
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(SSL_SESSION_is_resumable(session.get()), 1);
+
+        // The control connection stays open (the test server serves one connection at a time,
+        // so it is closed first here; the session outlives it).
+        EXPECT_EQ(control->Close(checker), kNetOk);
+
+        // A data connection that ends without a close notification must not spoil the
+        // session for the next one.
+        for (int i = 0; i < 2; ++i) {
+            TimeoutChecker dataChecker(nullptr, kLongTimeout);
+            std::shared_ptr<NetConnection> data;
+            ASSERT_EQ(connector->ConnectByAddress(kLoopback, server.Port(), dataChecker, data),
+                      kNetOk);
+            ASSERT_EQ(data->StartTls(dataChecker, session), kNetOk);
+            EXPECT_EQ(ReadLine(*data), "hello\r\n");
+            data.reset(); // dropped, no close notification
+        }
+        const auto records = server.WaitForRecords(3);
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_FALSE(records[0].sessionReused);
+        EXPECT_TRUE(records[1].sessionReused);
+        EXPECT_TRUE(records[2].sessionReused);
+    }
+}
+
+// A connection started without a session offers the one its context saved at the last
+// handshake. Under TLS 1.2 that session is resumable at once.
+TEST_F(TlsConnectionTest, NewConnectionsOfferTheContextsSavedSession)
+{
+    TlsServerOptions options;
+    options.maxVersion = TLS1_2_VERSION;
+    TlsTestServer server(options);
+    std::shared_ptr<Connector> connector;
+    ASSERT_EQ(CreateConnector(ProxySettings{}, "localhost", connector), kNetOk);
+    for (int i = 0; i < 2; ++i) {
+        TimeoutChecker checker(nullptr, kLongTimeout);
+        std::shared_ptr<NetConnection> connection;
+        ASSERT_EQ(connector->ConnectByAddress(kLoopback, server.Port(), checker, connection),
+                  kNetOk);
+        ASSERT_EQ(connection->StartTls(checker, nullptr), kNetOk);
+        EXPECT_EQ(ReadLine(*connection), "hello\r\n");
+        EXPECT_EQ(connection->Close(checker), kNetOk);
+    }
+    const auto records = server.WaitForRecords(2);
+    EXPECT_FALSE(records[0].sessionReused);
+    EXPECT_TRUE(records[1].sessionReused);
+}
+
+} // namespace
+} // namespace mirsand
