@@ -1,0 +1,212 @@
+// TLS and data connections against real FTP servers: the handshake verifies the chain and the
+// host name, and a data connection resumes the control connection's current session.
+
+#include "support/PyFtpServer.h"
+
+#include "ftp/net/Connector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace mirsand {
+namespace {
+
+using test::PyFtpOptions;
+using test::PyFtpServer;
+using test::ServerCertificate;
+using test::TlsMode;
+
+constexpr uint32_t kAnswerTimeout = 20000;
+
+// Just enough FTP over a NetConnection to drive the TLS steps: one reply (all its lines) at a
+// time, the code of its last line returned.
+class FtpExchange
+{
+public:
+    explicit FtpExchange(std::shared_ptr<NetConnection> connection)
+        : m_connection(std::move(connection))
+    {}
+
+    NetConnection &Connection() { return *m_connection; }
+
+    int ReadReply(std::string *text = nullptr)
+    {
+        std::string line;
+        std::string all;
+        for (;;) {
+            line.clear();
+            if (ReadLine(line) != kNetOk)
+                return 0;
+            all += line;
+            // The last line of a reply: three digits and a space.
+            if (line.size() >= 4 && line[3] == ' ' && isdigit(static_cast<unsigned char>(line[0])))
+                break;
+        }
+        if (text != nullptr)
+            *text = all;
+        return std::atoi(line.substr(0, 3).c_str());
+    }
+
+    int Command(const std::string &command, std::string *text = nullptr)
+    {
+        const std::string line = command + "\r\n";
+        TimeoutChecker checker(nullptr, kAnswerTimeout);
+        if (SendAll(*m_connection, line.data(), line.size(), checker) != kNetOk)
+            return 0;
+        return ReadReply(text);
+    }
+
+private:
+    NetResult ReadLine(std::string &line)
+    {
+        TimeoutChecker checker(nullptr, kAnswerTimeout);
+        char byte = 0;
+        while (byte != '\n') {
+            size_t count = 0;
+            if (const NetResult result = m_connection->Receive(&byte, 1, count, checker);
+                result != kNetOk)
+                return result;
+            line += byte;
+        }
+        return kNetOk;
+    }
+
+    std::shared_ptr<NetConnection> m_connection;
+};
+
+// The port of "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)."
+uint32_t PassivePort(const std::string &reply)
+{
+    unsigned h1, h2, h3, h4, p1, p2;
+    const size_t open = reply.find('(');
+    if (open == std::string::npos ||
+        std::sscanf(reply.c_str() + open, "(%u,%u,%u,%u,%u,%u)", &h1, &h2, &h3, &h4, &p1, &p2) != 6)
+        return 0;
+    return p1 * 256 + p2;
+}
+
+class FtpServerTlsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::TrustTestCertificateAuthority(); }
+
+    // Connects to the server by the name that its certificate must carry, reads the greeting
+    // (after the handshake for implicit TLS) and, for explicit TLS, asks for TLS.
+    static NetResult OpenSecured(const std::string &expectedHost, int port, TlsMode mode,
+                                 std::shared_ptr<Connector> &connector,
+                                 std::unique_ptr<FtpExchange> &exchange)
+    {
+        EXPECT_EQ(CreateConnector(ProxySettings{}, expectedHost, connector), kNetOk);
+        TimeoutChecker checker(nullptr, kAnswerTimeout);
+        std::shared_ptr<NetConnection> control;
+        // The test servers listen on 127.0.0.1 whatever name the certificate is checked for.
+        if (const NetResult result = connector->ConnectByName("127.0.0.1", port, checker, control);
+            result != kNetOk)
+            return result;
+        exchange = std::make_unique<FtpExchange>(control);
+        if (mode == TlsMode::Implicit)
+            return control->StartTls(checker, nullptr);
+        EXPECT_EQ(exchange->ReadReply(), 220);
+        EXPECT_EQ(exchange->Command("AUTH TLS"), 234);
+        return control->StartTls(checker, nullptr);
+    }
+};
+
+TEST_F(FtpServerTlsTest, HandshakeVerifiesChainAndHost)
+{
+    struct Case
+    {
+        const char *what;
+        TlsMode mode;
+        ServerCertificate certificate;
+        std::string expectedHost;
+        NetResult result;
+    };
+    const Case cases[] = {
+        {"explicit, trusted", TlsMode::Explicit, ServerCertificate::Trusted, "localhost", kNetOk},
+        {"implicit, trusted", TlsMode::Implicit, ServerCertificate::Trusted, "127.0.0.1", kNetOk},
+        {"explicit, untrusted root", TlsMode::Explicit, ServerCertificate::Untrusted, "localhost",
+         kNetTlsHandshakeFailed},
+        {"explicit, another host's certificate", TlsMode::Explicit, ServerCertificate::WrongHost,
+         "localhost", kNetTlsHandshakeFailed},
+        {"implicit, untrusted root", TlsMode::Implicit, ServerCertificate::Untrusted, "127.0.0.1",
+         kNetTlsHandshakeFailed},
+        {"implicit, another host's certificate", TlsMode::Implicit, ServerCertificate::WrongHost,
+         "127.0.0.1", kNetTlsHandshakeFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PyFtpOptions options;
+        options.tls = c.mode;
+        options.certificate = c.certificate;
+        PyFtpServer server = PyFtpServer::Start(options);
+        std::shared_ptr<Connector> connector;
+        std::unique_ptr<FtpExchange> exchange;
+        EXPECT_EQ(OpenSecured(c.expectedHost, server.Port(), c.mode, connector, exchange),
+                  c.result);
+        if (c.result == kNetOk) {
+            if (c.mode == TlsMode::Implicit) {
+                EXPECT_EQ(exchange->ReadReply(), 220);
+            }
+            EXPECT_EQ(exchange->Command("USER " + server.User()), 331);
+            EXPECT_EQ(exchange->Command("PASS " + server.Password()), 230);
+            EXPECT_EQ(exchange->Command("QUIT"), 221);
+        }
+    }
+}
+
+// Logs in over TLS, then lists the root over a passive TLS data connection that offers the
+// control connection's current session; returns the listing.
+std::string ListOverTls(Connector &connector, FtpExchange &control, const std::string &user,
+                        const std::string &password)
+{
+    EXPECT_EQ(control.Command("USER " + user), 331);
+    EXPECT_EQ(control.Command("PASS " + password), 230);
+    EXPECT_EQ(control.Command("PBSZ 0"), 200);
+    EXPECT_EQ(control.Command("PROT P"), 200);
+    std::string pasv;
+    EXPECT_EQ(control.Command("PASV", &pasv), 227);
+    TimeoutChecker checker(nullptr, kAnswerTimeout);
+    std::shared_ptr<NetConnection> data;
+    EXPECT_EQ(connector.ConnectToPeer(control.Connection(), PassivePort(pasv), checker, data),
+              kNetOk);
+    if (!data)
+        return "<no data connection>";
+    const int opening = control.Command("LIST");
+    EXPECT_TRUE(opening == 125 || opening == 150) << opening;
+    EXPECT_EQ(data->StartTls(checker, control.Connection().TlsSession()), kNetOk);
+    std::string listing;
+    char buffer[4096];
+    NetResult result;
+    size_t count = 0;
+    while ((result = data->Receive(buffer, sizeof buffer, count, checker)) == kNetOk)
+        listing.append(buffer, count);
+    EXPECT_TRUE(result == kNetTlsClosedByPeer || result == kNetClosedByPeer) << result;
+    data->Close(checker);
+    EXPECT_EQ(control.ReadReply(), 226);
+    return listing;
+}
+
+TEST_F(FtpServerTlsTest, PassiveListingOverTls)
+{
+    for (const TlsMode mode : {TlsMode::Explicit, TlsMode::Implicit}) {
+        SCOPED_TRACE(mode == TlsMode::Explicit ? "explicit" : "implicit");
+        PyFtpOptions options;
+        options.tls = mode;
+        PyFtpServer server = PyFtpServer::Start(options);
+        test::WriteTextFile(server.Root() + "/listed.txt", "x");
+        std::shared_ptr<Connector> connector;
+        std::unique_ptr<FtpExchange> exchange;
+        ASSERT_EQ(OpenSecured("localhost", server.Port(), mode, connector, exchange), kNetOk);
+        if (mode == TlsMode::Implicit) {
+            EXPECT_EQ(exchange->ReadReply(), 220);
+        }
+        EXPECT_NE(
+            ListOverTls(*connector, *exchange, server.User(), server.Password()).find("listed.txt"),
+            std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace mirsand
