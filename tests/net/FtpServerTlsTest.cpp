@@ -2,6 +2,7 @@
 // host name, and a data connection resumes the control connection's current session.
 
 #include "support/PyFtpServer.h"
+#include "support/VsftpdServer.h"
 
 #include "ftp/net/Connector.h"
 
@@ -12,10 +13,13 @@
 namespace mirsand {
 namespace {
 
+using test::FtpServerFixture;
 using test::PyFtpOptions;
 using test::PyFtpServer;
 using test::ServerCertificate;
 using test::TlsMode;
+using test::VsftpdOptions;
+using test::VsftpdServer;
 
 constexpr uint32_t kAnswerTimeout = 20000;
 
@@ -86,6 +90,32 @@ uint32_t PassivePort(const std::string &reply)
     return p1 * 256 + p2;
 }
 
+// The real servers under test: pyftpdlib, and vsftpd, which refuses a data connection whose TLS
+// session is not the control connection's.
+struct ServerKind
+{
+    const char *name;
+    std::unique_ptr<FtpServerFixture> (*start)(TlsMode, ServerCertificate);
+};
+
+const ServerKind kServers[] = {
+    {"pyftpdlib",
+     [](TlsMode mode, ServerCertificate certificate) -> std::unique_ptr<FtpServerFixture> {
+         PyFtpOptions options;
+         options.tls = mode;
+         options.certificate = certificate;
+         return std::make_unique<PyFtpServer>(PyFtpServer::Start(options));
+     }},
+    {"vsftpd",
+     [](TlsMode mode, ServerCertificate certificate) -> std::unique_ptr<FtpServerFixture> {
+         VsftpdOptions options;
+         options.tls = mode;
+         options.certificate = certificate;
+         options.requireSslReuse = true;
+         return std::make_unique<VsftpdServer>(VsftpdServer::Start(options));
+     }},
+};
+
 class FtpServerTlsTest : public ::testing::Test
 {
 protected:
@@ -135,23 +165,23 @@ TEST_F(FtpServerTlsTest, HandshakeVerifiesChainAndHost)
         {"implicit, another host's certificate", TlsMode::Implicit, ServerCertificate::WrongHost,
          "127.0.0.1", kNetTlsHandshakeFailed},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        PyFtpOptions options;
-        options.tls = c.mode;
-        options.certificate = c.certificate;
-        PyFtpServer server = PyFtpServer::Start(options);
-        std::shared_ptr<Connector> connector;
-        std::unique_ptr<FtpExchange> exchange;
-        EXPECT_EQ(OpenSecured(c.expectedHost, server.Port(), c.mode, connector, exchange),
-                  c.result);
-        if (c.result == kNetOk) {
-            if (c.mode == TlsMode::Implicit) {
-                EXPECT_EQ(exchange->ReadReply(), 220);
+    for (const ServerKind &kind : kServers) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.what);
+            const auto started = kind.start(c.mode, c.certificate);
+            const FtpServerFixture &server = *started;
+            std::shared_ptr<Connector> connector;
+            std::unique_ptr<FtpExchange> exchange;
+            EXPECT_EQ(OpenSecured(c.expectedHost, server.Port(), c.mode, connector, exchange),
+                      c.result);
+            if (c.result == kNetOk) {
+                if (c.mode == TlsMode::Implicit) {
+                    EXPECT_EQ(exchange->ReadReply(), 220);
+                }
+                EXPECT_EQ(exchange->Command("USER " + server.User()), 331);
+                EXPECT_EQ(exchange->Command("PASS " + server.Password()), 230);
+                EXPECT_EQ(exchange->Command("QUIT"), 221);
             }
-            EXPECT_EQ(exchange->Command("USER " + server.User()), 331);
-            EXPECT_EQ(exchange->Command("PASS " + server.Password()), 230);
-            EXPECT_EQ(exchange->Command("QUIT"), 221);
         }
     }
 }
@@ -190,21 +220,23 @@ std::string ListOverTls(Connector &connector, FtpExchange &control, const std::s
 
 TEST_F(FtpServerTlsTest, PassiveListingOverTls)
 {
-    for (const TlsMode mode : {TlsMode::Explicit, TlsMode::Implicit}) {
-        SCOPED_TRACE(mode == TlsMode::Explicit ? "explicit" : "implicit");
-        PyFtpOptions options;
-        options.tls = mode;
-        PyFtpServer server = PyFtpServer::Start(options);
-        test::WriteTextFile(server.Root() + "/listed.txt", "x");
-        std::shared_ptr<Connector> connector;
-        std::unique_ptr<FtpExchange> exchange;
-        ASSERT_EQ(OpenSecured("localhost", server.Port(), mode, connector, exchange), kNetOk);
-        if (mode == TlsMode::Implicit) {
-            EXPECT_EQ(exchange->ReadReply(), 220);
+    for (const ServerKind &kind : kServers) {
+        for (const TlsMode mode : {TlsMode::Explicit, TlsMode::Implicit}) {
+            SCOPED_TRACE(std::string(kind.name) +
+                         (mode == TlsMode::Explicit ? ", explicit" : ", implicit"));
+            const auto started = kind.start(mode, ServerCertificate::Trusted);
+            const FtpServerFixture &server = *started;
+            test::WriteTextFile(server.Root() + "/listed.txt", "x");
+            std::shared_ptr<Connector> connector;
+            std::unique_ptr<FtpExchange> exchange;
+            ASSERT_EQ(OpenSecured("localhost", server.Port(), mode, connector, exchange), kNetOk);
+            if (mode == TlsMode::Implicit) {
+                EXPECT_EQ(exchange->ReadReply(), 220);
+            }
+            EXPECT_NE(ListOverTls(*connector, *exchange, server.User(), server.Password())
+                          .find("listed.txt"),
+                      std::string::npos);
         }
-        EXPECT_NE(
-            ListOverTls(*connector, *exchange, server.User(), server.Password()).find("listed.txt"),
-            std::string::npos);
     }
 }
 
