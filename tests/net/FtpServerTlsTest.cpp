@@ -4,91 +4,25 @@
 #include "support/PyFtpServer.h"
 #include "support/VsftpdServer.h"
 
+#include "FtpExchange.h"
+
 #include "ftp/net/Connector.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace mirsand {
 namespace {
 
+using test::FtpExchange;
 using test::FtpServerFixture;
+using test::kAnswerTimeout;
+using test::PassivePort;
 using test::PyFtpOptions;
 using test::PyFtpServer;
 using test::ServerCertificate;
 using test::TlsMode;
 using test::VsftpdOptions;
 using test::VsftpdServer;
-
-constexpr uint32_t kAnswerTimeout = 20000;
-
-// Just enough FTP over a NetConnection to drive the TLS steps: one reply (all its lines) at a
-// time, the code of its last line returned.
-class FtpExchange
-{
-public:
-    explicit FtpExchange(std::shared_ptr<NetConnection> connection)
-        : m_connection(std::move(connection))
-    {}
-
-    NetConnection &Connection() { return *m_connection; }
-
-    int ReadReply(std::string *text = nullptr)
-    {
-        std::string line;
-        std::string all;
-        for (;;) {
-            line.clear();
-            if (ReadLine(line) != kNetOk)
-                return 0;
-            all += line;
-            // The last line of a reply: three digits and a space.
-            if (line.size() >= 4 && line[3] == ' ' && isdigit(static_cast<unsigned char>(line[0])))
-                break;
-        }
-        if (text != nullptr)
-            *text = all;
-        return std::atoi(line.substr(0, 3).c_str());
-    }
-
-    int Command(const std::string &command, std::string *text = nullptr)
-    {
-        const std::string line = command + "\r\n";
-        TimeoutChecker checker(nullptr, kAnswerTimeout);
-        if (SendAll(*m_connection, line.data(), line.size(), checker) != kNetOk)
-            return 0;
-        return ReadReply(text);
-    }
-
-private:
-    NetResult ReadLine(std::string &line)
-    {
-        TimeoutChecker checker(nullptr, kAnswerTimeout);
-        char byte = 0;
-        while (byte != '\n') {
-            size_t count = 0;
-            if (const NetResult result = m_connection->Receive(&byte, 1, count, checker);
-                result != kNetOk)
-                return result;
-            line += byte;
-        }
-        return kNetOk;
-    }
-
-    std::shared_ptr<NetConnection> m_connection;
-};
-
-// The port of "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)."
-uint32_t PassivePort(const std::string &reply)
-{
-    unsigned h1, h2, h3, h4, p1, p2;
-    const size_t open = reply.find('(');
-    if (open == std::string::npos ||
-        std::sscanf(reply.c_str() + open, "(%u,%u,%u,%u,%u,%u)", &h1, &h2, &h3, &h4, &p1, &p2) != 6)
-        return 0;
-    return p1 * 256 + p2;
-}
 
 // The real servers under test: pyftpdlib, and vsftpd, which refuses a data connection whose TLS
 // session is not the control connection's.
