@@ -21,14 +21,24 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+run_tests() { # build folder
+    ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee -a "$summary"
+}
+
 build build-asan address
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+run_tests build-asan
 
 if ls tests/*/TSAN >/dev/null 2>&1; then
     build build-tsan thread
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+    run_tests build-tsan
 fi
 
 if [ -x build-asan/tests/fuzz/run-fuzzers ]; then
     build-asan/tests/fuzz/run-fuzzers
 fi
+
+# One closing line over both runs: "N passed, N failed".
+awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
+     END { printf "%d passed, %d failed\n", total - failed, failed }' "$summary"
