@@ -4,10 +4,9 @@
 // cut into two blocks (the other bits). The rest must give the same entries, log and error in
 // one block as in two, and every entry must be one the rest of the program can use.
 
-#include "ftp/FTPException.h"
+#include "ListingTestSupport.h"
+
 #include "ftp/ListingGrammars.h"
-#include "ftp/ListingReceiver.h"
-#include "ftp/SessionLogSink.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,50 +16,15 @@
 #include <vector>
 
 using namespace mirsand;
+using namespace mirsand::test;
 
 namespace {
 
-class CollectingSink : public SessionLogSink
+ListingOutcome Run(bool mlsd, TextEncoding encoding, const std::vector<std::string_view> &blocks)
 {
-public:
-    void AddLine(int, const std::string &line, TextEncoding encoding) override
-    {
-        lines.push_back(line);
-        encodings.push_back(encoding);
-    }
-    std::vector<std::string> lines;
-    std::vector<TextEncoding> encodings;
-};
-
-struct Outcome
-{
-    ListEntryList entries;
-    std::vector<std::string> log;
-    SessionErrorCode error = -1;
-    bool operator==(const Outcome &) const = default;
-};
-
-Outcome Run(bool mlsd, TextEncoding encoding, const std::vector<std::string_view> &blocks)
-{
-    auto sink = std::make_shared<CollectingSink>();
-    auto log = std::make_shared<SessionLogRef>();
-    log->sink = sink;
-    auto entries = std::make_shared<ListEntryList>();
     FileTime clock = 0;
     CalendarToFileTime(CalendarTime{2024, 1, 10, 12, 0, 0, 0}, clock);
-    ListingReceiver receiver(mlsd ? MlsdGrammar() : ListingGrammars(), encoding, clock, log, !mlsd,
-                             entries);
-    Outcome outcome;
-    try {
-        for (std::string_view block : blocks)
-            receiver.Write(block.data(), block.size());
-        receiver.Finish();
-    } catch (const FTPException &e) {
-        outcome.error = e.Code();
-    }
-    outcome.entries = *entries;
-    outcome.log = sink->lines;
-    return outcome;
+    return RunReceiver(mlsd ? MlsdGrammar() : ListingGrammars(), !mlsd, encoding, clock, blocks);
 }
 
 void Check(bool condition)
@@ -79,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TextEncoding encoding = (data[0] & 2) != 0 ? kEncodingUtf8 : kEncodingAnsi;
     const std::string_view input(reinterpret_cast<const char *>(data + 1), size - 1);
 
-    const Outcome whole = Run(mlsd, encoding, {input});
+    const ListingOutcome whole = Run(mlsd, encoding, {input});
     const size_t cut = static_cast<size_t>(data[0] >> 2) * 7919 % (input.size() + 1);
-    const Outcome split = Run(mlsd, encoding, {input.substr(0, cut), input.substr(cut)});
+    const ListingOutcome split = Run(mlsd, encoding, {input.substr(0, cut), input.substr(cut)});
     Check(whole == split);
 
     // Errors are the listing codes only; LIST never fails on a line it cannot read.
@@ -89,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(whole.error >= 34 && whole.error <= 42);
         Check(mlsd || whole.error != 34);
     }
-    for (const std::string &line : whole.log)
-        Check(!line.empty() && line.size() <= kMaxListingLineLength);
+    for (const LogLine &line : whole.log)
+        Check(!line.text.empty() && line.text.size() <= kMaxListingLineLength);
     for (const ListEntry &entry : whole.entries) {
         Check(!entry.name.empty() && entry.name != "." && entry.name != "..");
         Check(entry.name.find('/') == std::string::npos);
