@@ -1,5 +1,7 @@
 // Active-mode listeners and passive-mode data connections of the direct transport.
 
+#include "LoopbackSockets.h"
+
 #include "ftp/net/Connector.h"
 #include "ftp/net/TcpConnect.h"
 
@@ -13,26 +15,15 @@
 namespace mirsand {
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;
-constexpr uint32_t kLongTimeout = 10 * 60 * 1000;
+using test::ConnectToLoopback;
+using test::kLongTimeout;
+using test::kLoopback;
 
 std::shared_ptr<Connector> Direct()
 {
     std::shared_ptr<Connector> connector;
     EXPECT_EQ(CreateConnector(ProxySettings{}, "127.0.0.1", connector), kNetOk);
     return connector;
-}
-
-// A client socket connected to 127.0.0.1:port, blocking.
-int ConnectPlain(uint32_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(kLoopback);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    return fd;
 }
 
 uint32_t LocalPort(int fd)
@@ -61,7 +52,7 @@ TEST(DirectListenerTest, AcceptsTheServerAndAnnouncesTheLocalAddress)
     EXPECT_EQ(listener->Address(), kLoopback);
     ASSERT_NE(listener->Port(), 0u);
 
-    const int server = ConnectPlain(listener->Port());
+    const int server = ConnectToLoopback(listener->Port());
     std::shared_ptr<NetConnection> data;
     ASSERT_EQ(listener->Accept(checker, data), kNetOk);
     EXPECT_EQ(data->RemotePort(), LocalPort(server)); // the peer's port
@@ -88,7 +79,7 @@ TEST(DirectListenerTest, ConnectionsFromOtherHostsAreTurnedAway)
     std::shared_ptr<DataListener> listener;
     ASSERT_EQ(connector->Listen(*control, checker, listener), kNetOk);
 
-    const int intruder = ConnectPlain(listener->Port());
+    const int intruder = ConnectToLoopback(listener->Port());
     std::shared_ptr<NetConnection> data;
     EXPECT_EQ(listener->Accept(checker, data), kNetTimeout);
     EXPECT_EQ(data, nullptr);

@@ -2,6 +2,8 @@
 // never send (IPv6 and name addresses, every reply code, a wrong version, refused methods) and
 // the exact bytes the client sends.
 
+#include "LoopbackSockets.h"
+
 #include "ftp/net/Connector.h"
 #include "ftp/net/TcpConnect.h"
 
@@ -20,8 +22,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kLoopback = 0x7F000001;
-constexpr uint32_t kLongTimeout = 10 * 60 * 1000;
+using test::kLongTimeout;
+using test::kLoopback;
+using test::LoopbackListener;
 
 // What the scripted proxy answers, step by step. An empty step closes the connection there.
 struct ProxyScript
@@ -66,25 +69,15 @@ public:
     explicit ScriptedProxy(ProxyScript script)
         : m_script(std::move(script))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(kLoopback);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(m_listener, 4), 0);
-        EXPECT_EQ(::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~ScriptedProxy()
     {
-        ::shutdown(m_listener, SHUT_RDWR);
+        m_listener.Shutdown();
         if (m_thread.joinable())
             m_thread.join();
-        ::close(m_listener);
     }
-    uint32_t Port() const { return m_port; }
+    uint32_t Port() const { return m_listener.Port(); }
     // Only after the client is done (the proxy thread has finished reading by then or never will).
     ProxyRecord Record()
     {
@@ -96,7 +89,7 @@ public:
 private:
     void Serve()
     {
-        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = m_listener.Accept();
         if (fd < 0)
             return;
         Converse(fd);
@@ -152,8 +145,7 @@ private:
 
     ProxyScript m_script;
     ProxyRecord m_record;
-    int m_listener = -1;
-    uint32_t m_port = 0;
+    LoopbackListener m_listener;
     std::thread m_thread;
 };
 

@@ -1,55 +1,31 @@
 // Plain TCP connections against sockets made in the test on 127.0.0.1.
 
+#include "LoopbackSockets.h"
+
 #include "ftp/net/Connector.h"
 #include "ftp/net/TcpConnect.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace mirsand {
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;
-constexpr uint32_t kLongTimeout = 10 * 60 * 1000; // only a stop or the peer ends the wait
-
-// A listening socket on a free loopback port.
-class Listener
-{
-public:
-    explicit Listener(int backlog = 8)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(kLoopback);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(m_fd, backlog), 0);
-        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
-        m_port = ntohs(address.sin_port);
-    }
-    ~Listener() { ::close(m_fd); }
-    uint32_t Port() const { return m_port; }
-    int Accept() const { return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC); }
-
-private:
-    int m_fd = -1;
-    uint32_t m_port = 0;
-};
+using test::ConnectToLoopback;
+using test::kLongTimeout;
+using test::kLoopback;
+using test::LoopbackListener;
+using test::StopDuring;
 
 // A port that nobody listens on: bound, then closed.
 uint32_t ClosedPort()
 {
-    Listener listener;
+    LoopbackListener listener;
     return listener.Port();
 }
 
@@ -58,6 +34,27 @@ std::shared_ptr<Connector> DirectConnectorFor(const std::string &host)
     std::shared_ptr<Connector> connector;
     EXPECT_EQ(CreateConnector(ProxySettings{}, host, connector), kNetOk);
     return connector;
+}
+
+// A direct connection to the listener and the listener's end of it.
+struct ConnectedPair
+{
+    std::shared_ptr<Connector> connector;
+    std::shared_ptr<NetConnection> connection;
+    int peer = -1;
+};
+
+ConnectedPair ConnectTo(const LoopbackListener &listener)
+{
+    ConnectedPair pair;
+    pair.connector = DirectConnectorFor("127.0.0.1");
+    TimeoutChecker checker(nullptr, kLongTimeout);
+    EXPECT_EQ(
+        pair.connector->ConnectByAddress(kLoopback, listener.Port(), checker, pair.connection),
+        kNetOk);
+    pair.peer = listener.Accept();
+    EXPECT_GE(pair.peer, 0);
+    return pair;
 }
 
 TEST(ResolveHostTest, NamesAndAddresses)
@@ -87,7 +84,7 @@ TEST(TcpConnectionTest, ConnectToClosedPortFails)
 
 TEST(TcpConnectionTest, SendReceiveAndPeerClose)
 {
-    Listener listener;
+    LoopbackListener listener;
     auto connector = DirectConnectorFor("127.0.0.1");
     TimeoutChecker checker(nullptr, kLongTimeout);
     std::shared_ptr<NetConnection> connection;
@@ -142,14 +139,10 @@ TEST(TcpConnectionTest, SendReceiveAndPeerClose)
 
 TEST(TcpConnectionTest, GracefulCloseWaitsForThePeer)
 {
-    Listener listener;
-    auto connector = DirectConnectorFor("127.0.0.1");
+    LoopbackListener listener;
+    auto [connector, connection, peer] = ConnectTo(listener);
     TimeoutChecker checker(nullptr, kLongTimeout);
-    std::shared_ptr<NetConnection> connection;
-    ASSERT_EQ(connector->ConnectByAddress(kLoopback, listener.Port(), checker, connection), kNetOk);
     EXPECT_EQ(connection->TargetHost(), "127.0.0.1");
-    const int peer = listener.Accept();
-    ASSERT_GE(peer, 0);
     std::thread server([&] {
         // Sends a last word, reads to the end, then closes: Close must see all of it through.
         ::send(peer, "bye", 3, 0);
@@ -165,13 +158,9 @@ TEST(TcpConnectionTest, GracefulCloseWaitsForThePeer)
 
 TEST(TcpConnectionTest, CloseWithAPeerThatNeverClosesExpires)
 {
-    Listener listener;
-    auto connector = DirectConnectorFor("127.0.0.1");
+    LoopbackListener listener;
+    auto [connector, connection, peer] = ConnectTo(listener);
     TimeoutChecker checker(nullptr, 300);
-    std::shared_ptr<NetConnection> connection;
-    ASSERT_EQ(connector->ConnectByAddress(kLoopback, listener.Port(), checker, connection), kNetOk);
-    const int peer = listener.Accept();
-    ASSERT_GE(peer, 0);
     EXPECT_EQ(connection->Close(checker), kNetTimeout);
     EXPECT_FALSE(connection->IsConnected());
     // The socket is closed anyway: the peer reads the end.
@@ -182,12 +171,9 @@ TEST(TcpConnectionTest, CloseWithAPeerThatNeverClosesExpires)
 
 TEST(TcpConnectionTest, ReceiveWithoutDataEndsAtTheTimeOut)
 {
-    Listener listener;
-    auto connector = DirectConnectorFor("127.0.0.1");
+    LoopbackListener listener;
+    auto [connector, connection, peer] = ConnectTo(listener);
     TimeoutChecker checker(nullptr, 200);
-    std::shared_ptr<NetConnection> connection;
-    ASSERT_EQ(connector->ConnectByAddress(kLoopback, listener.Port(), checker, connection), kNetOk);
-    const int peer = listener.Accept();
     char buffer[4];
     size_t count = 0;
     EXPECT_EQ(connection->Receive(buffer, sizeof buffer, count, checker), kNetTimeout);
@@ -200,32 +186,10 @@ TEST(TcpConnectionTest, ReceiveWithoutDataEndsAtTheTimeOut)
     ::close(peer);
 }
 
-// Raises the stop from another thread once the wait is under way. The checker's start lies
-// 4.9 s back, so the 5000 ms stop limit passes soon after the stop; the configured time-out
-// (ten minutes) can never be what ends the wait.
-NetResult StopDuring(const std::function<NetResult(const TimeoutChecker &)> &wait)
-{
-    StopSignal stop;
-    TimeoutChecker checker(&stop, kLongTimeout);
-    checker.RestartAt(GetTickCount() - 4900);
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        stop.Set();
-    });
-    const NetResult result = wait(checker);
-    stopper.join();
-    return result;
-}
-
 TEST(TcpConnectionTest, StopEndsAReceive)
 {
-    Listener listener;
-    auto connector = DirectConnectorFor("127.0.0.1");
-    TimeoutChecker connectChecker(nullptr, kLongTimeout);
-    std::shared_ptr<NetConnection> connection;
-    ASSERT_EQ(connector->ConnectByAddress(kLoopback, listener.Port(), connectChecker, connection),
-              kNetOk);
-    const int peer = listener.Accept();
+    LoopbackListener listener;
+    auto [connector, connection, peer] = ConnectTo(listener);
     char buffer[4];
     size_t count = 0;
     EXPECT_EQ(StopDuring([&](const TimeoutChecker &checker) {
@@ -239,17 +203,11 @@ TEST(TcpConnectionTest, StopEndsAConnectThatHangs)
 {
     // A listener whose accept queue is full: the system drops further connection requests, so
     // a connect to it hangs in the handshake until something ends it.
-    Listener listener(0);
+    LoopbackListener listener(0);
     auto connector = DirectConnectorFor("127.0.0.1");
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(listener.Port()));
-        address.sin_addr.s_addr = htonl(kLoopback);
-        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        fillers.push_back(fd);
+        fillers.push_back(ConnectToLoopback(listener.Port(), true));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::shared_ptr<NetConnection> connection;

@@ -1,6 +1,7 @@
 // TLS on connections, against the TLS test server made in the test and certificates of the
 // test certificate authority (trusted through SSL_CERT_FILE).
 
+#include "LoopbackSockets.h"
 #include "TlsTestServer.h"
 
 #include "ftp/net/Connector.h"
@@ -17,8 +18,8 @@ using test::ServerCertificate;
 using test::TlsServerOptions;
 using test::TlsTestServer;
 
-constexpr uint32_t kLoopback = 0x7F000001;
-constexpr uint32_t kLongTimeout = 10 * 60 * 1000;
+using test::kLongTimeout;
+using test::kLoopback;
 
 class TlsConnectionTest : public ::testing::Test
 {
@@ -35,6 +36,19 @@ protected:
         std::shared_ptr<NetConnection> connection;
         EXPECT_EQ(connector->ConnectByAddress(kLoopback, server.Port(), checker, connection),
                   kNetOk);
+        return connection;
+    }
+
+    // ConnectTo, then the handshake and the server's "hello" line read over TLS (which also
+    // takes in the session tickets the server sends after the handshake). Null on failure.
+    static std::shared_ptr<NetConnection> SecuredTo(const TlsTestServer &server,
+                                                    std::shared_ptr<Connector> &connector)
+    {
+        auto connection = ConnectTo(server, "localhost", connector);
+        TimeoutChecker checker(nullptr, kLongTimeout);
+        if (!connection || connection->StartTls(checker, nullptr) != kNetOk)
+            return nullptr;
+        EXPECT_EQ(ReadLine(*connection), "hello\r\n");
         return connection;
     }
 
@@ -98,10 +112,9 @@ TEST_F(TlsConnectionTest, EchoAndGracefulClose)
 {
     TlsTestServer server;
     std::shared_ptr<Connector> connector;
-    auto connection = ConnectTo(server, "localhost", connector);
+    auto connection = SecuredTo(server, connector);
+    ASSERT_NE(connection, nullptr);
     TimeoutChecker checker(nullptr, kLongTimeout);
-    ASSERT_EQ(connection->StartTls(checker, nullptr), kNetOk);
-    EXPECT_EQ(ReadLine(*connection), "hello\r\n");
 
     // Blocks larger than one TLS record, each read back before the next goes out (one thread
     // per TLS object).
@@ -129,10 +142,9 @@ TEST_F(TlsConnectionTest, CloseNotificationFromThePeer)
     options.closeNotifyAfterHello = true;
     TlsTestServer server(options);
     std::shared_ptr<Connector> connector;
-    auto connection = ConnectTo(server, "localhost", connector);
+    auto connection = SecuredTo(server, connector);
+    ASSERT_NE(connection, nullptr);
     TimeoutChecker checker(nullptr, kLongTimeout);
-    ASSERT_EQ(connection->StartTls(checker, nullptr), kNetOk);
-    EXPECT_EQ(ReadLine(*connection), "hello\r\n");
     char byte;
     size_t count = 0;
     EXPECT_EQ(connection->Receive(&byte, 1, count, checker), kNetTlsClosedByPeer);
@@ -158,16 +170,10 @@ TEST_F(TlsConnectionTest, StalledHandshakeEndsByTimeOutOrStop)
     {
         std::shared_ptr<Connector> connector;
         auto connection = ConnectTo(server, "localhost", connector);
-        StopSignal stop;
-        TimeoutChecker checker(&stop, kLongTimeout);
-        // The stop limit of 5000 ms is nearly spent, so the wait ends soon after the stop.
-        checker.RestartAt(GetTickCount() - 4900);
-        std::thread stopper([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            stop.Set();
-        });
-        EXPECT_EQ(connection->StartTls(checker, nullptr), kNetTlsTimeout);
-        stopper.join();
+        EXPECT_EQ(test::StopDuring([&](const TimeoutChecker &checker) {
+                      return connection->StartTls(checker, nullptr);
+                  }),
+                  kNetTlsTimeout);
         EXPECT_FALSE(connection->IsConnected());
     }
 }
@@ -182,11 +188,9 @@ TEST_F(TlsConnectionTest, DataConnectionsResumeTheControlSession)
         options.maxVersion = maxVersion;
         TlsTestServer server(options);
         std::shared_ptr<Connector> connector;
-        auto control = ConnectTo(server, "localhost", connector);
+        auto control = SecuredTo(server, connector);
+        ASSERT_NE(control, nullptr);
         TimeoutChecker checker(nullptr, kLongTimeout);
-        ASSERT_EQ(control->StartTls(checker, nullptr), kNetOk);
-        // Reading a reply also takes in the session tickets sent after the handshake.
-        EXPECT_EQ(ReadLine(*control), "hello\r\n");
         const TlsSessionRef session = control->TlsSession();
         ASSERT_NE(session, nullptr);
         EXPECT_EQ(SSL_SESSION_is_resumable(session.get()), 1);

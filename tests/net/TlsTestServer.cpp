@@ -41,16 +41,6 @@ TlsTestServer::TlsTestServer(const TlsServerOptions &options)
     static const unsigned char kSessionContext[] = "mirsand-test";
     SSL_CTX_set_session_id_context(m_context, kSessionContext, sizeof kSessionContext - 1);
 
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(m_listener, 8) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("TLS test server: cannot listen");
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { Serve(); });
 }
 
@@ -58,7 +48,6 @@ TlsTestServer::~TlsTestServer()
 {
     m_stop = true;
     m_thread.join();
-    ::close(m_listener);
     SSL_CTX_free(m_context);
 }
 
@@ -82,8 +71,8 @@ std::vector<TlsServerRecord> TlsTestServer::WaitForRecords(size_t count) const
 
 void TlsTestServer::Serve()
 {
-    while (WaitReadable(m_listener, m_stop)) {
-        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    while (WaitReadable(m_listener.Descriptor(), m_stop)) {
+        const int fd = m_listener.Accept();
         if (fd < 0)
             continue;
         ServeOne(fd);

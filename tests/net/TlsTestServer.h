@@ -6,6 +6,7 @@
 // connection at a time on its own thread: handshake, "hello\r\n", then an echo of every line
 // until the client closes.
 
+#include "LoopbackSockets.h"
 #include "support/TestCertificateAuthority.h"
 
 #include <openssl/ssl.h>
@@ -40,7 +41,7 @@ public:
     TlsTestServer(const TlsTestServer &) = delete;
     TlsTestServer &operator=(const TlsTestServer &) = delete;
 
-    uint32_t Port() const { return m_port; }
+    uint32_t Port() const { return m_listener.Port(); }
     // Connections served so far (the one in progress is added when it ends).
     std::vector<TlsServerRecord> Records() const;
     // Waits until count connections have ended.
@@ -52,8 +53,7 @@ private:
 
     TlsServerOptions m_options;
     SSL_CTX *m_context = nullptr;
-    int m_listener = -1;
-    uint32_t m_port = 0;
+    LoopbackListener m_listener;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<TlsServerRecord> m_records;

@@ -44,11 +44,10 @@ NetResult DirectConnector::Listen(const NetConnection &control,
                                   const TimeoutChecker &, std::shared_ptr<DataListener> &listener)
 {
     listener.reset();
-    const int descriptor =
-        ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (descriptor < 0)
+    SharedSocket socket = OpenTcpSocket();
+    if (!socket)
         return kNetSocketError;
-    auto socket = std::make_shared<SocketHandle>(descriptor);
+    const int descriptor = socket->Get();
 
     // On the control connection's local address: the address the server can reach us at.
     sockaddr_in local{};

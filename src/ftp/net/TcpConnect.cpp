@@ -38,6 +38,15 @@ std::string FormatIPv4(uint32_t address)
                         address & 255u);
 }
 
+SharedSocket OpenTcpSocket()
+{
+    const int descriptor =
+        ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (descriptor < 0)
+        return {};
+    return std::make_shared<SocketHandle>(descriptor);
+}
+
 NetResult TcpConnect(uint32_t address, uint32_t port, uint32_t recordedPort,
                      const std::string &targetHost, const std::shared_ptr<TlsContext> &tlsContext,
                      const TimeoutChecker &checker, std::shared_ptr<NetConnection> &connection)
@@ -45,11 +54,10 @@ NetResult TcpConnect(uint32_t address, uint32_t port, uint32_t recordedPort,
     connection.reset();
     if (port == 0 || port > 65535)
         return kNetConnectFailed;
-    const int descriptor =
-        ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (descriptor < 0)
+    SharedSocket socket = OpenTcpSocket();
+    if (!socket)
         return kNetSocketError;
-    auto socket = std::make_shared<SocketHandle>(descriptor);
+    const int descriptor = socket->Get();
 
     sockaddr_in remote{};
     remote.sin_family = AF_INET;

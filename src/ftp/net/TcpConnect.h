@@ -22,6 +22,9 @@ NetResult TcpConnect(uint32_t address, uint32_t port, uint32_t recordedPort,
                      const std::string &targetHost, const std::shared_ptr<TlsContext> &tlsContext,
                      const TimeoutChecker &checker, std::shared_ptr<NetConnection> &connection);
 
+// A new non-blocking IPv4 TCP socket (closed on exec), or null when the system refuses one.
+SharedSocket OpenTcpSocket();
+
 // Dotted text of an IPv4 address in host byte order.
 std::string FormatIPv4(uint32_t address);
 
