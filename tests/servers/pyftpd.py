@@ -108,7 +108,9 @@ class DataFaultRule(CountedRule):
     "no_reply": bool, "skip": n, "times": n (default 1)}.
     drop: the data connection is reset as soon as the transfer starts.
     stall: nothing is sent or read for `seconds`, then the transfer runs.
-    truncate: the data connection is closed normally after `bytes` bytes."""
+    truncate: the data connection is closed normally after `bytes` bytes, or at
+    the transfer's natural end when that comes first; either way the fault's
+    reply ends it (so a large `bytes` replaces only the final reply)."""
 
     def __init__(self, spec):
         spec = dict(spec)
@@ -297,7 +299,7 @@ def make_handler_class():
             super().handle_read()
 
         def handle_close(self):
-            if self.fault and self.fault.get("kind") == "truncate" and not self.receive:
+            if self.fault and self.fault.get("kind") == "truncate":
                 self._set_fault_reply("426 Connection closed; transfer aborted.")
                 self.close()
                 return

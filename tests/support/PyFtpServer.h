@@ -49,9 +49,12 @@ struct ScriptedReply
 
 enum class DataFaultKind
 {
-    Drop,     // the data connection is reset when the transfer starts
-    Stall,    // nothing is sent or read for `seconds` (0 = for ever), then the transfer runs
-    Truncate, // the data connection is closed normally after `bytes` bytes
+    Drop,  // the data connection is reset when the transfer starts
+    Stall, // nothing is sent or read for `seconds` (0 = for ever), then the transfer runs
+    // The data connection is closed normally after `bytes` bytes, or at the transfer's end when
+    // that comes first; the fault's reply follows either way. A large `bytes` thus replaces only
+    // the final reply of a complete transfer (451, 552, ...).
+    Truncate,
 };
 
 // A fault on the data connection of a transfer (LIST, MLSD, RETR, STOR, ...).
