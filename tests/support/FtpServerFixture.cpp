@@ -4,6 +4,9 @@
 #include "support/TestPaths.h"
 
 #include <pwd.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <map>
 #include <stdexcept>
@@ -36,6 +39,18 @@ std::vector<std::string> FtpServerFixture::ReceivedCommands() const
     for (ReceivedCommand &command : ReceivedCommandRecord())
         lines.push_back(std::move(command.line));
     return lines;
+}
+
+const std::string &FtpServerFixture::PrepareFolders(const std::string &prefix, unsigned uid,
+                                                    unsigned gid)
+{
+    folder_ = std::make_unique<TemporaryFolder>(prefix);
+    root_ = folder_->Path() + "/root";
+    logPath_ = folder_->Path() + "/output.log";
+    std::filesystem::create_directory(root_);
+    if (chown(root_.c_str(), uid, gid) != 0)
+        throw std::runtime_error("cannot give " + root_ + " to uid " + std::to_string(uid));
+    return folder_->Path();
 }
 
 std::string FtpServerFixture::Log() const

@@ -41,6 +41,9 @@ public:
 
 protected:
     FtpServerFixture() = default;
+    // Makes the temporary folder, Root() inside it (owned by uid/gid: the servers write as the
+    // user they switch to) and the path of the output log. Returns the folder.
+    const std::string &PrepareFolders(const std::string &prefix, unsigned uid, unsigned gid);
 
     // Declared first: destroyed last, after the server has stopped.
     std::unique_ptr<TemporaryFolder> folder_;
@@ -70,6 +73,9 @@ struct SystemTestAccount
     unsigned gid = 0;
 };
 const SystemTestAccount &GetSystemTestAccount();
+
+// The uid and gid of "nobody", which the virtual users of proftpd and pure-ftpd run as.
+inline constexpr unsigned kNobodyId = 65534;
 
 // A SHA-512 crypt() hash ("$6$..."): fast to check, unlike the default hashes of the servers'
 // own password tools, which make every login take seconds.

@@ -1,33 +1,19 @@
 #include "support/ProftpdServer.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
 
 namespace mirsand::test {
-
-namespace {
-
-constexpr unsigned kNobody = 65534;
-
-} // namespace
 
 ProftpdServer ProftpdServer::Start(const ProftpdOptions &options)
 {
     const std::string program = UnpackedServerPath("usr/sbin/proftpd");
     RequireExecutable(program);
     ProftpdServer server;
-    server.folder_ = std::make_unique<TemporaryFolder>("mirsand-proftpd");
-    const std::string &folder = server.folder_->Path();
-    server.root_ = folder + "/root";
+    const std::string &folder = server.PrepareFolders("mirsand-proftpd", kNobodyId, kNobodyId);
     server.user_ = "tester";
     server.password_ = RandomSecret();
-    server.logPath_ = folder + "/output.log";
     server.commandLogPath_ = folder + "/commands.log";
-    std::filesystem::create_directory(server.root_);
-    if (chown(server.root_.c_str(), kNobody, kNobody) != 0)
-        throw std::runtime_error("cannot give " + server.root_ + " to uid 65534");
     WriteTextFile(folder + "/passwd",
                   server.user_ + ":" + Sha512CryptHash(server.password_) +
                       ":65534:65534::" + server.root_ + ":/bin/sh\n",

@@ -2,18 +2,10 @@
 
 #include "support/RunProgram.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 
 namespace mirsand::test {
-
-namespace {
-
-constexpr unsigned kNobody = 65534;
-
-} // namespace
 
 PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
 {
@@ -24,15 +16,9 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
     RequireExecutable(program);
     RequireExecutable(passwordTool);
     PureFtpdServer server;
-    server.folder_ = std::make_unique<TemporaryFolder>("mirsand-pureftpd");
-    const std::string &folder = server.folder_->Path();
-    server.root_ = folder + "/root";
+    const std::string &folder = server.PrepareFolders("mirsand-pureftpd", kNobodyId, kNobodyId);
     server.user_ = "tester";
     server.password_ = RandomSecret();
-    server.logPath_ = folder + "/output.log";
-    std::filesystem::create_directory(server.root_);
-    if (chown(server.root_.c_str(), kNobody, kNobody) != 0)
-        throw std::runtime_error("cannot give " + server.root_ + " to uid 65534");
 
     // The home "<root>/./" makes pure-ftpd chroot the user there.
     const std::string passwordFile = folder + "/pureftpd.passwd";

@@ -15,7 +15,8 @@
 //   OPTS MLST 200 (but MLSD still sends every fact); MFMT sets times ("213 UTIME OK"); MDTM takes
 //   one argument only. No CLNT.
 // - OPTS UTF8 ON answers 504; SYST answers 215 before the login.
-// - AUTH TLS answers 234, AUTH SSL 500. No implicit TLS. Data TLS session reuse not required.
+// - AUTH TLS answers 234, AUTH SSL 500. No implicit TLS. Data connections neither require nor
+//   resume the control connection's TLS session (a full handshake each time).
 // - Dot files are listed (-D).
 // There is no command record: pure-ftpd logs commands to syslog only, so
 // ReceivedCommandRecord() throws std::logic_error.

@@ -2,6 +2,8 @@
 
 #include "support/TestPaths.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <sstream>
@@ -83,14 +85,10 @@ std::string DataFaultJson(const DataFault &fault)
 PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
 {
     PyFtpServer server;
-    server.folder_ = std::make_unique<TemporaryFolder>("mirsand-pyftpd");
-    const std::string &folder = server.folder_->Path();
-    server.root_ = folder + "/root";
+    const std::string &folder = server.PrepareFolders("mirsand-pyftpd", geteuid(), getegid());
     server.user_ = options.user;
     server.password_ = RandomSecret();
     server.recordPath_ = folder + "/commands.log";
-    server.logPath_ = folder + "/server.log";
-    std::filesystem::create_directory(server.root_);
     WriteTextFile(server.recordPath_, "");
 
     std::ostringstream config;

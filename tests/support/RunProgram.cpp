@@ -13,14 +13,8 @@ extern char **environ;
 
 namespace mirsand::test {
 
-ProgramResult RunProgram(const std::string &path, const std::vector<std::string> &arguments,
-                         const std::vector<std::string> &extraEnvironment)
+std::vector<std::string> EnvironmentWith(const std::vector<std::string> &extraEnvironment)
 {
-    int out[2];
-    int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e)
         env.emplace_back(*e);
@@ -29,6 +23,18 @@ ProgramResult RunProgram(const std::string &path, const std::vector<std::string>
         std::erase_if(env, [&](const std::string &v) { return v.rfind(name, 0) == 0; });
         env.push_back(extra);
     }
+    return env;
+}
+
+ProgramResult RunProgram(const std::string &path, const std::vector<std::string> &arguments,
+                         const std::vector<std::string> &extraEnvironment)
+{
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    std::vector<std::string> env = EnvironmentWith(extraEnvironment);
     std::vector<char *> envp;
     for (std::string &v : env)
         envp.push_back(v.data());

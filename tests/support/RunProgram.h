@@ -17,6 +17,10 @@ struct ProgramResult
 ProgramResult RunProgram(const std::string &path, const std::vector<std::string> &arguments,
                          const std::vector<std::string> &extraEnvironment = {});
 
+// This process's environment with the "NAME=value" entries of extraEnvironment added or replacing
+// those of the same name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string> &extraEnvironment);
+
 // Splits output into lines on "\n"; a final line without "\n" is kept too.
 std::vector<std::string> SplitLines(const std::string &text);
 

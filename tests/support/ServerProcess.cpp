@@ -1,6 +1,7 @@
 #include "support/ServerProcess.h"
 
 #include "ftp/TextHelpers.h"
+#include "support/RunProgram.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -22,8 +23,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char **environ;
 
 namespace mirsand::test {
 
@@ -167,14 +166,7 @@ ServerProcess::ServerProcess(const std::vector<std::string> &arguments,
     RequireExecutable(arguments[0]);
 
     // Everything the child needs is prepared before fork: after it only async-signal-safe calls.
-    std::vector<std::string> env;
-    for (char **e = environ; *e != nullptr; ++e)
-        env.emplace_back(*e);
-    for (const std::string &extra : extraEnvironment) {
-        const std::string name = extra.substr(0, extra.find('=') + 1);
-        std::erase_if(env, [&](const std::string &v) { return v.rfind(name, 0) == 0; });
-        env.push_back(extra);
-    }
+    std::vector<std::string> env = EnvironmentWith(extraEnvironment);
     std::vector<char *> envp;
     for (std::string &v : env)
         envp.push_back(v.data());

@@ -1,7 +1,5 @@
 #include "support/VsftpdServer.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
 
@@ -23,16 +21,10 @@ VsftpdServer VsftpdServer::Start(const VsftpdOptions &options)
     RequireExecutable(kVsftpd);
     const SystemTestAccount &account = GetSystemTestAccount();
     VsftpdServer server;
-    server.folder_ = std::make_unique<TemporaryFolder>("mirsand-vsftpd");
-    const std::string &folder = server.folder_->Path();
-    server.root_ = folder + "/root";
+    const std::string &folder = server.PrepareFolders("mirsand-vsftpd", account.uid, account.gid);
     server.user_ = account.user;
     server.password_ = account.password;
-    server.logPath_ = folder + "/output.log";
     server.vsftpdLogPath_ = folder + "/vsftpd.log";
-    std::filesystem::create_directory(server.root_);
-    if (chown(server.root_.c_str(), account.uid, account.gid) != 0)
-        throw std::runtime_error("cannot give " + server.root_ + " to " + account.user);
     // vsftpd chroots its unprivileged helper into an empty folder that must exist.
     std::filesystem::create_directory(folder + "/empty");
 
