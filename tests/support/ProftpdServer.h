@@ -20,7 +20,8 @@
 // - In standalone mode bursts of logins stall 0.2-0.8 s on its scoreboard; the inetd-style start
 //   used here avoids that.
 // ReceivedCommands() comes from its ExtendedLog: PASS shows as "PASS (hidden)". Internal
-// sub-command dispatch entries ("OPTS_UTF8") are left out.
+// sub-command dispatch entries ("OPTS_UTF8") are left out. A command is logged before its reply
+// is sent, except QUIT, which is logged as the session ends, after its 221.
 
 #include "support/FtpServerFixture.h"
 
