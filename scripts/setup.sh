@@ -81,10 +81,12 @@ if [ "$new_account" = yes ] || ! $SUDO test -s "$account_file"; then
     $SUDO chmod 600 "$account_file"
 fi
 # The PAM service the test vsftpd uses: the password check alone (Debian's own vsftpd service
-# also wants a login shell, which the test account must not have).
+# also wants a login shell, which the test account must not have), without the failure delay.
 pam_service=/etc/pam.d/mirsand-test-ftp
-if [ ! -e "$pam_service" ]; then
-    printf 'auth required pam_unix.so\naccount required pam_unix.so\nsession required pam_permit.so\n' |
-        $SUDO tee "$pam_service" >/dev/null
+pam_text='auth required pam_unix.so nodelay
+account required pam_unix.so
+session required pam_permit.so'
+if [ "$(cat "$pam_service" 2>/dev/null)" != "$pam_text" ]; then
+    printf '%s\n' "$pam_text" | $SUDO tee "$pam_service" >/dev/null
 fi
 echo "setup: ready"

@@ -7,9 +7,9 @@ namespace mirsand::test {
 
 struct ProgramResult
 {
-    int exitCode = -1;  // -1 when the program did not exit normally
-    std::string output; // standard output
-    std::string errors; // standard error
+    int exitCode = -1;     // -1 when the program did not exit normally
+    std::string output;    // standard output
+    std::string errors;    // standard error
 };
 
 // Runs a program with exactly these arguments (no shell) and waits for it, with standard input

@@ -38,6 +38,7 @@ VsftpdServer VsftpdServer::Start(const VsftpdOptions &options)
            << "userlist_enable=NO\ntcp_wrappers=NO\nseccomp_sandbox=NO\n"
            << "use_localtime=NO\nconnect_from_port_20=NO\n"
            << "pasv_enable=YES\nport_enable=YES\nmdtm_write=YES\n"
+           << "delay_failed_login=0\n"
            << "idle_session_timeout=600\ndata_connection_timeout=600\n"
            << "syslog_enable=NO\nxferlog_enable=YES\nxferlog_std_format=NO\n"
            << "log_ftp_protocol=YES\nvsftpd_log_file=" << server.vsftpdLogPath_ << "\n";

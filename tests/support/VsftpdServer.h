@@ -9,7 +9,11 @@
 //
 // Quirks that matter to a client:
 // - LIST only: MLSD answers 500, OPTS MLST 501. FEAT lists EPRT, EPSV, MDTM, PASV, REST STREAM,
-//   SIZE, TVFS, UTF8 (and with TLS: AUTH TLS, AUTH SSL, PBSZ, PROT); no MFMT, no CLNT.
+//   SIZE, TVFS (and with TLS: AUTH TLS, AUTH SSL, PBSZ, PROT); no UTF8, no MFMT, no CLNT.
+// - LIST shows owners as numbers ("999 995") and times in UTC: "Jan 15 10:05" within six months,
+//   else "Jan 15  2024".
+// - Passive data connections listen on the control connection's address (127.0.0.1), on any
+//   free port; active (PORT) connections come from an unprivileged port.
 // - MDTM with two arguments sets the time ("MDTM 20240115080537 name"); MDTM and LIST times UTC.
 // - OPTS UTF8 ON answers 200, even before the login; SYST before the login answers 530.
 // - AUTH TLS and AUTH SSL both answer 234. With requireSslReuse (the default, as configured on
@@ -17,7 +21,8 @@
 //   refused ("522 SSL connection failed: session reuse required"). With TLS 1.3 the resumable
 //   session arrives after the handshake: take it when the data connection starts.
 // - Implicit TLS is a separate instance (implicit_ssl=YES).
-// - The greeting is "220 (vsFTPd 3.0.3)"; a wrong password answers 530 after a short delay.
+// - The greeting is "220 (vsFTPd 3.0.3)"; a wrong password answers 530 at once here (vsftpd's
+//   one-second penalty and PAM's failure delay are switched off).
 // - One process per connection: fast, and parallel connections do not wait for each other.
 // ReceivedCommands() comes from vsftpd's protocol log: PASS shows as "PASS <password>", bytes
 // that are not printable may be replaced by "?".
