@@ -1,5 +1,7 @@
 #include "SessionHarness.h"
 
+#include "support/TestCertificateAuthority.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -42,8 +44,19 @@ void RecordingLogSink::Clear()
     encodings_.clear();
 }
 
+SessionTarget TargetOf(const PyFtpServer &server)
+{
+    SessionTarget target;
+    target.host = server.Host();
+    target.port = server.Port();
+    target.user = server.User();
+    target.password = server.Password();
+    return target;
+}
+
 SessionHarness::SessionHarness(const SessionTarget &target)
 {
+    TrustTestCertificateAuthority();
     const NetResult result = CreateConnector(target.proxy, target.host, connector);
     if (result != kNetOk) {
         throw std::runtime_error("CreateConnector failed: " + std::to_string(result));

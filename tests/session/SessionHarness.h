@@ -5,6 +5,7 @@
 #include "ftp/FTPSession.h"
 #include "ftp/StopSignal.h"
 #include "ftp/net/Connector.h"
+#include "support/PyFtpServer.h"
 
 #include <memory>
 #include <mutex>
@@ -42,9 +43,13 @@ struct SessionTarget
     ProxySettings proxy; // direct unless set
 };
 
+// Logs in as the server's test user.
+SessionTarget TargetOf(const PyFtpServer &server);
+
 class SessionHarness
 {
 public:
+    // Trusts the test certificate authority before the connector's TLS context is made.
     explicit SessionHarness(const SessionTarget &target);
 
     FTPSession &Session() { return *session; }
@@ -59,6 +64,13 @@ public:
             return e.Code();
         }
         return -1;
+    }
+
+    // Connect and Login as one step, for tests about what follows.
+    void ConnectAndLogin(bool implicitTls = false)
+    {
+        session->Connect(implicitTls);
+        session->Login();
     }
 
     StopSignal stop;
