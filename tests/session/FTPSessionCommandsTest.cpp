@@ -123,8 +123,7 @@ TEST(FTPSessionCommandsTest, ReplyMappings)
             harness.ConnectAndLogin();
         }
         const std::string argument = "case" + std::to_string(i);
-        EXPECT_EQ(SessionHarness::CodeOf([&] { c.operation(*harness.session, argument); }),
-                  c.code);
+        EXPECT_EQ(SessionHarness::CodeOf([&] { c.operation(*harness.session, argument); }), c.code);
         // Only 421 costs the connection.
         EXPECT_EQ(harness.session->IsConnected(), c.code != 19);
     }

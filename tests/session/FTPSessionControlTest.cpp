@@ -107,7 +107,11 @@ TEST(FTPSessionControlTest, ReplyReaderAndItsLimits)
     std::vector<std::string> hundred(100, "continued");
     hundred.push_back("200 Never read");
     const std::vector<Case> cases = {
-        {"multi-line reply", {"211-First", " second begins with a blank", "211 End"}, 211, false, 3},
+        {"multi-line reply",
+         {"211-First", " second begins with a blank", "211 End"},
+         211,
+         false,
+         3},
         {"any ddd-blank line ends the reply", {"211-First", "212 Other code"}, 212, false, 2},
         {"a line too short for a code", {"200", "200 Ok"}, 200, false, 2},
         {"CR anywhere is dropped", {"2\r00 Ok"}, 200, false, 1},
@@ -335,10 +339,8 @@ TEST(FTPSessionControlTest, QuitOnADeadConnectionOnlyLogs)
 TEST(FTPSessionControlTest, AfterService421TheNextOperationStartsANewConnection)
 {
     PyFtpOptions options;
-    options.replies = {{.command = "CWD",
-                        .reply = {"421 Shutting down"},
-                        .times = 1,
-                        .closeAfterReply = true}};
+    options.replies = {
+        {.command = "CWD", .reply = {"421 Shutting down"}, .times = 1, .closeAfterReply = true}};
     PyFtpServer server = PyFtpServer::Start(options);
     SessionHarness harness(TargetOf(server));
     harness.ConnectAndLogin();
@@ -356,8 +358,8 @@ TEST(FTPSessionControlTest, AfterService421TheNextOperationStartsANewConnection)
 TEST(FTPSessionControlTest, ParseReplyCode)
 {
     const std::pair<const char *, int> cases[] = {
-        {"200 Ok", 200}, {"211-Features", -1}, {"200", -1},     {"200 ", 200},
-        {" 200 x", -1},  {"2x0 y", -1},        {"999 z", 999},  {"", -1},
+        {"200 Ok", 200}, {"211-Features", -1}, {"200", -1},    {"200 ", 200},
+        {" 200 x", -1},  {"2x0 y", -1},        {"999 z", 999}, {"", -1},
     };
     for (const auto &[line, code] : cases) {
         EXPECT_EQ(ParseReplyCode(line), code) << line;

@@ -20,7 +20,8 @@ size_t CountReceived(const PyFtpServer &server, const std::string &line)
 TEST(FTPSessionNegotiationTest, FeaturesFromTheServersReply)
 {
     PyFtpOptions options;
-    options.feat = {" UTF8", " MLST size*;type*;modify*;perm*;", " MDTM", " CLNT",
+    options.feat = {" UTF8",         " MLST size*;type*;modify*;perm*;",
+                    " MDTM",         " CLNT",
                     " AUTH TLS;SSL", " MFMT YYYYMMDDHHMMSS"};
     PyFtpServer server = PyFtpServer::Start(options);
     SessionHarness harness(TargetOf(server));
@@ -41,10 +42,8 @@ TEST(FTPSessionNegotiationTest, FeatAndSystRefusals)
         int code; // -1: no failure, empty result
     };
     const Case cases[] = {
-        {"FEAT", "500 Unknown command", -1},
-        {"FEAT", "502 Not implemented", -1},
-        {"FEAT", "421 Closing", 19},
-        {"SYST", "500 Unknown command", -1},
+        {"FEAT", "500 Unknown command", -1}, {"FEAT", "502 Not implemented", -1},
+        {"FEAT", "421 Closing", 19},         {"SYST", "500 Unknown command", -1},
         {"SYST", "421 Closing", 19},
     };
     for (const Case &c : cases) {
@@ -153,8 +152,7 @@ TEST(FTPSessionNegotiationTest, AnsiNamesAndNamesTheCodePageCannotCarry)
     harness.session->MakeDirectory("caf\xC3\xA9");
     EXPECT_EQ(CountReceived(server, "MKD caf\xE9"), 1u);
     // A character outside Windows-1252 would reach the server as "?": another name.
-    EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->MakeDirectory("a\xE4\xB8\xAD"); }),
-              32);
+    EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->MakeDirectory("a\xE4\xB8\xAD"); }), 32);
     EXPECT_EQ(CountReceived(server, "MKD a?"), 0u);
 }
 
@@ -191,8 +189,10 @@ TEST(FTPSessionNegotiationTest, ExplicitAndImplicitTls)
         const auto commands = server.ReceivedCommands();
         const std::vector<std::string> expected = {"AUTH " + std::string(mechanism),
                                                    "USER " + server.User(),
-                                                   "PASS " + server.Password(), "PBSZ 0",
-                                                   "PROT P", "MKD secured"};
+                                                   "PASS " + server.Password(),
+                                                   "PBSZ 0",
+                                                   "PROT P",
+                                                   "MKD secured"};
         EXPECT_EQ(commands, expected);
     }
     PyFtpServer implicitServer = PyFtpServer::Start({.tls = TlsMode::Implicit});
@@ -234,8 +234,8 @@ TEST(FTPSessionNegotiationTest, ProtectionAndMlstRepliesAndRepeats)
         int code;
     };
     const Case cases[] = {
-        {"PBSZ", "502 No", 18}, {"PBSZ", "500 No", 20}, {"PROT", "502 No", 18},
-        {"PROT", "534 No", 20}, {"OPTS", "502 No", 18}, {"OPTS", "501 No", 20},
+        {"PBSZ", "502 No", 18},      {"PBSZ", "500 No", 20}, {"PROT", "502 No", 18},
+        {"PROT", "534 No", 20},      {"OPTS", "502 No", 18}, {"OPTS", "501 No", 20},
         {"PBSZ", "421 Closing", 19},
     };
     for (const Case &c : cases) {
