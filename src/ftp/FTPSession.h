@@ -12,6 +12,7 @@
 #include "ftp/DataSink.h"
 #include "ftp/FTPException.h"
 #include "ftp/FileTime.h"
+#include "ftp/ListEntry.h"
 #include "ftp/ServerFeatures.h"
 #include "ftp/SessionLogSink.h"
 #include "ftp/StopSignal.h"
@@ -132,6 +133,10 @@ public:
 
     std::shared_ptr<DataConnectionProvider> OpenPassiveData();
     std::shared_ptr<DataConnectionProvider> OpenActiveData();
+    // LIST and MLSD of the current directory. LIST skips lines in no known format; in MLSD
+    // every line must parse. On failure the partial list is dropped.
+    SharedListEntryList ListDirectory(const std::shared_ptr<DataConnectionProvider> &provider);
+    SharedListEntryList ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider);
     void StoreFile(const std::string &name, UploadSource &source,
                    const std::shared_ptr<DataConnectionProvider> &provider);
     void RetrieveFile(const std::string &name, DataSink &sink,

@@ -1,6 +1,8 @@
 // Data connections (PASV, PORT) and the transfers over them (listings, STOR, RETR, ABOR).
 
 #include "ftp/FTPSession.h"
+#include "ftp/ListingGrammars.h"
+#include "ftp/ListingReceiver.h"
 #include "ftp/NetResultMapping.h"
 #include "ftp/SessionErrorTable.h"
 
@@ -177,11 +179,16 @@ void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider
 int FTPSession::AbortExchange()
 {
     // Sent without the stop check: it is what a stop asks for. The data connection is already
-    // gone, so the server answers the transfer and then ABOR itself; a third reply never comes.
+    // gone, so the server first answers the interrupted transfer ("426 Transfer aborted", or
+    // "226" when it had finished) and then ABOR itself ("226", or "225" when nothing was left
+    // to abort). A first reply of 225 means no transfer was running and nothing follows
+    // (pyftpdlib when no byte had moved yet); waiting for a second one would only time out.
     SendCommand("ABOR", false);
-    const int transferReply = ReadReply(nullptr, true);
-    ReadReply(nullptr, true);
-    return transferReply;
+    const int firstReply = ReadReply(nullptr, true);
+    if (firstReply != 225) {
+        ReadReply(nullptr, true);
+    }
+    return firstReply;
 }
 
 void FTPSession::Abort()
@@ -259,24 +266,37 @@ void FTPSession::UploadData(const std::string &command, UploadSource &source,
         throw *failure;
     }
     // The server saw our side of the data connection close and may well call the truncated
-    // file complete; the upload failed all the same. Its own reply still names a more telling
-    // cause (552 when the disk filled up), and a stop stays a stop.
+    // file complete; the upload failed all the same. A reply that names its own cause (the
+    // disk filled up, a local error, the service closing) says more than our broken send;
+    // 425 and 426 only echo our abort. A stop stays a stop.
     Execute([&] {
         const int transferReply = AbortExchange();
-        if (failure->Code() == kSessionStopped) {
-            return;
-        }
-        if (transferReply != 226 && transferReply != 250) {
-            try {
-                CheckReply(transferReply, endRules);
-            } catch (const FTPException &replyFailure) {
-                if (replyFailure.Code() != kSessionCompatibilityProblem) {
-                    throw;
-                }
-            }
+        if (failure->Code() != kSessionStopped) {
+            CheckReply(transferReply, {{451, kSessionFileNotAccessed},
+                                       {552, kSessionInsufficientStorage},
+                                       {421, kSessionServiceNotAvailable},
+                                       {transferReply, kReplySucceeds}});
         }
     });
     throw *failure;
+}
+
+SharedListEntryList
+FTPSession::ListDirectory(const std::shared_ptr<DataConnectionProvider> &provider)
+{
+    auto entries = std::make_shared<ListEntryList>();
+    ListingReceiver receiver(ListingGrammars(), encoding_, ListingClockNow(), log_, true, entries);
+    DownloadData("LIST", receiver, provider, false);
+    return entries;
+}
+
+SharedListEntryList
+FTPSession::ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider)
+{
+    auto entries = std::make_shared<ListEntryList>();
+    ListingReceiver receiver(MlsdGrammar(), encoding_, ListingClockNow(), log_, false, entries);
+    DownloadData("MLSD", receiver, provider, false);
+    return entries;
 }
 
 void FTPSession::StoreFile(const std::string &name, UploadSource &source,

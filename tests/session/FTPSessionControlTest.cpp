@@ -184,14 +184,19 @@ TEST(FTPSessionControlTest, LoginReplies)
         {"PASS 500 with an empty password", "331 Password", "500 Huh", "u", "", 21},
         {"PASS 421", "331 Password", "421 Closing", "u", "p", 19},
     };
+    // One server: each case takes the next scripted USER (and PASS) reply in turn.
+    PyFtpOptions options;
+    for (const Case &c : cases) {
+        options.replies.push_back({.command = "USER", .reply = {c.userReply}, .times = 1});
+    }
+    for (const Case &c : cases) {
+        if (!c.passReply.empty()) {
+            options.replies.push_back({.command = "PASS", .reply = {c.passReply}, .times = 1});
+        }
+    }
+    PyFtpServer server = PyFtpServer::Start(options);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        PyFtpOptions options;
-        options.replies.push_back({.command = "USER", .reply = {c.userReply}});
-        if (!c.passReply.empty()) {
-            options.replies.push_back({.command = "PASS", .reply = {c.passReply}});
-        }
-        PyFtpServer server = PyFtpServer::Start(options);
         SessionTarget target = TargetOf(server);
         target.user = c.user;
         target.password = c.password;

@@ -46,11 +46,13 @@ TEST(FTPSessionNegotiationTest, FeatAndSystRefusals)
         {"FEAT", "421 Closing", 19},         {"SYST", "500 Unknown command", -1},
         {"SYST", "421 Closing", 19},
     };
+    PyFtpOptions options;
+    for (const Case &c : cases) {
+        options.replies.push_back({.command = c.command, .reply = {c.reply}, .times = 1});
+    }
+    PyFtpServer server = PyFtpServer::Start(options);
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.reply);
-        PyFtpOptions options;
-        options.replies = {{.command = c.command, .reply = {c.reply}}};
-        PyFtpServer server = PyFtpServer::Start(options);
         SessionHarness harness(TargetOf(server));
         harness.session->Connect(false);
         const int code = SessionHarness::CodeOf([&] {
@@ -108,11 +110,14 @@ TEST(FTPSessionNegotiationTest, Utf8Replies)
         {"530 Log in first", -1, false},
         {"421 Closing", 19, false},
     };
+    PyFtpOptions options;
+    for (const Case &c : cases) {
+        options.replies.push_back(
+            {.command = "OPTS", .argument = "UTF8 ON", .reply = {c.reply}, .times = 1});
+    }
+    PyFtpServer server = PyFtpServer::Start(options);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
-        PyFtpOptions options;
-        options.replies = {{.command = "OPTS", .argument = "UTF8 ON", .reply = {c.reply}}};
-        PyFtpServer server = PyFtpServer::Start(options);
         SessionHarness harness(TargetOf(server));
         harness.session->Connect(false);
         EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->EnableUtf8(); }), c.code);

@@ -44,7 +44,7 @@ void RecordingLogSink::Clear()
     encodings_.clear();
 }
 
-SessionTarget TargetOf(const PyFtpServer &server)
+SessionTarget TargetOf(const FtpServerFixture &server)
 {
     SessionTarget target;
     target.host = server.Host();

@@ -5,6 +5,7 @@
 #include "ftp/FTPSession.h"
 #include "ftp/StopSignal.h"
 #include "ftp/net/Connector.h"
+#include "support/FtpServerFixture.h"
 #include "support/PyFtpServer.h"
 
 #include <memory>
@@ -44,7 +45,7 @@ struct SessionTarget
 };
 
 // Logs in as the server's test user.
-SessionTarget TargetOf(const PyFtpServer &server);
+SessionTarget TargetOf(const FtpServerFixture &server);
 
 class SessionHarness
 {

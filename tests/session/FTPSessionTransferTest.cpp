@@ -1,0 +1,516 @@
+// Data connections and transfers against the scriptable server: PASV and PORT, the reply codes
+// of opening and ending a transfer, faults on the data connection, stops and listings.
+
+#include "SessionHarness.h"
+#include "TransferHelpers.h"
+
+#include "ftp/ListEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace mirsand;
+using namespace mirsand::test;
+
+namespace {
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+size_t CountReceived(const FtpServerFixture &server, const std::string &line)
+{
+    const auto commands = server.ReceivedCommands();
+    return static_cast<size_t>(std::count(commands.begin(), commands.end(), line));
+}
+
+std::shared_ptr<DataConnectionProvider> OpenData(FTPSession &session, bool active)
+{
+    return active ? session.OpenActiveData() : session.OpenPassiveData();
+}
+
+// A listening socket of our own on 127.0.0.1, for PASV replies that must name a live port.
+class LoopbackListener
+{
+public:
+    LoopbackListener()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        listen(fd_, 4);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~LoopbackListener() { close(fd_); }
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST(FTPSessionTransferTest, RoundTripPassiveAndActive)
+{
+    for (TlsMode tls : {TlsMode::None, TlsMode::Explicit, TlsMode::Implicit}) {
+        PyFtpServer server = PyFtpServer::Start({.tls = tls});
+        SessionHarness harness(TargetOf(server));
+        FTPSession &session = *harness.session;
+        session.Connect(tls == TlsMode::Implicit);
+        if (tls == TlsMode::Explicit) {
+            ASSERT_TRUE(session.StartTls("TLS"));
+        }
+        session.Login();
+        if (tls != TlsMode::None) {
+            session.SetProtectionBufferSize();
+            session.SetPrivateProtection();
+        }
+        session.SetBinaryType();
+        for (bool active : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(tls)) + (active ? " active" : " passive"));
+            const std::string name = active ? "active.bin" : "passive.bin";
+            const std::string bytes = TestBytes(3 * 1024 * 1024 + 12345, active ? 2 : 3);
+            MemorySource source(bytes);
+            session.StoreFile(name, source, OpenData(session, active));
+            EXPECT_TRUE(ReadFile(server.Root() + "/" + name) == bytes);
+            MemorySink sink;
+            session.RetrieveFile(name, sink, OpenData(session, active));
+            EXPECT_TRUE(sink.data == bytes);
+            EXPECT_EQ(sink.finishes, 1);
+        }
+        const auto commands = server.ReceivedCommands();
+        EXPECT_EQ(
+            std::count_if(commands.begin(), commands.end(),
+                          [](const std::string &c) { return c.rfind("PORT 127,0,0,1,", 0) == 0; }),
+            2);
+        EXPECT_EQ(CountReceived(server, "ABOR"), 0u);
+    }
+}
+
+TEST(FTPSessionTransferTest, EmptyUpload)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    MemorySource source("");
+    harness.session->StoreFile("empty.txt", source, harness.session->OpenPassiveData());
+    EXPECT_TRUE(std::filesystem::exists(server.Root() + "/empty.txt"));
+    EXPECT_EQ(std::filesystem::file_size(server.Root() + "/empty.txt"), 0u);
+}
+
+TEST(FTPSessionTransferTest, PassiveReplies)
+{
+    LoopbackListener listener;
+    const std::string p1 = std::to_string(listener.Port() / 256);
+    const std::string p2 = std::to_string(listener.Port() % 256);
+    struct Case
+    {
+        std::string reply;
+        int code; // -1: a data connection was opened
+    };
+    const std::vector<Case> cases = {
+        {"227 Entering Passive Mode (127,0,0,1," + p1 + "," + p2 + ").", -1},
+        {"227 =(127,0,0,1," + p1 + "," + p2 + ") and more text", -1},
+        // The address is never used: a data connection always goes to the control peer.
+        {"227 Entering Passive Mode (10,1,2,3," + p1 + "," + p2 + ")", -1},
+        {"227 Entering Passive Mode (0,0,0,0," + p1 + "," + p2 + ")", -1},
+        {"227 Entering Passive Mode 127,0,0,1," + p1 + "," + p2, 20},
+        {"227 Entering Passive Mode (127,0,0,1,256,1)", 20},
+        {"227 Entering Passive Mode (127,0,0,1,4)", 20},
+        {"227 Entering Passive Mode (127,0,0,1,4,51", 20},
+        {"227 Entering Passive Mode (127;0,0,1,4,51)", 20},
+        {"227 Entering Passive Mode (127,0,0,1,4,1234)", 20},
+        {"227 Entering Passive Mode (127,0,0,1,,51)", 20},
+        {"502 Not implemented", 18},
+        {"500 Huh", 20},
+        {"421 Closing", 19},
+    };
+    PyFtpOptions options;
+    for (const Case &c : cases) {
+        options.replies.push_back({.command = "PASV", .reply = {c.reply}, .times = 1});
+    }
+    PyFtpServer server = PyFtpServer::Start(options);
+    SessionHarness harness(TargetOf(server));
+    harness.session->Connect(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->OpenPassiveData(); }), c.code);
+    }
+}
+
+TEST(FTPSessionTransferTest, PassiveAddressOfAnotherHostStillReachesTheControlPeer)
+{
+    // The server names 127.0.0.2 but listens on 127.0.0.1 only.
+    PyFtpServer server = PyFtpServer::Start({.pasvAddress = "127.0.0.2"});
+    WriteFile(server.Root() + "/file.bin", TestBytes(100000));
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    harness.session->SetBinaryType();
+    MemorySink sink;
+    harness.session->RetrieveFile("file.bin", sink, harness.session->OpenPassiveData());
+    EXPECT_TRUE(sink.data == TestBytes(100000));
+    const auto lines = harness.log->Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+        return line.rfind("227 ", 0) == 0 && line.find("(127,0,0,2,") != std::string::npos;
+    }));
+}
+
+TEST(FTPSessionTransferTest, PortReplies)
+{
+    const std::pair<std::string, int> cases[] = {
+        {"502 Not implemented", 20},
+        {"500 Huh", 20},
+        {"421 Closing", 19},
+    };
+    PyFtpOptions options;
+    for (const auto &[reply, code] : cases) {
+        options.replies.push_back({.command = "PORT", .reply = {reply}, .times = 1});
+    }
+    PyFtpServer server = PyFtpServer::Start(options);
+    SessionHarness harness(TargetOf(server));
+    for (const auto &[reply, code] : cases) {
+        SCOPED_TRACE(reply);
+        if (!harness.session->IsConnected()) {
+            harness.ConnectAndLogin();
+        }
+        EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->OpenActiveData(); }), code);
+    }
+}
+
+enum class Transfer
+{
+    Retrieve,
+    List,
+    Store,
+};
+
+int RunTransfer(FTPSession &session, Transfer transfer, const std::string &name)
+{
+    return SessionHarness::CodeOf([&] {
+        auto provider = session.OpenPassiveData();
+        if (transfer == Transfer::Store) {
+            MemorySource source(TestBytes(300000));
+            session.StoreFile(name, source, provider);
+        } else if (transfer == Transfer::Retrieve) {
+            MemorySink sink;
+            session.RetrieveFile(name, sink, provider);
+        } else {
+            session.ListDirectory(provider);
+        }
+    });
+}
+
+TEST(FTPSessionTransferTest, OpeningReplies)
+{
+    struct Case
+    {
+        Transfer transfer;
+        std::string reply;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {Transfer::Retrieve, "450 Busy", 30},
+        {Transfer::Retrieve, "550 No such file", 30},
+        {Transfer::Retrieve, "553 Not allowed", 30},
+        {Transfer::Retrieve, "502 Not implemented", 18},
+        {Transfer::Retrieve, "500 Huh", 20},
+        {Transfer::List, "450 Busy", 29},
+        {Transfer::List, "550 No such directory", 29},
+        {Transfer::List, "553 Not allowed", 29},
+        {Transfer::List, "502 Not implemented", 18},
+        {Transfer::Store, "450 Busy", 30},
+        {Transfer::Store, "452 Disk full", 33},
+        {Transfer::Store, "553 Bad file name", 32},
+        {Transfer::Store, "502 Not implemented", 18},
+        {Transfer::Store, "550 Permission denied", 20},
+        {Transfer::Retrieve, "421 Closing", 19},
+    };
+    const char *verbs[] = {"RETR", "LIST", "STOR"};
+    PyFtpOptions options;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int t = static_cast<int>(cases[i].transfer);
+        ScriptedReply rule{.command = verbs[t], .reply = {cases[i].reply}, .times = 1};
+        if (cases[i].transfer != Transfer::List) {
+            rule.argument = "case" + std::to_string(i);
+        }
+        options.replies.push_back(rule);
+    }
+    PyFtpServer server = PyFtpServer::Start(options);
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(std::string(verbs[static_cast<int>(c.transfer)]) + " " + c.reply);
+        EXPECT_EQ(RunTransfer(*harness.session, c.transfer, "case" + std::to_string(i)), c.code);
+        EXPECT_EQ(harness.session->IsConnected(), c.code != 19);
+    }
+    EXPECT_EQ(CountReceived(server, "ABOR"), 0u); // refused openings need no ABOR
+}
+
+TEST(FTPSessionTransferTest, EndReplies)
+{
+    struct Case
+    {
+        Transfer transfer;
+        std::string reply; // sent after the server cut the data connection short
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {Transfer::Retrieve, "226 Done anyway", -1}, {Transfer::Retrieve, "250 Done anyway", -1},
+        {Transfer::Retrieve, "425 Cannot open", 8},  {Transfer::Retrieve, "426 Aborted", 8},
+        {Transfer::Retrieve, "451 Local error", 30}, {Transfer::Retrieve, "552 Exceeded", 33},
+        {Transfer::Retrieve, "500 Huh", 20},         {Transfer::List, "451 Local error", 29},
+        {Transfer::List, "426 Aborted", 8},          {Transfer::Retrieve, "421 Closing", 19},
+    };
+    // One server: each transfer takes the next fault scripted for its command.
+    const char *verbs[] = {"RETR", "LIST", "STOR"};
+    PyFtpOptions options;
+    for (const Case &c : cases) {
+        options.dataFaults.push_back({.kind = DataFaultKind::Truncate,
+                                      .command = verbs[static_cast<int>(c.transfer)],
+                                      .bytes = 1000,
+                                      .reply = {c.reply}});
+    }
+    PyFtpServer server = PyFtpServer::Start(options);
+    WriteFile(server.Root() + "/file.bin", TestBytes(200000));
+    SessionHarness harness(TargetOf(server));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(verbs[static_cast<int>(c.transfer)]) + " " + c.reply);
+        if (!harness.session->IsConnected()) {
+            harness.ConnectAndLogin();
+            harness.session->SetBinaryType();
+        }
+        EXPECT_EQ(RunTransfer(*harness.session, c.transfer, "file.bin"), c.code);
+        EXPECT_EQ(harness.session->IsConnected(), c.code != 19);
+    }
+}
+
+TEST(FTPSessionTransferTest, DownloadEndsItsSinkBeforeTheEndReply)
+{
+    PyFtpOptions options;
+    options.dataFaults = {{.kind = DataFaultKind::Truncate,
+                           .command = "RETR",
+                           .bytes = 5000,
+                           .reply = {"426 Connection closed; transfer aborted."}}};
+    PyFtpServer server = PyFtpServer::Start(options);
+    WriteFile(server.Root() + "/file.bin", TestBytes(200000));
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    harness.session->SetBinaryType();
+    MemorySink sink;
+    EXPECT_EQ(SessionHarness::CodeOf([&] {
+                  harness.session->RetrieveFile("file.bin", sink,
+                                                harness.session->OpenPassiveData());
+              }),
+              8);
+    EXPECT_EQ(sink.finishes, 1);
+    EXPECT_EQ(sink.data, TestBytes(200000).substr(0, 5000));
+    EXPECT_EQ(CountReceived(server, "ABOR"), 0u);
+}
+
+TEST(FTPSessionTransferTest, DroppedDataConnectionSendsAbort)
+{
+    PyFtpOptions options;
+    options.dataFaults = {{.kind = DataFaultKind::Drop, .command = "RETR"}};
+    PyFtpServer server = PyFtpServer::Start(options);
+    WriteFile(server.Root() + "/file.bin", TestBytes(500000));
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    harness.session->SetBinaryType();
+    MemorySink sink;
+    EXPECT_EQ(SessionHarness::CodeOf([&] {
+                  harness.session->RetrieveFile("file.bin", sink,
+                                                harness.session->OpenPassiveData());
+              }),
+              14);
+    EXPECT_EQ(sink.finishes, 0);
+    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
+    // The control connection goes on: the ABOR exchange took exactly its two replies.
+    EXPECT_TRUE(harness.session->IsConnected());
+    harness.session->MakeDirectory("after");
+    EXPECT_TRUE(std::filesystem::is_directory(server.Root() + "/after"));
+}
+
+TEST(FTPSessionTransferTest, StalledDownloadEndsWithTheDataTimeout)
+{
+    PyFtpOptions options;
+    options.dataFaults = {{.kind = DataFaultKind::Stall, .command = "RETR", .seconds = 0}};
+    PyFtpServer server = PyFtpServer::Start(options);
+    WriteFile(server.Root() + "/file.bin", TestBytes(50000));
+    SessionTarget target = TargetOf(server);
+    target.answerTimeout = 1000;
+    SessionHarness harness(target);
+    harness.ConnectAndLogin();
+    MemorySink sink;
+    EXPECT_EQ(SessionHarness::CodeOf([&] {
+                  harness.session->RetrieveFile("file.bin", sink,
+                                                harness.session->OpenPassiveData());
+              }),
+              11);
+    EXPECT_TRUE(harness.log->Contains("*** FTP-server data connection timeout ***"));
+    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
+    EXPECT_TRUE(harness.session->IsConnected());
+}
+
+TEST(FTPSessionTransferTest, StopDuringAStalledDownload)
+{
+    // The answer time-out is a minute: only the stop can end the wait with 1.
+    PyFtpOptions options;
+    options.dataFaults = {{.kind = DataFaultKind::Stall, .command = "RETR", .seconds = 0}};
+    PyFtpServer server = PyFtpServer::Start(options);
+    WriteFile(server.Root() + "/file.bin", TestBytes(50000));
+    SessionTarget target = TargetOf(server);
+    target.answerTimeout = 60000;
+    SessionHarness harness(target);
+    harness.ConnectAndLogin();
+    auto provider = harness.session->OpenPassiveData();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        harness.stop.Set();
+    });
+    MemorySink sink;
+    const int code =
+        SessionHarness::CodeOf([&] { harness.session->RetrieveFile("file.bin", sink, provider); });
+    stopper.join();
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(harness.log->Contains("*** Connection stopped ***"));
+    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
+    EXPECT_TRUE(harness.session->IsConnected());
+}
+
+TEST(FTPSessionTransferTest, StopBetweenBlocks)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    WriteFile(server.Root() + "/file.bin", TestBytes(4 * 1024 * 1024));
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    FTPSession &session = *harness.session;
+    session.SetBinaryType();
+
+    MemorySink sink;
+    sink.onWrite = [&](int writes) {
+        if (writes == 2) {
+            harness.stop.Set();
+        }
+    };
+    EXPECT_EQ(SessionHarness::CodeOf(
+                  [&] { session.RetrieveFile("file.bin", sink, session.OpenPassiveData()); }),
+              1);
+    EXPECT_EQ(sink.writes, 2);
+    EXPECT_EQ(sink.finishes, 0);
+    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
+    harness.stop.Reset();
+
+    // An upload stopped half-way is a stop, even when the server calls the cut file complete.
+    MemorySource source(TestBytes(4 * 1024 * 1024, 9));
+    source.onRead = [&](int reads) {
+        if (reads == 2) {
+            harness.stop.Set();
+        }
+    };
+    auto provider = session.OpenPassiveData();
+    EXPECT_EQ(SessionHarness::CodeOf([&] { session.StoreFile("up.bin", source, provider); }), 1);
+    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
+    EXPECT_TRUE(session.IsConnected());
+    harness.stop.Reset();
+    session.MakeDirectory("after"); // the replies were all read: the next exchange lines up
+    EXPECT_TRUE(std::filesystem::is_directory(server.Root() + "/after"));
+}
+
+class FailingSource : public UploadSource
+{
+public:
+    size_t Read(char *buffer, size_t size) override
+    {
+        if (reads++ > 0) {
+            throw FTPException(44);
+        }
+        std::fill(buffer, buffer + size, 'x');
+        return size;
+    }
+    void Rewind() override {}
+    int reads = 0;
+};
+
+TEST(FTPSessionTransferTest, SourceFailureEndsTheUploadWithItsCode)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    FailingSource source;
+    EXPECT_EQ(SessionHarness::CodeOf([&] {
+                  harness.session->StoreFile("up.bin", source, harness.session->OpenPassiveData());
+              }),
+              44);
+    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
+    EXPECT_TRUE(harness.log->Contains("*** Local file read error ***"));
+    harness.session->MakeDirectory("after");
+    EXPECT_TRUE(std::filesystem::is_directory(server.Root() + "/after"));
+}
+
+TEST(FTPSessionTransferTest, Listings)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    WriteFile(server.Root() + "/a.txt", "12345");
+    std::filesystem::create_directory(server.Root() + "/dir");
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    FTPSession &session = *harness.session;
+    for (bool mlsd : {false, true}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+        if (mlsd) {
+            session.SetMlstFacts(7);
+        }
+        auto provider = session.OpenPassiveData();
+        SharedListEntryList entries =
+            mlsd ? session.ListDirectoryMlsd(provider) : session.ListDirectory(provider);
+        ASSERT_EQ(entries->size(), 2u);
+        const auto file = std::find_if(entries->begin(), entries->end(),
+                                       [](const ListEntry &e) { return e.name == "a.txt"; });
+        ASSERT_NE(file, entries->end());
+        EXPECT_FALSE(file->directory);
+        EXPECT_EQ(file->size, 5u);
+        const auto dir = std::find_if(entries->begin(), entries->end(),
+                                      [](const ListEntry &e) { return e.name == "dir"; });
+        ASSERT_NE(dir, entries->end());
+        EXPECT_TRUE(dir->directory);
+    }
+}
+
+TEST(FTPSessionTransferTest, MlsdLineThatDoesNotParseAbortsTheListing)
+{
+    PyFtpOptions options;
+    options.listingLines =
+        std::vector<std::string>{"type=file;size=1;modify=20240101000000; good.txt", "garbage"};
+    PyFtpServer server = PyFtpServer::Start(options);
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    EXPECT_EQ(SessionHarness::CodeOf(
+                  [&] { harness.session->ListDirectoryMlsd(harness.session->OpenPassiveData()); }),
+              34);
+    // LIST skips what it cannot read.
+    auto entries = harness.session->ListDirectory(harness.session->OpenPassiveData());
+    EXPECT_TRUE(entries->empty());
+    EXPECT_TRUE(harness.log->Contains("*** Unparsed string ***"));
+}
+
+} // namespace
