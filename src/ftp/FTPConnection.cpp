@@ -1,8 +1,6 @@
 #include "ftp/FTPConnection.h"
 
 #include "ftp/FTPSessionPool.h"
-#include "ftp/ListingGrammars.h"
-#include "ftp/ListingReceiver.h"
 #include "ftp/SessionErrorTable.h"
 #include "ftp/TextHelpers.h"
 
@@ -30,17 +28,6 @@ ServerPathParts SplitServerPath(const std::string &path)
     if (slash == std::string::npos)
         return {"", path};
     return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-SharedListEntryList ReceiveListing(FTPSession &session, const std::shared_ptr<SessionLogRef> &log,
-                                   bool mlsd,
-                                   const std::shared_ptr<DataConnectionProvider> &provider)
-{
-    auto entries = std::make_shared<ListEntryList>();
-    ListingReceiver receiver(mlsd ? MlsdGrammar() : ListingGrammars(), session.Encoding(),
-                             ListingClockNow(), log, !mlsd, entries);
-    session.DownloadData(mlsd ? "MLSD" : "LIST", receiver, provider, false);
-    return entries;
 }
 
 } // namespace
@@ -191,7 +178,7 @@ SharedListEntryList FTPConnection::ListDirectory(const std::string &path)
     return ExecuteDataOperation([&] {
         session_->ChangeDirectory(path);
         session_->SetAsciiType();
-        return ReceiveListing(*session_, log_, false, OpenDataConnection());
+        return session_->ListDirectory(OpenDataConnection());
     });
 }
 
@@ -201,7 +188,7 @@ SharedListEntryList FTPConnection::ListDirectoryMlsd(const std::string &path)
         session_->ChangeDirectory(path);
         session_->SetAsciiType();
         session_->SetMlstFacts(kListingMlstFacts);
-        return ReceiveListing(*session_, log_, true, OpenDataConnection());
+        return session_->ListDirectoryMlsd(OpenDataConnection());
     });
 }
 
