@@ -10,6 +10,7 @@
 // necessarily valid UTF-8), server names are program text.
 
 #include "ftp/FileTime.h"
+#include "ftp/ListEntry.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,7 @@ struct ServerTreeItem
     std::string name;
 };
 
-inline constexpr uint64_t kUnknownSize = UINT64_MAX;
+// kUnknownSize (all bits set): the size of a node before anything was read (ftp/ListEntry.h).
 
 struct LocalDirectoryNode : LocalTreeItem
 {
