@@ -5,6 +5,8 @@
 #include "engine/TaskException.h"
 #include "ftp/ProgressObserver.h"
 #include "servertree/ServerTreeTestSupport.h"
+#include "support/ProftpdServer.h"
+#include "support/PureFtpdServer.h"
 #include "support/PyFtpServer.h"
 #include "support/VsftpdServer.h"
 
@@ -91,28 +93,63 @@ TEST(ServerTimeServerTest, CheckServerTimeReadsTheFeaturesTheServerLists)
     }
 }
 
-TEST(ServerTimeServerTest, VsftpdListsWithMdtm)
+TEST(ServerTimeServerTest, CheckServerTimeOnRealServers)
 {
-    VsftpdServer server = VsftpdServer::Start();
-    const CheckCase checks[] = {
-        {"auto-full copying", 0, true, 0, 0, 1, false, true},
-        {"auto-full", 0, false, 0, 0, 2, false, false},
-        {"imperfect", 1, true, 0, 0, 3, false, false},
+    VsftpdServer vsftpd = VsftpdServer::Start();
+    ProftpdServer proftpd = ProftpdServer::Start();
+    PureFtpdServer pureFtpd = PureFtpdServer::Start();
+    const struct
+    {
+        const char *name;
+        FtpServerFixture *server;
+        std::string serverRoot;
+        bool mlsd;
+        std::vector<CheckCase> checks;
+    } servers[] = {
+        // LIST with MDTM (and its two-argument form for setting times).
+        {"vsftpd",
+         &vsftpd,
+         vsftpd.Root(),
+         false,
+         {{"auto-full copying", 0, true, 0, 0, 1, false, true},
+          {"auto-full", 0, false, 0, 0, 2, false, false},
+          {"imperfect", 1, true, 0, 0, 3, false, false},
+          {"fixed", 2, true, -60, 0, 3, true, false}}},
+        // MLSD with MFMT.
+        {"proftpd",
+         &proftpd,
+         "/",
+         true,
+         {{"auto-full copying", 0, true, 0, 0, 0, true, true},
+          {"imperfect", 1, false, 0, 0, 0, true, false},
+          {"fixed", 2, false, 330, 0, 3, true, false}}},
+        {"pure-ftpd",
+         &pureFtpd,
+         "/",
+         true,
+         {{"auto-full copying", 0, true, 0, 0, 0, true, true},
+          {"auto-full", 0, false, 0, 0, 0, true, false}}},
     };
-    for (const CheckCase &c : checks) {
-        SCOPED_TRACE(c.name);
-        std::shared_ptr<Project> project = ProjectFor(server, 1, server.Root());
-        project->settings.timeZoneDetect = c.mode;
-        project->settings.copyFileTime = c.copy;
-        ServerSide side;
-        side.Open(*project);
-        ASSERT_TRUE(side.info);
-        EXPECT_EQ(side.info->timeSource, c.source);
-        EXPECT_EQ(side.info->copyFileTimes, c.copyFileTimes);
-        EXPECT_TRUE(side.info->zoneDetectable);
-        EXPECT_FALSE(side.info->zoneKnown);
-        EXPECT_TRUE(side.info->serverInfo.features.mdtm);
-        EXPECT_FALSE(side.info->serverInfo.features.mlst);
+    for (const auto &server : servers) {
+        for (const CheckCase &c : server.checks) {
+            SCOPED_TRACE(std::string(server.name) + ", " + c.name);
+            std::shared_ptr<Project> project = ProjectFor(*server.server, 1, server.serverRoot);
+            project->settings.timeZoneDetect = c.mode;
+            project->settings.copyFileTime = c.copy;
+            project->settings.timeZone = c.zone;
+            ServerSide side;
+            side.Open(*project);
+            ASSERT_TRUE(side.info);
+            EXPECT_EQ(side.info->timeSource, c.source);
+            EXPECT_EQ(side.info->copyFileTimes, c.copyFileTimes);
+            EXPECT_EQ(side.info->zoneKnown, c.zoneKnown);
+            EXPECT_EQ(side.info->zoneAuto, c.zoneKnown && c.mode != 2);
+            EXPECT_EQ(side.info->zoneOffset, c.mode == 2 ? c.zone : 0);
+            EXPECT_TRUE(side.info->zoneDetectable);
+            EXPECT_TRUE(side.info->serverInfo.features.mdtm);
+            EXPECT_EQ(side.info->serverInfo.features.mlst, server.mlsd);
+            EXPECT_EQ(side.info->serverInfo.features.mfmt, server.mlsd);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "engine/ListDirectoryTask.h"
 #include "engine/TaskException.h"
 #include "servertree/ServerTreeTestSupport.h"
+#include "support/ProftpdServer.h"
+#include "support/PureFtpdServer.h"
 #include "support/PyFtpServer.h"
 #include "support/VsftpdServer.h"
 
@@ -26,6 +28,9 @@ FileTime Recent(int minutesAgo)
 }
 
 const FileTime kOld = UtcTime(2018, 2, 3, 4, 5, 6);
+
+// The account proftpd's and pure-ftpd's test logins run as.
+constexpr int kServerNobody = 65534;
 
 // site/, site/css/, site/img/icons/, docs/ with a few files; two of them old enough that "ls"
 // shows their date only.
@@ -69,6 +74,38 @@ TEST(ServerTreeLoadTest, NestedDirectoriesFromMlsd)
     EXPECT_EQ(old->exactTime, kOld);
     EXPECT_EQ(old->effectiveTime, kOld);
     EXPECT_EQ(old->timePrecision, 0);
+}
+
+TEST(ServerTreeLoadTest, NestedDirectoriesFromProftpdAndPureFtpdMlsd)
+{
+    ProftpdServer proftpd = ProftpdServer::Start();
+    PureFtpdServer pureFtpd = PureFtpdServer::Start();
+    for (FtpServerFixture *server :
+         std::initializer_list<FtpServerFixture *>{&proftpd, &pureFtpd}) {
+        SCOPED_TRACE(server == &proftpd ? "proftpd" : "pure-ftpd");
+        DiskTree disk(server->Root(), kServerNobody, kServerNobody);
+        MakeSite(disk);
+        disk.Link("current", ".");
+        disk.Link("site/up", "..");
+        std::shared_ptr<Project> project = ProjectFor(*server, 3);
+        project->settings.copyFileTime = true;
+        ServerSide side;
+        side.Open(*project);
+        ASSERT_EQ(side.info->timeSource, kTimeSourceMlsd);
+        EXPECT_TRUE(side.info->copyFileTimes);
+        std::shared_ptr<ServerDirectoryNode> root;
+        ASSERT_EQ(side.Load(project, root), -1);
+        std::vector<std::string> expected = kSiteTree;
+        expected.push_back("current/ unlisted link");
+        expected.push_back("site/up/ unlisted link");
+        EXPECT_EQ(Sorted(DescribeTree(*root)), Sorted(expected));
+        auto old = FindFile(*root, "site/old.html");
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->effectiveTime, kOld);
+    }
+    // Every time came with the listing.
+    EXPECT_EQ(CountCommands(proftpd, "MDTM"), 0u);
+    EXPECT_EQ(CountCommands(proftpd, "MLSD"), 7u);
 }
 
 TEST(ServerTreeLoadTest, NestedDirectoriesFromVsftpdAskMdtmForDateOnlyFiles)
