@@ -73,16 +73,16 @@ bool ReadYear(std::string_view line, size_t &cursor, int32_t &year)
     return true;
 }
 
-// The MLSD "modify" value, "20240131235959" or "20240131235959.123".
+// The MLSD "modify" value, "20240131235959" or "20240131235959.123". A failure may leave some
+// fields set: it fails the alternative, whose copy of the result is dropped.
 bool ReadTimestamp(std::string_view line, size_t &cursor, ListParseResult &result)
 {
     size_t pos = cursor;
-    ListParseResult fields = result;
-    if (!ReadYear(line, pos, fields.year) || !ReadField(line, pos, 1, 2, 1, 12, fields.month) ||
-        !ReadField(line, pos, 1, 2, 1, 31, fields.day) ||
-        !ReadField(line, pos, 1, 2, 0, 23, fields.hour) ||
-        !ReadField(line, pos, 1, 2, 0, 59, fields.minute) ||
-        !ReadField(line, pos, 1, 2, 0, 59, fields.second))
+    if (!ReadYear(line, pos, result.year) || !ReadField(line, pos, 1, 2, 1, 12, result.month) ||
+        !ReadField(line, pos, 1, 2, 1, 31, result.day) ||
+        !ReadField(line, pos, 1, 2, 0, 23, result.hour) ||
+        !ReadField(line, pos, 1, 2, 0, 59, result.minute) ||
+        !ReadField(line, pos, 1, 2, 0, 59, result.second))
         return false;
     if (pos < line.size() && line[pos] == '.') {
         ++pos;
@@ -96,16 +96,9 @@ bool ReadTimestamp(std::string_view line, size_t &cursor, ListParseResult &resul
             scale *= 10;
             ++pos;
         }
-        fields.milliseconds = static_cast<int32_t>(fraction * 1000 / scale);
+        result.milliseconds = static_cast<int32_t>(fraction * 1000 / scale);
     }
     cursor = pos;
-    result.day = fields.day;
-    result.month = fields.month;
-    result.year = fields.year;
-    result.hour = fields.hour;
-    result.minute = fields.minute;
-    result.second = fields.second;
-    result.milliseconds = fields.milliseconds;
     return true;
 }
 
