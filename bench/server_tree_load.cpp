@@ -107,8 +107,9 @@ size_t CountNodes(const ServerDirectoryNode &directory, size_t &files)
     return directories;
 }
 
-void LoadOnce(const char *label, const FtpServerFixture &server, uint32_t connections,
-              size_t expectedDirectories)
+// serverRoot: where the login sees the tree (vsftpd's test login is not chrooted).
+void LoadOnce(const char *label, const FtpServerFixture &server, const std::string &serverRoot,
+              uint32_t connections, size_t expectedDirectories)
 {
     std::shared_ptr<Project> project = MakeProject();
     ProjectSettings &settings = project->settings;
@@ -122,7 +123,7 @@ void LoadOnce(const char *label, const FtpServerFixture &server, uint32_t connec
     settings.transferMode = 2;
     settings.proxyType = 1;
     settings.encoding = 1;
-    settings.remoteRoot = "/";
+    settings.remoteRoot = serverRoot;
 
     StopSignal stop;
     auto counter = std::make_shared<CommandCounter>();
@@ -131,8 +132,8 @@ void LoadOnce(const char *label, const FtpServerFixture &server, uint32_t connec
         std::shared_ptr<ServerTimeInfo> info = CheckServerTime(*pool, settings, nullptr);
         const std::map<std::string, size_t> opening = counter->Counts();
         std::shared_ptr<ServerDirectoryNode> root = MakeServerDirectoryNode();
-        ServerTreeLoadJob job(pool, info, {root}, std::make_shared<SyncScope>(project), "/", root,
-                              nullptr);
+        ServerTreeLoadJob job(pool, info, {root}, std::make_shared<SyncScope>(project), serverRoot,
+                              root, nullptr);
         const auto start = std::chrono::steady_clock::now();
         job.Run();
         const double seconds =
@@ -181,13 +182,13 @@ int main(int argc, char **argv)
             const size_t made =
                 MakeTree(vsftpd.Root(), directories, files, account.uid, account.gid);
             for (uint32_t connections : {1u, 10u})
-                LoadOnce("vsftpd (LIST)", vsftpd, connections, made);
+                LoadOnce("vsftpd (LIST)", vsftpd, vsftpd.Root(), connections, made);
         }
         {
             PureFtpdServer pureFtpd = PureFtpdServer::Start();
             const size_t made = MakeTree(pureFtpd.Root(), directories, files, 65534, 65534);
             for (uint32_t connections : {1u, 10u})
-                LoadOnce("pure-ftpd (MLSD)", pureFtpd, connections, made);
+                LoadOnce("pure-ftpd (MLSD)", pureFtpd, "/", connections, made);
         }
     } catch (const std::exception &failure) {
         std::fprintf(stderr, "bench_server_tree_load: %s\n", failure.what());

@@ -5,6 +5,7 @@
 #include "engine/FileTimeTask.h"
 #include "engine/ListDirectoryTask.h"
 #include "engine/TaskException.h"
+#include "ftp/ProgressObserver.h"
 #include "servertree/ServerTreeTestSupport.h"
 #include "support/ProftpdServer.h"
 #include "support/PureFtpdServer.h"
@@ -364,6 +365,39 @@ TEST(ServerTreeLoadTest, TimeQueriesOfALargeDirectoryAreShared)
         EXPECT_EQ(file->effectiveTime, kOld + i * 10000000) << file->name;
     }
     EXPECT_EQ(names.size(), static_cast<size_t>(kFiles));
+}
+
+// Raises the stop when the first listing step begins, as a Cancel button would.
+class StopAtFirstStep : public ProgressObserver
+{
+public:
+    explicit StopAtFirstStep(StopSignal &stop)
+        : stop_(stop)
+    {}
+    void OnStepBegin(const ProgressStep &) override { stop_.Set(); }
+    void OnStepProgress(const ProgressStep &) override {}
+    void OnStepEnd(const ProgressStep &) override {}
+
+private:
+    StopSignal &stop_;
+};
+
+TEST(ServerTreeLoadTest, StopEndsTheLoadAsStoppedByUser)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    DiskTree disk(server.Root());
+    MakeSite(disk);
+    std::shared_ptr<Project> project = ProjectFor(server, 2);
+    ServerSide side;
+    side.Open(*project);
+    StopAtFirstStep observer(side.stop);
+    std::shared_ptr<ServerDirectoryNode> root;
+    std::string detail = "unchanged";
+    EXPECT_EQ(side.Load(project, root, &detail, &observer), 0);
+    EXPECT_EQ(detail, "");
+    // Nothing was started after the stop: the root's subdirectories stay unlisted.
+    for (const auto &child : root->subdirectories)
+        EXPECT_FALSE(child->listed) << child->name;
 }
 
 TEST(ServerTreeLoadTest, SharesOfTimeQueries)
