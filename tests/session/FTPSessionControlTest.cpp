@@ -55,7 +55,7 @@ TEST(FTPSessionControlTest, Greetings)
         EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->Connect(false); }), c.code);
         EXPECT_EQ(harness.session->IsConnected(), c.code == -1);
         for (const std::string &line : c.greeting) {
-            EXPECT_TRUE(harness.log->Contains(line)) << line;
+            EXPECT_GT(harness.log->Count(line), 0u) << line;
         }
     }
 }
@@ -75,7 +75,7 @@ TEST(FTPSessionControlTest, FailedOpeningLogsTheSessionEndTwice)
         "*** Service is not available, closing control connection ***",
         "*** Session finished ***",
     };
-    EXPECT_EQ(harness.log->Lines(), expected);
+    EXPECT_EQ(harness.log->Texts(), expected);
 
     // Nobody listening: the connect fails, logged the same way.
     SessionTarget closed = TargetOf(server);
@@ -88,7 +88,7 @@ TEST(FTPSessionControlTest, FailedOpeningLogsTheSessionEndTwice)
         "*** FTP-server control connection error ***",
         "*** Session finished ***",
     };
-    EXPECT_EQ(refused.log->Lines(), refusedLog);
+    EXPECT_EQ(refused.log->Texts(), refusedLog);
 }
 
 TEST(FTPSessionControlTest, ReplyReaderAndItsLimits)
@@ -156,7 +156,7 @@ TEST(FTPSessionControlTest, EveryReplyLineIsLogged)
     SessionHarness harness(TargetOf(server));
     harness.session->Connect(false);
     Exchange(*harness.session, "SITE HELP", nullptr);
-    const auto lines = harness.log->Lines();
+    const auto lines = harness.log->Texts();
     const std::vector<std::string> tail(lines.end() - 4, lines.end());
     const std::vector<std::string> expected = {"SITE HELP", "214-One", "  two", "214 Three"};
     EXPECT_EQ(tail, expected);
@@ -213,14 +213,14 @@ TEST(FTPSessionControlTest, LoginIsLoggedMasked)
     SessionHarness harness(TargetOf(server));
     harness.ConnectAndLogin();
     EXPECT_TRUE(harness.session->IsLoggedIn());
-    EXPECT_TRUE(harness.log->Contains("USER ******"));
-    EXPECT_TRUE(harness.log->Contains("PASS ******"));
+    EXPECT_GT(harness.log->Count("USER ******"), 0u);
+    EXPECT_GT(harness.log->Count("PASS ******"), 0u);
     // Lower-case commands are masked too.
     Exchange(*harness.session, "user someone", nullptr);
     Exchange(*harness.session, "pass " + server.Password(), nullptr);
     EXPECT_EQ(harness.log->Count("USER ******"), 2u);
     EXPECT_EQ(harness.log->Count("PASS ******"), 2u);
-    for (const std::string &line : harness.log->Lines()) {
+    for (const std::string &line : harness.log->Texts()) {
         EXPECT_EQ(line.find(server.Password()), std::string::npos) << line;
         EXPECT_EQ(line.find(server.User()), std::string::npos) << line;
         EXPECT_EQ(line.find("someone"), std::string::npos) << line;
@@ -277,7 +277,7 @@ TEST(FTPSessionControlTest, StopDuringASlowReply)
     stopper.join();
     EXPECT_EQ(code, 2);
     EXPECT_FALSE(harness.session->IsConnected());
-    EXPECT_TRUE(harness.log->Contains("*** Connection stopped with no answer ***"));
+    EXPECT_GT(harness.log->Count("*** Connection stopped with no answer ***"), 0u);
 }
 
 TEST(FTPSessionControlTest, AnswerTimeout)
@@ -316,7 +316,7 @@ TEST(FTPSessionControlTest, LinesWithCrLfOrNulNeverReachTheServer)
         EXPECT_EQ(SessionHarness::CodeOf(attempt), 32) << what;
         EXPECT_TRUE(session.IsConnected()) << what;
     }
-    EXPECT_TRUE(harness.log->Contains("*** File name is not allowed ***"));
+    EXPECT_GT(harness.log->Count("*** File name is not allowed ***"), 0u);
     // The session goes on, and nothing of the refused lines arrived.
     session.MakeDirectory("fine");
     for (const std::string &line : server.ReceivedCommands()) {
@@ -334,7 +334,7 @@ TEST(FTPSessionControlTest, QuitOnADeadConnectionOnlyLogs)
     harness.session->Connect(false);
     harness.session->Disconnect();
     EXPECT_FALSE(harness.session->IsConnected());
-    const auto lines = harness.log->Lines();
+    const auto lines = harness.log->Texts();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "QUIT");
     EXPECT_EQ(lines[lines.size() - 2], "*** The control connection has been broken ***");
@@ -354,7 +354,7 @@ TEST(FTPSessionControlTest, AfterService421TheNextOperationStartsANewConnection)
     harness.log->Clear();
     harness.ConnectAndLogin();
     harness.session->ChangeDirectory("/");
-    EXPECT_EQ(harness.log->Lines().front(), "*** New session started ***");
+    EXPECT_EQ(harness.log->Texts().front(), "*** New session started ***");
     const auto record = server.ReceivedCommandRecord();
     EXPECT_EQ(record.back().connection, 2);
     EXPECT_EQ(record.back().line, "CWD /");

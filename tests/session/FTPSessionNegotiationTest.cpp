@@ -30,7 +30,7 @@ TEST(FTPSessionNegotiationTest, FeaturesFromTheServersReply)
     expected.utf8 = expected.mlst = expected.mdtm = expected.clnt = true;
     expected.mlstFacts = 7;
     EXPECT_EQ(harness.session->QueryFeatures(), expected);
-    EXPECT_TRUE(harness.log->Contains(" MLST size*;type*;modify*;perm*;"));
+    EXPECT_EQ(harness.log->Count(" MLST size*;type*;modify*;perm*;"), 1u);
 }
 
 TEST(FTPSessionNegotiationTest, FeatAndSystRefusals)
@@ -122,7 +122,7 @@ TEST(FTPSessionNegotiationTest, Utf8Replies)
         harness.session->Connect(false);
         EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->EnableUtf8(); }), c.code);
         EXPECT_EQ(harness.session->Encoding(), c.switched ? kEncodingUtf8 : kEncodingAnsi);
-        EXPECT_TRUE(harness.log->Contains(c.reply));
+        EXPECT_GT(harness.log->Count(c.reply), 0u);
     }
 }
 
@@ -142,7 +142,7 @@ TEST(FTPSessionNegotiationTest, Utf8AgainstPyftpdlibItself)
     // Names now travel as UTF-8, and command lines are logged with encoding 1.
     harness.session->MakeDirectory("caf\xC3\xA9");
     EXPECT_EQ(CountReceived(server, "MKD caf\xC3\xA9"), 1u);
-    EXPECT_EQ(harness.log->Encodings()[harness.log->Lines().size() - 2], kEncodingUtf8);
+    EXPECT_EQ(harness.log->Lines()[harness.log->Lines().size() - 2].encoding, kEncodingUtf8);
     // A new connection starts with the start encoding again.
     harness.session->Disconnect();
     harness.session->Connect(false);
@@ -183,7 +183,7 @@ TEST(FTPSessionNegotiationTest, ExplicitAndImplicitTls)
         SessionHarness harness(TargetOf(server));
         harness.session->Connect(false);
         EXPECT_TRUE(harness.session->StartTls(mechanism));
-        EXPECT_TRUE(harness.log->Contains("*** SSL enabled ***"));
+        EXPECT_GT(harness.log->Count("*** SSL enabled ***"), 0u);
         EXPECT_TRUE(harness.session->StartTls(mechanism)); // already on: nothing sent
         harness.session->Login();
         harness.session->SetProtectionBufferSize();
@@ -225,7 +225,7 @@ TEST(FTPSessionNegotiationTest, CertificateProblemsAreSecureConnectionErrors)
             EXPECT_EQ(code, 28) << static_cast<int>(certificate) << static_cast<int>(mode);
             EXPECT_FALSE(harness.session->IsConnected());
             EXPECT_FALSE(harness.session->IsTlsActive());
-            EXPECT_TRUE(harness.log->Contains("*** Secure connection error ***"));
+            EXPECT_GT(harness.log->Count("*** Secure connection error ***"), 0u);
         }
     }
 }

@@ -5,12 +5,15 @@
 #include "SessionHarness.h"
 #include "TransferHelpers.h"
 
+#include "support/ProftpdServer.h"
+#include "support/PureFtpdServer.h"
 #include "support/SocksProxyFixture.h"
 #include "support/VsftpdServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -106,7 +109,7 @@ TEST(FTPSessionRealServersTest, VsftpdNegotiation)
     SessionHarness harness(TargetOf(server));
     FTPSession &session = *harness.session;
     session.Connect(false);
-    EXPECT_TRUE(harness.log->Contains("220 (vsFTPd 3.0.3)"));
+    EXPECT_GT(harness.log->Count("220 (vsFTPd 3.0.3)"), 0u);
     ASSERT_TRUE(session.StartTls("TLS"));
     EXPECT_EQ(session.QuerySystem(), ""); // 530 before the login
     session.EnableUtf8();                 // 200 even before the login
@@ -122,12 +125,12 @@ TEST(FTPSessionRealServersTest, VsftpdNegotiation)
     EXPECT_FALSE(features.mfmt);
     EXPECT_FALSE(features.clnt);
     // The log shows every reply line of the multi-line FEAT reply.
-    EXPECT_TRUE(harness.log->Contains("211-Features:"));
-    EXPECT_TRUE(harness.log->Contains(" AUTH TLS"));
-    EXPECT_TRUE(harness.log->Contains("211 End"));
-    EXPECT_TRUE(harness.log->Contains("USER ******"));
-    EXPECT_TRUE(harness.log->Contains("PASS ******"));
-    for (const std::string &line : harness.log->Lines()) {
+    EXPECT_GT(harness.log->Count("211-Features:"), 0u);
+    EXPECT_GT(harness.log->Count(" AUTH TLS"), 0u);
+    EXPECT_GT(harness.log->Count("211 End"), 0u);
+    EXPECT_GT(harness.log->Count("USER ******"), 0u);
+    EXPECT_GT(harness.log->Count("PASS ******"), 0u);
+    for (const std::string &line : harness.log->Texts()) {
         EXPECT_EQ(line.find(server.Password()), std::string::npos) << line;
     }
 }
@@ -141,8 +144,163 @@ TEST(FTPSessionRealServersTest, VsftpdCertificateProblems)
         SessionHarness harness(TargetOf(server));
         harness.session->Connect(false);
         EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->StartTls("TLS"); }), 28);
-        EXPECT_TRUE(harness.log->Contains("*** Secure connection error ***"));
+        EXPECT_GT(harness.log->Count("*** Secure connection error ***"), 0u);
         EXPECT_FALSE(harness.session->IsConnected());
+    }
+}
+
+size_t CountReceived(const FtpServerFixture &server, const std::string &line)
+{
+    const auto commands = server.ReceivedCommands();
+    return static_cast<size_t>(std::count(commands.begin(), commands.end(), line));
+}
+
+TEST(FTPSessionRealServersTest, ProftpdRoundTrips)
+{
+    const Security securities[] = {
+        {TlsMode::None, ""},
+        {TlsMode::Explicit, "SSL"},
+        {TlsMode::Implicit, ""},
+    };
+    for (const Security &security : securities) {
+        // proftpd refuses data connections that do not resume the control connection's session.
+        ProftpdServer server = ProftpdServer::Start({.tls = security.tls});
+        for (bool active : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(security.tls)) + security.mechanism +
+                         (active ? " active" : " passive"));
+            SessionHarness harness(TargetOf(server));
+            RoundTrip(harness, server, security, active,
+                      std::string(active ? "active" : "passive") + ".bin");
+        }
+    }
+}
+
+TEST(FTPSessionRealServersTest, ProftpdNegotiationAndMlsdOverTls)
+{
+    ProftpdServer server = ProftpdServer::Start({.tls = TlsMode::Explicit});
+    std::ofstream(server.Root() + "/listed.txt") << "four";
+    SessionHarness harness(TargetOf(server));
+    FTPSession &session = *harness.session;
+    session.Connect(false);
+    ASSERT_TRUE(session.StartTls("TLS"));
+    const ServerFeatures features = session.QueryFeatures();
+    EXPECT_TRUE(features.clnt);
+    EXPECT_TRUE(features.mlst);
+    EXPECT_EQ(features.mlstFacts, 7u);
+    EXPECT_TRUE(features.mfmt);
+    EXPECT_TRUE(features.auth);
+    EXPECT_TRUE(features.pbsz);
+    EXPECT_TRUE(features.prot);
+    EXPECT_EQ(session.QuerySystem(), "UNIX Type: L8"); // answered before the login
+    session.SendClientInfo();
+    session.EnableUtf8(); // 200
+    EXPECT_EQ(session.Encoding(), kEncodingUtf8);
+    session.Login();
+    session.SetProtectionBufferSize();
+    session.SetPrivateProtection();
+    session.SetMlstFacts(7);
+    session.SetMlstFacts(7);
+    const SharedListEntryList entries = session.ListDirectoryMlsd(session.OpenPassiveData());
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().name, "listed.txt");
+    EXPECT_EQ(entries->front().size, 4u);
+    EXPECT_EQ(entries->front().precision, 0);
+    session.Disconnect();
+    EXPECT_EQ(CountReceived(server, "CLNT Corvame Mirsand 1.6.0 (UTF-8)"), 1u);
+    EXPECT_EQ(CountReceived(server, "OPTS MLST type;size;modify;"), 1u);
+    EXPECT_EQ(CountReceived(server, "PASS (hidden)"), 1u);
+    EXPECT_EQ(harness.log->Count("PASS ******"), 1u);
+}
+
+TEST(FTPSessionRealServersTest, PureFtpdNegotiationAndRoundTrips)
+{
+    PureFtpdServer server = PureFtpdServer::Start({.tls = TlsMode::Explicit});
+    {
+        SessionHarness harness(TargetOf(server));
+        FTPSession &session = *harness.session;
+        session.Connect(false);
+        // Every line of the multi-line greeting is logged.
+        const auto lines = harness.log->Texts();
+        EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string &l) { return l.rfind("220-", 0) == 0; }),
+                  4);
+        EXPECT_FALSE(session.StartTls("SSL")); // 500: no failure, still plain
+        EXPECT_TRUE(session.StartTls("TLS"));
+        session.EnableUtf8(); // 504 keeps the start encoding and is no failure
+        EXPECT_EQ(session.Encoding(), kEncodingAnsi);
+        EXPECT_GT(harness.log->Count("OPTS UTF8 ON"), 0u);
+        session.Login();
+        EXPECT_TRUE(session.IsLoggedIn());
+        const ServerFeatures features = session.QueryFeatures();
+        EXPECT_TRUE(features.mlst);
+        EXPECT_TRUE(features.mfmt);
+        EXPECT_FALSE(features.clnt);
+        session.Disconnect();
+    }
+    for (bool active : {false, true}) {
+        SCOPED_TRACE(active ? "active" : "passive");
+        SessionHarness harness(TargetOf(server));
+        RoundTrip(harness, server, {TlsMode::Explicit, "TLS"}, active,
+                  std::string(active ? "active" : "passive") + ".bin");
+    }
+}
+
+// After a stopped transfer the ABOR exchange must take exactly the replies the server sends,
+// or every later exchange on the connection reads the wrong reply. The servers answer ABOR
+// differently: vsftpd "426" or "226" then "225", proftpd "426" then "226", pure-ftpd its
+// transfer statistics then "226".
+void StopBothWaysAndGoOn(const FtpServerFixture &server, SessionHarness &harness)
+{
+    FTPSession &session = *harness.session;
+    const std::string bytes = TestBytes(4 * 1024 * 1024, 5);
+    std::ofstream(server.Root() + "/big.bin", std::ios::binary) << bytes;
+    session.Connect(false);
+    session.Login();
+    session.SetBinaryType();
+    MemorySink sink;
+    sink.onWrite = [&](int writes) {
+        if (writes == 2) {
+            harness.stop.Set();
+        }
+    };
+    EXPECT_EQ(SessionHarness::CodeOf(
+                  [&] { session.RetrieveFile("big.bin", sink, session.OpenPassiveData()); }),
+              1);
+    harness.stop.Reset();
+    MemorySource source(bytes);
+    source.onRead = [&](int reads) {
+        if (reads == 2) {
+            harness.stop.Set();
+        }
+    };
+    auto provider = session.OpenPassiveData();
+    EXPECT_EQ(SessionHarness::CodeOf([&] { session.StoreFile("up.bin", source, provider); }), 1);
+    harness.stop.Reset();
+    EXPECT_EQ(harness.log->Count("ABOR"), 2u);
+    ASSERT_TRUE(session.IsConnected());
+    session.MakeDirectory("after");
+    EXPECT_TRUE(std::filesystem::is_directory(server.Root() + "/after"));
+    MemorySink whole;
+    session.RetrieveFile("big.bin", whole, session.OpenPassiveData());
+    EXPECT_TRUE(whole.data == bytes);
+}
+
+TEST(FTPSessionRealServersTest, StoppedTransfersLeaveTheControlConnectionInStep)
+{
+    {
+        VsftpdServer server = VsftpdServer::Start();
+        SessionHarness harness(TargetOf(server));
+        StopBothWaysAndGoOn(server, harness);
+    }
+    {
+        ProftpdServer server = ProftpdServer::Start();
+        SessionHarness harness(TargetOf(server));
+        StopBothWaysAndGoOn(server, harness);
+    }
+    {
+        PureFtpdServer server = PureFtpdServer::Start();
+        SessionHarness harness(TargetOf(server));
+        StopBothWaysAndGoOn(server, harness);
     }
 }
 

@@ -168,7 +168,7 @@ TEST(FTPSessionTransferTest, PassiveAddressOfAnotherHostStillReachesTheControlPe
     MemorySink sink;
     harness.session->RetrieveFile("file.bin", sink, harness.session->OpenPassiveData());
     EXPECT_TRUE(sink.data == TestBytes(100000));
-    const auto lines = harness.log->Lines();
+    const auto lines = harness.log->Texts();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
         return line.rfind("227 ", 0) == 0 && line.find("(127,0,0,2,") != std::string::npos;
     }));
@@ -279,7 +279,9 @@ TEST(FTPSessionTransferTest, EndReplies)
         {Transfer::Retrieve, "425 Cannot open", 8},  {Transfer::Retrieve, "426 Aborted", 8},
         {Transfer::Retrieve, "451 Local error", 30}, {Transfer::Retrieve, "552 Exceeded", 33},
         {Transfer::Retrieve, "500 Huh", 20},         {Transfer::List, "451 Local error", 29},
-        {Transfer::List, "426 Aborted", 8},          {Transfer::Retrieve, "421 Closing", 19},
+        {Transfer::List, "426 Aborted", 8},          {Transfer::Store, "425 Cannot open", 8},
+        {Transfer::Store, "426 Aborted", 8},         {Transfer::Store, "451 Local error", 30},
+        {Transfer::Store, "552 Quota exceeded", 33}, {Transfer::Retrieve, "421 Closing", 19},
     };
     // One server: each transfer takes the next fault scripted for its command.
     const char *verbs[] = {"RETR", "LIST", "STOR"};
@@ -366,7 +368,7 @@ TEST(FTPSessionTransferTest, StalledDownloadEndsWithTheDataTimeout)
                                                 harness.session->OpenPassiveData());
               }),
               11);
-    EXPECT_TRUE(harness.log->Contains("*** FTP-server data connection timeout ***"));
+    EXPECT_GT(harness.log->Count("*** FTP-server data connection timeout ***"), 0u);
     EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
     EXPECT_TRUE(harness.session->IsConnected());
 }
@@ -392,7 +394,7 @@ TEST(FTPSessionTransferTest, StopDuringAStalledDownload)
         SessionHarness::CodeOf([&] { harness.session->RetrieveFile("file.bin", sink, provider); });
     stopper.join();
     EXPECT_EQ(code, 1);
-    EXPECT_TRUE(harness.log->Contains("*** Connection stopped ***"));
+    EXPECT_GT(harness.log->Count("*** Connection stopped ***"), 0u);
     EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
     EXPECT_TRUE(harness.session->IsConnected());
 }
@@ -462,7 +464,7 @@ TEST(FTPSessionTransferTest, SourceFailureEndsTheUploadWithItsCode)
               }),
               44);
     EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
-    EXPECT_TRUE(harness.log->Contains("*** Local file read error ***"));
+    EXPECT_GT(harness.log->Count("*** Local file read error ***"), 0u);
     harness.session->MakeDirectory("after");
     EXPECT_TRUE(std::filesystem::is_directory(server.Root() + "/after"));
 }
@@ -510,7 +512,7 @@ TEST(FTPSessionTransferTest, MlsdLineThatDoesNotParseAbortsTheListing)
     // LIST skips what it cannot read.
     auto entries = harness.session->ListDirectory(harness.session->OpenPassiveData());
     EXPECT_TRUE(entries->empty());
-    EXPECT_TRUE(harness.log->Contains("*** Unparsed string ***"));
+    EXPECT_GT(harness.log->Count("*** Unparsed string ***"), 0u);
 }
 
 } // namespace

@@ -2,47 +2,9 @@
 
 #include "support/TestCertificateAuthority.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace mirsand::test {
-
-void RecordingLogSink::AddLine(int, const std::string &line, TextEncoding encoding)
-{
-    std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-    encodings_.push_back(encoding);
-}
-
-std::vector<std::string> RecordingLogSink::Lines() const
-{
-    std::lock_guard lock(mutex_);
-    return lines_;
-}
-
-std::vector<TextEncoding> RecordingLogSink::Encodings() const
-{
-    std::lock_guard lock(mutex_);
-    return encodings_;
-}
-
-bool RecordingLogSink::Contains(const std::string &line) const
-{
-    return Count(line) > 0;
-}
-
-size_t RecordingLogSink::Count(const std::string &line) const
-{
-    std::lock_guard lock(mutex_);
-    return static_cast<size_t>(std::count(lines_.begin(), lines_.end(), line));
-}
-
-void RecordingLogSink::Clear()
-{
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-    encodings_.clear();
-}
 
 SessionTarget TargetOf(const FtpServerFixture &server)
 {

@@ -5,33 +5,15 @@
 #include "ftp/FTPSession.h"
 #include "ftp/StopSignal.h"
 #include "ftp/net/Connector.h"
+#include "support/CapturingLogSink.h"
 #include "support/FtpServerFixture.h"
 #include "support/PyFtpServer.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace mirsand::test {
-
-// Keeps every logged line; safe from any thread, like the real sinks.
-class RecordingLogSink : public SessionLogSink
-{
-public:
-    void AddLine(int sessionIndex, const std::string &line, TextEncoding encoding) override;
-    std::vector<std::string> Lines() const;
-    std::vector<TextEncoding> Encodings() const;
-    bool Contains(const std::string &line) const;
-    // How often the line was logged.
-    size_t Count(const std::string &line) const;
-    void Clear();
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-    std::vector<TextEncoding> encodings_;
-};
 
 struct SessionTarget
 {
@@ -75,7 +57,7 @@ public:
     }
 
     StopSignal stop;
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
     std::shared_ptr<Connector> connector;
     std::shared_ptr<FTPSession> session;
 };
