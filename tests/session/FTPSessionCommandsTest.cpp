@@ -20,12 +20,6 @@ using namespace mirsand::test;
 
 namespace {
 
-size_t CountReceived(const PyFtpServer &server, const std::string &line)
-{
-    const auto commands = server.ReceivedCommands();
-    return static_cast<size_t>(std::count(commands.begin(), commands.end(), line));
-}
-
 const FileTime kSomeTime = 133501512000000000ull; // 2024-01-19 15:20:00 UTC
 
 TEST(FTPSessionCommandsTest, ReplyMappings)

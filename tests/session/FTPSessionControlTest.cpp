@@ -24,12 +24,6 @@ int Exchange(FTPSession &session, const std::string &command, std::vector<std::s
     });
 }
 
-bool Received(const PyFtpServer &server, const std::string &line)
-{
-    const auto commands = server.ReceivedCommands();
-    return std::find(commands.begin(), commands.end(), line) != commands.end();
-}
-
 TEST(FTPSessionControlTest, Greetings)
 {
     struct Case
@@ -226,8 +220,8 @@ TEST(FTPSessionControlTest, LoginIsLoggedMasked)
         EXPECT_EQ(line.find("someone"), std::string::npos) << line;
     }
     // The server did get the real values.
-    EXPECT_TRUE(Received(server, "USER " + server.User()));
-    EXPECT_TRUE(Received(server, "PASS " + server.Password()));
+    EXPECT_EQ(CountReceived(server, "USER " + server.User()), 1u);
+    EXPECT_EQ(CountReceived(server, "PASS " + server.Password()), 1u);
 }
 
 TEST(FTPSessionControlTest, AnonymousLogin)
@@ -239,7 +233,7 @@ TEST(FTPSessionControlTest, AnonymousLogin)
     SessionHarness harness(target);
     harness.ConnectAndLogin();
     EXPECT_TRUE(harness.session->IsLoggedIn());
-    EXPECT_TRUE(Received(server, "USER anonymous"));
+    EXPECT_EQ(CountReceived(server, "USER anonymous"), 1u);
 }
 
 TEST(FTPSessionControlTest, StopBeforeACommandSendsNothing)
@@ -252,46 +246,48 @@ TEST(FTPSessionControlTest, StopBeforeACommandSendsNothing)
     EXPECT_TRUE(harness.session->IsConnected()); // 1 does not finish the session
     harness.stop.Reset();
     harness.session->MakeDirectory("later");
-    const auto commands = server.ReceivedCommands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "MKD never"), 0);
-    EXPECT_TRUE(Received(server, "MKD later"));
+    EXPECT_EQ(CountReceived(server, "MKD never"), 0u);
+    EXPECT_EQ(CountReceived(server, "MKD later"), 1u);
 }
 
-TEST(FTPSessionControlTest, StopDuringASlowReply)
+TEST(FTPSessionControlTest, SlowReplyEndsByStopOrTimeOut)
 {
-    // The reply would come after 30 s and the answer time-out is a minute: only the stop limit
-    // can end the wait with 2 (a reply would succeed, the time-out would give 10).
+    struct Case
+    {
+        const char *what;
+        uint32_t answerTimeout;
+        bool stop; // raised 200 ms into the wait
+        int code;
+        const char *text;
+    };
+    // The reply would come after 30 s. With a time-out of a minute only the stop limit can end
+    // the wait with 2 (a reply would succeed, the time-out would give 10).
+    const Case cases[] = {
+        {"stop", 60000, true, 2, "*** Connection stopped with no answer ***"},
+        {"answer time-out", 300, false, 10, "*** FTP-server answer timeout ***"},
+    };
     PyFtpOptions options;
     options.replies = {{.command = "SITE", .reply = {"200 Late"}, .delaySeconds = 30}};
     PyFtpServer server = PyFtpServer::Start(options);
-    SessionTarget target = TargetOf(server);
-    target.answerTimeout = 60000;
-    SessionHarness harness(target);
-    harness.session->Connect(false);
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        harness.stop.Set();
-    });
-    const int code =
-        SessionHarness::CodeOf([&] { Exchange(*harness.session, "SITE SLOW", nullptr); });
-    stopper.join();
-    EXPECT_EQ(code, 2);
-    EXPECT_FALSE(harness.session->IsConnected());
-    EXPECT_GT(harness.log->Count("*** Connection stopped with no answer ***"), 0u);
-}
-
-TEST(FTPSessionControlTest, AnswerTimeout)
-{
-    PyFtpOptions options;
-    options.replies = {{.command = "SITE", .reply = {"200 Late"}, .delaySeconds = 30}};
-    PyFtpServer server = PyFtpServer::Start(options);
-    SessionTarget target = TargetOf(server);
-    target.answerTimeout = 300;
-    SessionHarness harness(target);
-    harness.session->Connect(false);
-    EXPECT_EQ(SessionHarness::CodeOf([&] { Exchange(*harness.session, "SITE SLOW", nullptr); }),
-              10);
-    EXPECT_FALSE(harness.session->IsConnected());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionTarget target = TargetOf(server);
+        target.answerTimeout = c.answerTimeout;
+        SessionHarness harness(target);
+        harness.session->Connect(false);
+        std::thread stopper([&] {
+            if (c.stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                harness.stop.Set();
+            }
+        });
+        const int code =
+            SessionHarness::CodeOf([&] { Exchange(*harness.session, "SITE SLOW", nullptr); });
+        stopper.join();
+        EXPECT_EQ(code, c.code);
+        EXPECT_FALSE(harness.session->IsConnected()); // both finish the session
+        EXPECT_EQ(harness.log->Count(c.text), 1u);
+    }
 }
 
 TEST(FTPSessionControlTest, LinesWithCrLfOrNulNeverReachTheServer)
@@ -322,7 +318,7 @@ TEST(FTPSessionControlTest, LinesWithCrLfOrNulNeverReachTheServer)
     for (const std::string &line : server.ReceivedCommands()) {
         EXPECT_EQ(line.find("victim"), std::string::npos) << line;
     }
-    EXPECT_TRUE(Received(server, "MKD fine"));
+    EXPECT_EQ(CountReceived(server, "MKD fine"), 1u);
 }
 
 TEST(FTPSessionControlTest, QuitOnADeadConnectionOnlyLogs)

@@ -11,12 +11,6 @@ using namespace mirsand::test;
 
 namespace {
 
-size_t CountReceived(const PyFtpServer &server, const std::string &line)
-{
-    const auto commands = server.ReceivedCommands();
-    return static_cast<size_t>(std::count(commands.begin(), commands.end(), line));
-}
-
 TEST(FTPSessionNegotiationTest, FeaturesFromTheServersReply)
 {
     PyFtpOptions options;

@@ -149,12 +149,6 @@ TEST(FTPSessionRealServersTest, VsftpdCertificateProblems)
     }
 }
 
-size_t CountReceived(const FtpServerFixture &server, const std::string &line)
-{
-    const auto commands = server.ReceivedCommands();
-    return static_cast<size_t>(std::count(commands.begin(), commands.end(), line));
-}
-
 TEST(FTPSessionRealServersTest, ProftpdRoundTrips)
 {
     const Security securities[] = {
@@ -245,62 +239,24 @@ TEST(FTPSessionRealServersTest, PureFtpdNegotiationAndRoundTrips)
     }
 }
 
-// After a stopped transfer the ABOR exchange must take exactly the replies the server sends,
-// or every later exchange on the connection reads the wrong reply. The servers answer ABOR
-// differently: vsftpd "426" or "226" then "225", proftpd "426" then "226", pure-ftpd its
-// transfer statistics then "226".
-void StopBothWaysAndGoOn(const FtpServerFixture &server, SessionHarness &harness)
-{
-    FTPSession &session = *harness.session;
-    const std::string bytes = TestBytes(4 * 1024 * 1024, 5);
-    std::ofstream(server.Root() + "/big.bin", std::ios::binary) << bytes;
-    session.Connect(false);
-    session.Login();
-    session.SetBinaryType();
-    MemorySink sink;
-    sink.onWrite = [&](int writes) {
-        if (writes == 2) {
-            harness.stop.Set();
-        }
-    };
-    EXPECT_EQ(SessionHarness::CodeOf(
-                  [&] { session.RetrieveFile("big.bin", sink, session.OpenPassiveData()); }),
-              1);
-    harness.stop.Reset();
-    MemorySource source(bytes);
-    source.onRead = [&](int reads) {
-        if (reads == 2) {
-            harness.stop.Set();
-        }
-    };
-    auto provider = session.OpenPassiveData();
-    EXPECT_EQ(SessionHarness::CodeOf([&] { session.StoreFile("up.bin", source, provider); }), 1);
-    harness.stop.Reset();
-    EXPECT_EQ(harness.log->Count("ABOR"), 2u);
-    ASSERT_TRUE(session.IsConnected());
-    session.MakeDirectory("after");
-    EXPECT_TRUE(std::filesystem::is_directory(server.Root() + "/after"));
-    MemorySink whole;
-    session.RetrieveFile("big.bin", whole, session.OpenPassiveData());
-    EXPECT_TRUE(whole.data == bytes);
-}
-
+// The servers answer ABOR differently: vsftpd "426" (or "226" for an upload it took as
+// complete) then "225", proftpd "426" then "226", pure-ftpd its transfer statistics then "226".
 TEST(FTPSessionRealServersTest, StoppedTransfersLeaveTheControlConnectionInStep)
 {
     {
         VsftpdServer server = VsftpdServer::Start();
         SessionHarness harness(TargetOf(server));
-        StopBothWaysAndGoOn(server, harness);
+        CheckStoppedTransfersKeepTheConnectionInStep(server, harness);
     }
     {
         ProftpdServer server = ProftpdServer::Start();
         SessionHarness harness(TargetOf(server));
-        StopBothWaysAndGoOn(server, harness);
+        CheckStoppedTransfersKeepTheConnectionInStep(server, harness);
     }
     {
         PureFtpdServer server = PureFtpdServer::Start();
         SessionHarness harness(TargetOf(server));
-        StopBothWaysAndGoOn(server, harness);
+        CheckStoppedTransfersKeepTheConnectionInStep(server, harness);
     }
 }
 

@@ -34,11 +34,31 @@ void WriteFile(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-size_t CountReceived(const FtpServerFixture &server, const std::string &line)
+// RETR through a new passive data connection; the session code it fails with, or -1.
+int Retrieve(FTPSession &session, const std::string &name, MemorySink &sink)
 {
-    const auto commands = server.ReceivedCommands();
-    return static_cast<size_t>(std::count(commands.begin(), commands.end(), line));
+    return SessionHarness::CodeOf(
+        [&] { session.RetrieveFile(name, sink, session.OpenPassiveData()); });
 }
+
+// A scriptable server holding file.bin, and a session logged in with type I.
+struct ServerWithFile
+{
+    ServerWithFile(const PyFtpOptions &options, const std::string &bytes, uint32_t timeout = 10000)
+        : server(PyFtpServer::Start(options))
+    {
+        WriteFile(server.Root() + "/file.bin", bytes);
+        SessionTarget target = TargetOf(server);
+        target.answerTimeout = timeout;
+        harness = std::make_unique<SessionHarness>(target);
+        harness->ConnectAndLogin();
+        harness->session->SetBinaryType();
+    }
+    FTPSession &Session() { return *harness->session; }
+
+    PyFtpServer server;
+    std::unique_ptr<SessionHarness> harness;
+};
 
 std::shared_ptr<DataConnectionProvider> OpenData(FTPSession &session, bool active)
 {
@@ -160,15 +180,11 @@ TEST(FTPSessionTransferTest, PassiveReplies)
 TEST(FTPSessionTransferTest, PassiveAddressOfAnotherHostStillReachesTheControlPeer)
 {
     // The server names 127.0.0.2 but listens on 127.0.0.1 only.
-    PyFtpServer server = PyFtpServer::Start({.pasvAddress = "127.0.0.2"});
-    WriteFile(server.Root() + "/file.bin", TestBytes(100000));
-    SessionHarness harness(TargetOf(server));
-    harness.ConnectAndLogin();
-    harness.session->SetBinaryType();
+    ServerWithFile fixture({.pasvAddress = "127.0.0.2"}, TestBytes(100000));
     MemorySink sink;
-    harness.session->RetrieveFile("file.bin", sink, harness.session->OpenPassiveData());
+    EXPECT_EQ(Retrieve(fixture.Session(), "file.bin", sink), -1);
     EXPECT_TRUE(sink.data == TestBytes(100000));
-    const auto lines = harness.log->Texts();
+    const auto lines = fixture.harness->log->Texts();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
         return line.rfind("227 ", 0) == 0 && line.find("(127,0,0,2,") != std::string::npos;
     }));
@@ -308,134 +324,83 @@ TEST(FTPSessionTransferTest, EndReplies)
 
 TEST(FTPSessionTransferTest, DownloadEndsItsSinkBeforeTheEndReply)
 {
-    PyFtpOptions options;
-    options.dataFaults = {{.kind = DataFaultKind::Truncate,
-                           .command = "RETR",
-                           .bytes = 5000,
-                           .reply = {"426 Connection closed; transfer aborted."}}};
-    PyFtpServer server = PyFtpServer::Start(options);
-    WriteFile(server.Root() + "/file.bin", TestBytes(200000));
-    SessionHarness harness(TargetOf(server));
-    harness.ConnectAndLogin();
-    harness.session->SetBinaryType();
+    ServerWithFile fixture({.dataFaults = {{.kind = DataFaultKind::Truncate,
+                                            .command = "RETR",
+                                            .bytes = 5000,
+                                            .reply = {"426 Connection closed; aborted."}}}},
+                           TestBytes(200000));
     MemorySink sink;
-    EXPECT_EQ(SessionHarness::CodeOf([&] {
-                  harness.session->RetrieveFile("file.bin", sink,
-                                                harness.session->OpenPassiveData());
-              }),
-              8);
+    EXPECT_EQ(Retrieve(fixture.Session(), "file.bin", sink), 8);
     EXPECT_EQ(sink.finishes, 1);
     EXPECT_EQ(sink.data, TestBytes(200000).substr(0, 5000));
-    EXPECT_EQ(CountReceived(server, "ABOR"), 0u);
+    EXPECT_EQ(CountReceived(fixture.server, "ABOR"), 0u);
 }
 
-TEST(FTPSessionTransferTest, DroppedDataConnectionSendsAbort)
+TEST(FTPSessionTransferTest, FailedDownloadsSendAbortAndGoOn)
 {
-    PyFtpOptions options;
-    options.dataFaults = {{.kind = DataFaultKind::Drop, .command = "RETR"}};
-    PyFtpServer server = PyFtpServer::Start(options);
-    WriteFile(server.Root() + "/file.bin", TestBytes(500000));
-    SessionHarness harness(TargetOf(server));
-    harness.ConnectAndLogin();
-    harness.session->SetBinaryType();
-    MemorySink sink;
-    EXPECT_EQ(SessionHarness::CodeOf([&] {
-                  harness.session->RetrieveFile("file.bin", sink,
-                                                harness.session->OpenPassiveData());
-              }),
-              14);
-    EXPECT_EQ(sink.finishes, 0);
-    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
-    // The control connection goes on: the ABOR exchange took exactly its two replies.
-    EXPECT_TRUE(harness.session->IsConnected());
-    harness.session->MakeDirectory("after");
-    EXPECT_TRUE(std::filesystem::is_directory(server.Root() + "/after"));
-}
-
-TEST(FTPSessionTransferTest, StalledDownloadEndsWithTheDataTimeout)
-{
-    PyFtpOptions options;
-    options.dataFaults = {{.kind = DataFaultKind::Stall, .command = "RETR", .seconds = 0}};
-    PyFtpServer server = PyFtpServer::Start(options);
-    WriteFile(server.Root() + "/file.bin", TestBytes(50000));
-    SessionTarget target = TargetOf(server);
-    target.answerTimeout = 1000;
-    SessionHarness harness(target);
-    harness.ConnectAndLogin();
-    MemorySink sink;
-    EXPECT_EQ(SessionHarness::CodeOf([&] {
-                  harness.session->RetrieveFile("file.bin", sink,
-                                                harness.session->OpenPassiveData());
-              }),
-              11);
-    EXPECT_GT(harness.log->Count("*** FTP-server data connection timeout ***"), 0u);
-    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
-    EXPECT_TRUE(harness.session->IsConnected());
+    struct Case
+    {
+        const char *what;
+        DataFault fault;
+        uint32_t answerTimeout;
+        int code;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"reset data connection",
+         {.kind = DataFaultKind::Drop, .command = "RETR"},
+         10000,
+         14,
+         "*** The data connection has been broken ***"},
+        // A stalled transfer ends like every other data wait that expires.
+        {"stalled transfer",
+         {.kind = DataFaultKind::Stall, .command = "RETR", .seconds = 0},
+         1000,
+         11,
+         "*** FTP-server data connection timeout ***"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerWithFile fixture({.dataFaults = {c.fault}}, TestBytes(500000), c.answerTimeout);
+        MemorySink sink;
+        EXPECT_EQ(Retrieve(fixture.Session(), "file.bin", sink), c.code);
+        EXPECT_EQ(sink.finishes, 0);
+        EXPECT_EQ(fixture.harness->log->Count(c.text), 1u);
+        EXPECT_EQ(fixture.server.ReceivedCommands().back(), "ABOR");
+        // The control connection goes on: the ABOR exchange took exactly the replies sent.
+        ASSERT_TRUE(fixture.Session().IsConnected());
+        fixture.Session().MakeDirectory("after");
+        EXPECT_TRUE(std::filesystem::is_directory(fixture.server.Root() + "/after"));
+    }
 }
 
 TEST(FTPSessionTransferTest, StopDuringAStalledDownload)
 {
     // The answer time-out is a minute: only the stop can end the wait with 1.
-    PyFtpOptions options;
-    options.dataFaults = {{.kind = DataFaultKind::Stall, .command = "RETR", .seconds = 0}};
-    PyFtpServer server = PyFtpServer::Start(options);
-    WriteFile(server.Root() + "/file.bin", TestBytes(50000));
-    SessionTarget target = TargetOf(server);
-    target.answerTimeout = 60000;
-    SessionHarness harness(target);
-    harness.ConnectAndLogin();
-    auto provider = harness.session->OpenPassiveData();
+    ServerWithFile fixture(
+        {.dataFaults = {{.kind = DataFaultKind::Stall, .command = "RETR", .seconds = 0}}},
+        TestBytes(50000), 60000);
+    auto provider = fixture.Session().OpenPassiveData();
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        harness.stop.Set();
+        fixture.harness->stop.Set();
     });
     MemorySink sink;
     const int code =
-        SessionHarness::CodeOf([&] { harness.session->RetrieveFile("file.bin", sink, provider); });
+        SessionHarness::CodeOf([&] { fixture.Session().RetrieveFile("file.bin", sink, provider); });
     stopper.join();
     EXPECT_EQ(code, 1);
-    EXPECT_GT(harness.log->Count("*** Connection stopped ***"), 0u);
-    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
-    EXPECT_TRUE(harness.session->IsConnected());
+    EXPECT_EQ(fixture.harness->log->Count("*** Connection stopped ***"), 1u);
+    EXPECT_EQ(fixture.server.ReceivedCommands().back(), "ABOR");
+    EXPECT_TRUE(fixture.Session().IsConnected());
 }
 
 TEST(FTPSessionTransferTest, StopBetweenBlocks)
 {
     PyFtpServer server = PyFtpServer::Start();
-    WriteFile(server.Root() + "/file.bin", TestBytes(4 * 1024 * 1024));
     SessionHarness harness(TargetOf(server));
-    harness.ConnectAndLogin();
-    FTPSession &session = *harness.session;
-    session.SetBinaryType();
-
-    MemorySink sink;
-    sink.onWrite = [&](int writes) {
-        if (writes == 2) {
-            harness.stop.Set();
-        }
-    };
-    EXPECT_EQ(SessionHarness::CodeOf(
-                  [&] { session.RetrieveFile("file.bin", sink, session.OpenPassiveData()); }),
-              1);
-    EXPECT_EQ(sink.writes, 2);
-    EXPECT_EQ(sink.finishes, 0);
-    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
-    harness.stop.Reset();
-
-    // An upload stopped half-way is a stop, even when the server calls the cut file complete.
-    MemorySource source(TestBytes(4 * 1024 * 1024, 9));
-    source.onRead = [&](int reads) {
-        if (reads == 2) {
-            harness.stop.Set();
-        }
-    };
-    auto provider = session.OpenPassiveData();
-    EXPECT_EQ(SessionHarness::CodeOf([&] { session.StoreFile("up.bin", source, provider); }), 1);
-    EXPECT_EQ(server.ReceivedCommands().back(), "ABOR");
-    EXPECT_TRUE(session.IsConnected());
-    harness.stop.Reset();
-    session.MakeDirectory("after"); // the replies were all read: the next exchange lines up
-    EXPECT_TRUE(std::filesystem::is_directory(server.Root() + "/after"));
+    CheckStoppedTransfersKeepTheConnectionInStep(server, harness);
+    EXPECT_EQ(CountReceived(server, "ABOR"), 2u);
 }
 
 class FailingSource : public UploadSource

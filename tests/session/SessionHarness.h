@@ -26,6 +26,9 @@ struct SessionTarget
     ProxySettings proxy; // direct unless set
 };
 
+// How often the server received exactly this command line.
+size_t CountReceived(const FtpServerFixture &server, const std::string &line);
+
 // Logs in as the server's test user.
 SessionTarget TargetOf(const FtpServerFixture &server);
 
@@ -61,5 +64,11 @@ public:
     std::shared_ptr<Connector> connector;
     std::shared_ptr<FTPSession> session;
 };
+
+// Stops a download and an upload of a few MiB half-way (from the sink and the source), then
+// checks that the control connection is still in step: the ABOR exchanges took exactly the
+// replies the server sent, so the next commands read their own replies.
+void CheckStoppedTransfersKeepTheConnectionInStep(const FtpServerFixture &server,
+                                                  SessionHarness &harness);
 
 } // namespace mirsand::test
