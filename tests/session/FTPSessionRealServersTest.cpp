@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace mirsand;
@@ -61,26 +62,53 @@ void RoundTrip(SessionHarness &harness, const FtpServerFixture &server, const Se
     session.Disconnect();
 }
 
-TEST(FTPSessionRealServersTest, VsftpdRoundTrips)
+using StartServer = std::function<std::unique_ptr<FtpServerFixture>(TlsMode)>;
+
+void RoundTripsOn(const StartServer &start, const std::vector<Security> &securities)
 {
-    const Security securities[] = {
-        {TlsMode::None, ""},
-        {TlsMode::Explicit, "TLS"},
-        {TlsMode::Explicit, "SSL"},
-        {TlsMode::Implicit, ""},
-    };
     for (const Security &security : securities) {
-        // vsftpd refuses a data connection that does not resume the control connection's TLS
-        // session.
-        VsftpdServer server = VsftpdServer::Start({.tls = security.tls});
+        std::unique_ptr<FtpServerFixture> server = start(security.tls);
         for (bool active : {false, true}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(security.tls)) + security.mechanism +
                          (active ? " active" : " passive"));
-            SessionHarness harness(TargetOf(server));
-            RoundTrip(harness, server, security, active,
+            SessionHarness harness(TargetOf(*server));
+            RoundTrip(harness, *server, security, active,
                       std::string(active ? "active" : "passive") + security.mechanism + ".bin");
         }
     }
+}
+
+// vsftpd and proftpd refuse a data connection that does not resume the control connection's
+// TLS session.
+TEST(FTPSessionRealServersTest, VsftpdRoundTrips)
+{
+    RoundTripsOn(
+        [](TlsMode tls) {
+            return std::make_unique<VsftpdServer>(VsftpdServer::Start({.tls = tls}));
+        },
+        {{TlsMode::None, ""},
+         {TlsMode::Explicit, "TLS"},
+         {TlsMode::Explicit, "SSL"},
+         {TlsMode::Implicit, ""}});
+}
+
+TEST(FTPSessionRealServersTest, ProftpdRoundTrips)
+{
+    RoundTripsOn(
+        [](TlsMode tls) {
+            return std::make_unique<ProftpdServer>(ProftpdServer::Start({.tls = tls}));
+        },
+        {{TlsMode::None, ""}, {TlsMode::Explicit, "SSL"}, {TlsMode::Implicit, ""}});
+}
+
+// pure-ftpd has no implicit TLS and no AUTH SSL; its 150 and 226 replies have several lines.
+TEST(FTPSessionRealServersTest, PureFtpdRoundTrips)
+{
+    RoundTripsOn(
+        [](TlsMode tls) {
+            return std::make_unique<PureFtpdServer>(PureFtpdServer::Start({.tls = tls}));
+        },
+        {{TlsMode::None, ""}, {TlsMode::Explicit, "TLS"}});
 }
 
 TEST(FTPSessionRealServersTest, ThroughSocks5)
@@ -101,6 +129,42 @@ TEST(FTPSessionRealServersTest, ThroughSocks5)
                       std::string(active ? "bind" : "connect") + ".bin");
         }
     }
+}
+
+TEST(FTPSessionRealServersTest, ProxyFailures)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    MicrosocksProxy proxy = MicrosocksProxy::Start({.requireLogin = true});
+    struct Case
+    {
+        const char *what;
+        std::string user;
+        std::string password;
+        int port;
+        int code;
+    };
+    const Case cases[] = {
+        {"wrong password", proxy.User(), "wrong", proxy.Port(), 26},
+        {"no login offered", "", "", proxy.Port(), 25},
+        {"nobody listening", proxy.User(), proxy.Password(), FreeLoopbackPort(), 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionTarget target = TargetOf(server);
+        target.proxy = {ProxySettings::kSocks5, proxy.Host(), static_cast<uint32_t>(c.port), c.user,
+                        c.password};
+        SessionHarness harness(target);
+        EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->Connect(false); }), c.code);
+        EXPECT_FALSE(harness.session->IsConnected());
+    }
+    // microsocks knows no BIND (reply 7): active mode through it fails as a proxy failure.
+    SessionTarget target = TargetOf(server);
+    target.proxy = {ProxySettings::kSocks5, proxy.Host(), static_cast<uint32_t>(proxy.Port()),
+                    proxy.User(), proxy.Password()};
+    SessionHarness harness(target);
+    harness.ConnectAndLogin();
+    EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->OpenActiveData(); }), 23);
+    EXPECT_EQ(harness.log->Count("*** Proxy server failure ***"), 1u);
 }
 
 TEST(FTPSessionRealServersTest, VsftpdNegotiation)
@@ -149,26 +213,6 @@ TEST(FTPSessionRealServersTest, VsftpdCertificateProblems)
     }
 }
 
-TEST(FTPSessionRealServersTest, ProftpdRoundTrips)
-{
-    const Security securities[] = {
-        {TlsMode::None, ""},
-        {TlsMode::Explicit, "SSL"},
-        {TlsMode::Implicit, ""},
-    };
-    for (const Security &security : securities) {
-        // proftpd refuses data connections that do not resume the control connection's session.
-        ProftpdServer server = ProftpdServer::Start({.tls = security.tls});
-        for (bool active : {false, true}) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(security.tls)) + security.mechanism +
-                         (active ? " active" : " passive"));
-            SessionHarness harness(TargetOf(server));
-            RoundTrip(harness, server, security, active,
-                      std::string(active ? "active" : "passive") + ".bin");
-        }
-    }
-}
-
 TEST(FTPSessionRealServersTest, ProftpdNegotiationAndMlsdOverTls)
 {
     ProftpdServer server = ProftpdServer::Start({.tls = TlsMode::Explicit});
@@ -206,37 +250,29 @@ TEST(FTPSessionRealServersTest, ProftpdNegotiationAndMlsdOverTls)
     EXPECT_EQ(harness.log->Count("PASS ******"), 1u);
 }
 
-TEST(FTPSessionRealServersTest, PureFtpdNegotiationAndRoundTrips)
+TEST(FTPSessionRealServersTest, PureFtpdNegotiation)
 {
     PureFtpdServer server = PureFtpdServer::Start({.tls = TlsMode::Explicit});
-    {
-        SessionHarness harness(TargetOf(server));
-        FTPSession &session = *harness.session;
-        session.Connect(false);
-        // Every line of the multi-line greeting is logged.
-        const auto lines = harness.log->Texts();
-        EXPECT_GE(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string &l) { return l.rfind("220-", 0) == 0; }),
-                  4);
-        EXPECT_FALSE(session.StartTls("SSL")); // 500: no failure, still plain
-        EXPECT_TRUE(session.StartTls("TLS"));
-        session.EnableUtf8(); // 504 keeps the start encoding and is no failure
-        EXPECT_EQ(session.Encoding(), kEncodingAnsi);
-        EXPECT_GT(harness.log->Count("OPTS UTF8 ON"), 0u);
-        session.Login();
-        EXPECT_TRUE(session.IsLoggedIn());
-        const ServerFeatures features = session.QueryFeatures();
-        EXPECT_TRUE(features.mlst);
-        EXPECT_TRUE(features.mfmt);
-        EXPECT_FALSE(features.clnt);
-        session.Disconnect();
-    }
-    for (bool active : {false, true}) {
-        SCOPED_TRACE(active ? "active" : "passive");
-        SessionHarness harness(TargetOf(server));
-        RoundTrip(harness, server, {TlsMode::Explicit, "TLS"}, active,
-                  std::string(active ? "active" : "passive") + ".bin");
-    }
+    SessionHarness harness(TargetOf(server));
+    FTPSession &session = *harness.session;
+    session.Connect(false);
+    // Every line of the multi-line greeting is logged.
+    const auto lines = harness.log->Texts();
+    EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string &l) { return l.rfind("220-", 0) == 0; }),
+              4);
+    EXPECT_FALSE(session.StartTls("SSL")); // 500: no failure, still plain
+    EXPECT_TRUE(session.StartTls("TLS"));
+    session.EnableUtf8(); // 504 keeps the start encoding and is no failure
+    EXPECT_EQ(session.Encoding(), kEncodingAnsi);
+    EXPECT_GT(harness.log->Count("OPTS UTF8 ON"), 0u);
+    session.Login();
+    EXPECT_TRUE(session.IsLoggedIn());
+    const ServerFeatures features = session.QueryFeatures();
+    EXPECT_TRUE(features.mlst);
+    EXPECT_TRUE(features.mfmt);
+    EXPECT_FALSE(features.clnt);
+    session.Disconnect();
 }
 
 // The servers answer ABOR differently: vsftpd "426" (or "226" for an upload it took as
