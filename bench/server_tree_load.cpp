@@ -16,6 +16,7 @@
 #include "ftp/FTPSessionPool.h"
 #include "ftp/SessionLogSink.h"
 #include "ftp/StopSignal.h"
+#include "servertree/ServerTreeTestSupport.h"
 #include "support/FtpServerFixture.h"
 #include "support/PureFtpdServer.h"
 #include "support/VsftpdServer.h"
@@ -111,19 +112,8 @@ size_t CountNodes(const ServerDirectoryNode &directory, size_t &files)
 void LoadOnce(const char *label, const FtpServerFixture &server, const std::string &serverRoot,
               uint32_t connections, size_t expectedDirectories)
 {
-    std::shared_ptr<Project> project = MakeProject();
-    ProjectSettings &settings = project->settings;
-    settings.hostName = server.Host();
-    settings.port = static_cast<uint32_t>(server.Port());
-    settings.encryption = 1;
-    settings.anonymous = false;
-    settings.userName = server.User();
-    settings.password = server.Password();
-    settings.connectionCount = connections;
-    settings.transferMode = 2;
-    settings.proxyType = 1;
-    settings.encoding = 1;
-    settings.remoteRoot = serverRoot;
+    std::shared_ptr<Project> project = ProjectFor(server, connections, serverRoot);
+    const ProjectSettings &settings = project->settings;
 
     StopSignal stop;
     auto counter = std::make_shared<CommandCounter>();
