@@ -35,8 +35,12 @@ private:
 class FakeConnectionSource : public ConnectionSource
 {
 public:
-    explicit FakeConnectionSource(size_t slotCount)
+    // How a lent connection runs a task; by default the task is a FunctionTask.
+    using TaskRunner = std::function<void(Task &task, size_t slot)>;
+
+    explicit FakeConnectionSource(size_t slotCount, TaskRunner taskRunner = RunFunctionTask)
         : inUse(slotCount, false)
+        , runner(std::move(taskRunner))
     {}
 
     std::unique_ptr<LentConnection> Acquire() override
@@ -93,7 +97,7 @@ private:
             , slot(slotIndex)
         {}
         ~Connection() override { source.Release(slot); }
-        void RunTask(Task &task) override { dynamic_cast<FunctionTask &>(task).RunOnSlot(slot); }
+        void RunTask(Task &task) override { source.runner(task, slot); }
 
     private:
         FakeConnectionSource &source;
@@ -108,9 +112,15 @@ private:
         --lent;
     }
 
+    static void RunFunctionTask(Task &task, size_t slot)
+    {
+        dynamic_cast<FunctionTask &>(task).RunOnSlot(slot);
+    }
+
     std::mutex mutex;
     std::condition_variable condition;
     std::vector<bool> inUse;
+    TaskRunner runner;
     size_t lent = 0;
     size_t mostLent = 0;
     size_t acquireCalls = 0;
