@@ -105,6 +105,10 @@ void UploadJob::Run()
         StartCreations(0);
     }
     queue->Run();
+    // Every deletion was queued and finished, or the run would have failed; anything else is
+    // a fault here, and must not pass for a completed upload.
+    if (openDeletions != 0 || !creating)
+        throw TaskFTPException(kTaskErrorInternal);
 
     if (!updateServerTree)
         return;

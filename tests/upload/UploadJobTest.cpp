@@ -1,0 +1,324 @@
+// The upload job on fake connections to the fake server: the order of its commands, the first
+// failure, copied file times, and the windowed program's final check.
+
+#include "engine/UploadJob.h"
+#include "engine/TaskErrorTable.h"
+#include "upload/UploadOrder.h"
+#include "upload/UploadScenario.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace mirsand {
+namespace {
+
+using test::At;
+using test::DescribeServerTree;
+using test::FindPlanItem;
+using test::OrderingViolations;
+using test::UploadScenario;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// Deletions (a file, a server-only directory with a subdirectory), changed and new files, and
+// new directories one inside the other.
+void MixedChanges(UploadScenario &scenario)
+{
+    scenario.LocalDirectory("fresh");
+    scenario.LocalFile("fresh/a", "a");
+    scenario.LocalDirectory("fresh/inner");
+    scenario.LocalFile("fresh/inner/b", "b");
+    scenario.BothDirectories("keep");
+    scenario.LocalFile("keep/changed", "changed");
+    scenario.ServerFile("keep/changed", "old");
+    scenario.LocalFile("keep/new", "new");
+    scenario.BothFiles("keep/same", "same");
+    scenario.ServerFile("keep/stale", "stale");
+    scenario.LocalFile("top.txt", "top");
+    scenario.ServerDirectory("old");
+    scenario.ServerFile("old/x", "x");
+    scenario.ServerDirectory("old/deep");
+    scenario.ServerFile("old/deep/y", "y");
+    scenario.ServerFile("gone.txt", "gone");
+}
+
+// The commands of the mixed plan over one connection: every deletion first, deepest first and
+// each directory after its contents; then creations and uploads in tree order, the inside of a
+// new directory once its MKD has finished.
+const std::vector<std::string> kMixedOrder = {
+    "DELE /site/keep/stale",    "DELE /site/old/deep/y",   "DELE /site/old/x",
+    "DELE /site/gone.txt",      "RMD /site/old/deep",      "RMD /site/old",
+    "MKD /site/fresh",          "STOR /site/keep/changed", "STOR /site/keep/new",
+    "STOR /site/top.txt",       "MKD /site/fresh/inner",   "STOR /site/fresh/a",
+    "STOR /site/fresh/inner/b",
+};
+
+TEST(UploadJobTest, OneConnectionRunsDeletionsThenCreationsInPlanOrder)
+{
+    UploadScenario scenario;
+    MixedChanges(scenario);
+    ASSERT_TRUE(scenario.Plan());
+    ASSERT_EQ(scenario.Run(1, false), -1);
+
+    EXPECT_THAT(scenario.server.CommandLines(), ElementsAreArray(kMixedOrder));
+    EXPECT_EQ(scenario.server.Tree("/site"), scenario.LocalTree());
+    // The console's job keeps no server tree: nothing is listed or completed.
+    EXPECT_THAT(scenario.completedTimes, IsEmpty());
+}
+
+TEST(UploadJobTest, WindowedJobListsEachDirectoryOnceItsTasksHaveFinished)
+{
+    UploadScenario scenario;
+    MixedChanges(scenario);
+    scenario.BothDirectories("quiet"); // nothing to do there: not listed again
+    scenario.BothFiles("quiet/q", "q");
+    ASSERT_TRUE(scenario.Plan());
+    ASSERT_EQ(scenario.Run(1, true), -1);
+
+    EXPECT_THAT(scenario.server.CommandLines(),
+                ElementsAre("DELE /site/keep/stale", "DELE /site/old/deep/y", "DELE /site/old/x",
+                            "DELE /site/gone.txt", "RMD /site/old/deep", "RMD /site/old",
+                            "MKD /site/fresh", "STOR /site/keep/changed", "STOR /site/keep/new",
+                            "STOR /site/top.txt", "MKD /site/fresh/inner", "STOR /site/fresh/a",
+                            "MLSD /site/keep", "MLSD /site", "STOR /site/fresh/inner/b",
+                            "MLSD /site/fresh", "MLSD /site/fresh/inner"));
+    // The server tree now holds what the server holds, and its times were completed once.
+    EXPECT_EQ(DescribeServerTree(*scenario.serverTree), test::DescribeServer(scenario.server));
+    ASSERT_EQ(scenario.completedTimes.size(), 1u);
+    EXPECT_EQ(scenario.completedTimes[0], scenario.serverTree);
+}
+
+TEST(UploadJobTest, SeveralConnectionsKeepTheOrderingRules)
+{
+    for (const bool windowed : {false, true}) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(testing::Message()
+                         << (windowed ? "windowed" : "console") << " round " << round);
+            UploadScenario scenario;
+            MixedChanges(scenario);
+            scenario.server.SetJitter(true);
+            ASSERT_TRUE(scenario.Plan());
+            ASSERT_EQ(scenario.Run(4, windowed), -1);
+
+            EXPECT_THAT(OrderingViolations(scenario.server.Commands()), IsEmpty());
+            EXPECT_EQ(scenario.server.Tree("/site"), scenario.LocalTree());
+            std::vector<std::string> stores;
+            for (const std::string &line : scenario.server.CommandLines()) {
+                if (line.rfind("STOR", 0) == 0 || line.rfind("MKD", 0) == 0 ||
+                    line.rfind("DELE", 0) == 0 || line.rfind("RMD", 0) == 0)
+                    stores.push_back(line);
+            }
+            std::vector<std::string> expected = kMixedOrder;
+            std::sort(expected.begin(), expected.end());
+            std::sort(stores.begin(), stores.end());
+            EXPECT_EQ(stores, expected); // each item exactly once
+        }
+    }
+}
+
+TEST(UploadJobTest, EmptyPlanSendsNothing)
+{
+    UploadScenario scenario;
+    scenario.BothFiles("same", "same");
+    ASSERT_FALSE(scenario.Plan());
+    EXPECT_EQ(scenario.Run(2, true), -1);
+    EXPECT_THAT(scenario.server.CommandLines(), IsEmpty());
+}
+
+TEST(UploadJobTest, NewDirectoryLeftOutIsNeitherMadeNorEntered)
+{
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "console");
+        UploadScenario scenario;
+        MixedChanges(scenario);
+        ASSERT_TRUE(scenario.Plan());
+        // Left out by itself: its contents still take part, yet nothing is put inside.
+        FindPlanItem(scenario.plan, "fresh")->included = false;
+        ASSERT_EQ(scenario.Run(1, windowed), -1);
+
+        for (const std::string &line : scenario.server.CommandLines())
+            EXPECT_EQ(line.find("/site/fresh"), std::string::npos) << line;
+        EXPECT_FALSE(scenario.server.Exists("/site/fresh"));
+        EXPECT_TRUE(scenario.server.Exists("/site/top.txt"));
+    }
+}
+
+TEST(UploadJobTest, FirstFailureStopsTheRunWithItsDetail)
+{
+    struct Case
+    {
+        const char *name;
+        const char *verb; // the command that fails; nullptr: a local file is gone
+        const char *path; // its server path, or the local file's relative path
+        SessionErrorCode session;
+        uint32_t task;
+        const char *lastCommand; // the last command the server receives
+    };
+    const Case cases[] = {
+        {"deletion refused", "DELE", "/site/old/x", kSessionFileNotAccessed,
+         kTaskErrorFileNotAccessed, "DELE /site/old/x"},
+        {"directory not removable", "RMD", "/site/old/deep", kSessionDirectoryNotAccessed,
+         kTaskErrorDirectoryNotAccessed, "RMD /site/old/deep"},
+        {"directory not made", "MKD", "/site/fresh", kSessionFileNameNotAllowed,
+         kTaskErrorFileNameNotAllowed, "MKD /site/fresh"},
+        {"upload refused", "STOR", "/site/keep/changed", kSessionFileNotAccessed,
+         kTaskErrorFileNotAccessed, "STOR /site/keep/changed"},
+        {"local file deleted after the comparison", nullptr, "keep/new", 0, kTaskErrorLocalFileRead,
+         "STOR /site/keep/changed"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        UploadScenario scenario;
+        MixedChanges(scenario);
+        ASSERT_TRUE(scenario.Plan());
+        const std::vector<std::string> treeBefore = DescribeServerTree(*scenario.serverTree);
+        if (row.verb)
+            scenario.server.Fail(row.verb, row.path, row.session);
+        else
+            ASSERT_EQ(unlink(scenario.LocalPath(row.path).c_str()), 0);
+
+        std::string detail;
+        EXPECT_EQ(scenario.Run(1, true, &detail), row.task);
+        EXPECT_EQ(detail, row.verb ? row.path : scenario.LocalPath(row.path));
+
+        // With one connection nothing starts after the failing task; the failed item stays
+        // queued, and the server tree is left as the run found it.
+        const auto last = std::find(kMixedOrder.begin(), kMixedOrder.end(), row.lastCommand);
+        ASSERT_NE(last, kMixedOrder.end());
+        EXPECT_THAT(scenario.server.CommandLines(),
+                    ElementsAreArray(kMixedOrder.begin(), last + 1));
+        if (row.verb) {
+            const std::string path = row.path;
+            EXPECT_EQ(FindPlanItem(scenario.plan, path.substr(std::string("/site/").size()))
+                          ->state.load(),
+                      PlanItemState::Queued);
+        }
+        EXPECT_THAT(scenario.completedTimes, IsEmpty());
+        EXPECT_EQ(DescribeServerTree(*scenario.serverTree), treeBefore);
+    }
+}
+
+TEST(UploadJobTest, DirectoryToDeleteIsRemovedOnlyAfterWhatTakesPartBelowIt)
+{
+    // "old/deep" is left out while its file still takes part: the file goes, then "old" is
+    // tried, and the server refuses to remove a directory that is not empty.
+    UploadScenario scenario;
+    MixedChanges(scenario);
+    ASSERT_TRUE(scenario.Plan());
+    FindPlanItem(scenario.plan, "old/deep")->included = false;
+    std::string detail;
+    EXPECT_EQ(scenario.Run(1, true, &detail), kTaskErrorDirectoryNotAccessed);
+    EXPECT_EQ(detail, "/site/old");
+    EXPECT_THAT(scenario.server.CommandLines(),
+                ElementsAre("DELE /site/keep/stale", "DELE /site/old/deep/y", "DELE /site/old/x",
+                            "DELE /site/gone.txt", "MLSD /site/old/deep", "RMD /site/old"));
+}
+
+TEST(UploadJobTest, DeletionFailureLetsNoCreationStartOnAnyConnection)
+{
+    UploadScenario scenario;
+    MixedChanges(scenario);
+    scenario.server.Fail("RMD", "/site/old", kSessionDirectoryNotAccessed);
+    ASSERT_TRUE(scenario.Plan());
+    EXPECT_EQ(scenario.Run(4, false), kTaskErrorDirectoryNotAccessed);
+    for (const std::string &line : scenario.server.CommandLines()) {
+        EXPECT_NE(line.rfind("MKD", 0), 0u) << line;
+        EXPECT_NE(line.rfind("STOR", 0), 0u) << line;
+    }
+}
+
+TEST(UploadJobTest, CopiedFileTimesFollowEachUploadWithTheCorrectionTakenOff)
+{
+    UploadScenario scenario;
+    scenario.timeInfo->copyFileTimes = true;
+    scenario.timeInfo->timeCorrection = -30;
+    scenario.LocalDirectory("d");
+    scenario.LocalFile("d/f", "f", At(100));
+    scenario.LocalFile("g", "g", At(200));
+    ASSERT_TRUE(scenario.Plan());
+    ASSERT_EQ(scenario.Run(1, false), -1);
+
+    const std::vector<test::ServerCommand> commands = scenario.server.Commands();
+    ASSERT_EQ(commands.size(), 5u);
+    EXPECT_THAT(scenario.server.CommandLines(),
+                ElementsAre("MKD /site/d", "STOR /site/g", "MFMT /site/g", "STOR /site/d/f",
+                            "MFMT /site/d/f"));
+    EXPECT_EQ(commands[2].time, At(200) + 30 * kFileTimeUnitsPerMinute);
+    EXPECT_EQ(commands[4].time, At(100) + 30 * kFileTimeUnitsPerMinute);
+
+    // Loaded again with the same correction, the uploaded files compare equal.
+    EXPECT_FALSE(scenario.Plan());
+}
+
+// Another client changes the server while the windowed job works; the final check notices what
+// happens in directories the run touched.
+TEST(UploadJobTest, FinalCheckFailsWhenTheServerChangedWhereTheRunWorked)
+{
+    struct Case
+    {
+        const char *name;
+        const char *afterVerb; // the other client acts right after this command
+        const char *afterPath;
+        std::function<void(test::FakeServer &)> change;
+        bool noticed;
+    };
+    const Case cases[] = {
+        {"file added in a touched directory", "STOR", "/site/keep/changed",
+         [](test::FakeServer &server) { server.AddFile("/site/keep/intruder", "i", At(1)); }, true},
+        {"kept file removed in a touched directory", "STOR", "/site/keep/new",
+         [](test::FakeServer &server) { server.Remove("/site/keep/same"); }, true},
+        {"directory added in a touched directory", "MKD", "/site/fresh",
+         [](test::FakeServer &server) { server.AddDirectory("/site/intruder"); }, true},
+        {"removed directory made again", "RMD", "/site/old",
+         [](test::FakeServer &server) { server.AddDirectory("/site/old"); }, true},
+        {"file added in an untouched directory", "STOR", "/site/keep/changed",
+         [](test::FakeServer &server) { server.AddFile("/site/quiet/intruder", "i", At(1)); },
+         false},
+    };
+    for (const Case &row : cases) {
+        for (const bool windowed : {true, false}) {
+            SCOPED_TRACE(testing::Message() << row.name << (windowed ? " windowed" : " console"));
+            UploadScenario scenario;
+            MixedChanges(scenario);
+            scenario.BothDirectories("quiet");
+            scenario.BothFiles("quiet/q", "q");
+            ASSERT_TRUE(scenario.Plan());
+            test::FakeServer &server = scenario.server;
+            server.After(row.afterVerb, row.afterPath, [&server, &row] { row.change(server); });
+
+            std::string detail = "unchanged";
+            const int64_t result = scenario.Run(1, windowed, &detail);
+            if (windowed && row.noticed) {
+                EXPECT_EQ(result, kTaskErrorServerContentChanged);
+                EXPECT_EQ(detail, "");
+                EXPECT_THAT(scenario.completedTimes, IsEmpty());
+            } else {
+                // The console's job never lists again, so it cannot notice anything.
+                EXPECT_EQ(result, -1);
+            }
+            if (!windowed) {
+                for (const std::string &line : server.CommandLines())
+                    EXPECT_EQ(line.rfind("MLSD", 0), std::string::npos) << line;
+            }
+        }
+    }
+}
+
+TEST(UploadJobTest, FinalCheckComparesLinksOfKeptDirectories)
+{
+    UploadScenario scenario;
+    MixedChanges(scenario);
+    ASSERT_TRUE(scenario.Plan());
+    // The server now lists "keep" as a link where the loaded tree had a directory.
+    scenario.serverTree->subdirectories[0]->isLink = true;
+    ASSERT_EQ(scenario.serverTree->subdirectories[0]->name, "keep");
+    EXPECT_EQ(scenario.Run(1, true), kTaskErrorServerContentChanged);
+}
+
+} // namespace
+} // namespace mirsand
