@@ -2,15 +2,13 @@
 // costs the queue itself (a worker thread and a lent connection each). The time per task must
 // stay flat as the number of tasks grows.
 
-#include "engine/ConnectionSource.h"
+#include "InstantConnectionSource.h"
 #include "engine/TaskQueue.h"
-#include "ftp/StopSignal.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -18,50 +16,6 @@ namespace {
 using namespace mirsand;
 
 std::atomic<uint64_t> executedTasks{0};
-
-class SlotSource : public ConnectionSource
-{
-public:
-    explicit SlotSource(size_t slotCount)
-        : slots(slotCount)
-        , free(slotCount)
-    {}
-
-    std::unique_ptr<LentConnection> Acquire() override
-    {
-        std::lock_guard lock(mutex);
-        if (free == 0)
-            return nullptr;
-        --free;
-        return std::make_unique<Connection>(*this);
-    }
-    size_t SlotCount() override { return slots; }
-    StopSignal &UserStop() override { return stop; }
-
-private:
-    class Connection : public LentConnection
-    {
-    public:
-        explicit Connection(SlotSource &owner)
-            : source(owner)
-        {}
-        ~Connection() override
-        {
-            std::lock_guard lock(source.mutex);
-            ++source.free;
-        }
-        // The task is a no-op: what is measured is the queue around it.
-        void RunTask(Task &) override { ++executedTasks; }
-
-    private:
-        SlotSource &source;
-    };
-
-    std::mutex mutex;
-    size_t slots;
-    size_t free;
-    StopSignal stop;
-};
 
 class NoOpTask : public Task
 {
@@ -83,7 +37,9 @@ void BM_TaskQueue(benchmark::State &state)
     auto task = std::make_shared<NoOpTask>();
     double seconds = 0;
     for (auto _ : state) {
-        auto source = std::make_shared<SlotSource>(slots);
+        // The task is a no-op: what is measured is the queue around it.
+        auto source = std::make_shared<bench::InstantConnectionSource>(
+            slots, [](Task &) { ++executedTasks; });
         auto queue = MakeTaskQueue(source, nullptr);
         for (int64_t i = 0; i < tasks; ++i)
             queue->Push(task);

@@ -3,14 +3,13 @@
 // connections to a server that answers at once. What is measured is the job and its queue: the
 // time per item must stay flat as the plan grows.
 
-#include "engine/ConnectionSource.h"
+#include "InstantConnectionSource.h"
 #include "engine/ModelNode.h"
 #include "engine/ServerOperations.h"
 #include "engine/ServerTimeInfo.h"
 #include "engine/UploadJob.h"
 #include "engine/UploadPlan.h"
 #include "engine/UploadTasks.h"
-#include "ftp/StopSignal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -57,53 +55,6 @@ public:
     {
         return std::make_shared<ListEntryList>();
     }
-};
-
-class InstantSource : public ConnectionSource
-{
-public:
-    explicit InstantSource(size_t slotCount)
-        : slots(slotCount)
-        , free(slotCount)
-    {}
-
-    std::unique_ptr<LentConnection> Acquire() override
-    {
-        std::lock_guard lock(mutex);
-        if (free == 0)
-            return nullptr;
-        --free;
-        return std::make_unique<Connection>(*this);
-    }
-    size_t SlotCount() override { return slots; }
-    StopSignal &UserStop() override { return stop; }
-
-private:
-    class Connection : public LentConnection
-    {
-    public:
-        explicit Connection(InstantSource &owner)
-            : source(owner)
-        {}
-        ~Connection() override
-        {
-            std::lock_guard lock(source.mutex);
-            ++source.free;
-        }
-        void RunTask(Task &task) override
-        {
-            dynamic_cast<UploadTask &>(task).ExecuteOn(source.server);
-        }
-
-    private:
-        InstantSource &source;
-    };
-
-    std::mutex mutex;
-    size_t slots;
-    size_t free;
-    StopSignal stop;
-    InstantServer server;
 };
 
 constexpr int kItemsPerDirectory = 100;
@@ -195,8 +146,11 @@ void BM_UploadScheduling(benchmark::State &state)
         std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(tree.root);
         items = CountItems(*plan);
         commands = 0;
-        UploadJob job(std::make_shared<InstantSource>(slots), nullptr, timeInfo, "/site",
-                      tree.localRoot, plan, nullptr, false);
+        auto source = std::make_shared<bench::InstantConnectionSource>(slots, [](Task &task) {
+            static InstantServer server;
+            dynamic_cast<UploadTask &>(task).ExecuteOn(server);
+        });
+        UploadJob job(source, nullptr, timeInfo, "/site", tree.localRoot, plan, nullptr, false);
         const auto start = std::chrono::steady_clock::now();
         job.Run();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -36,27 +36,6 @@ void FinishItem(PlanItem &item)
     }
 }
 
-// One server command on the item's path under one progress step: the shape of the removal,
-// deletion and creation tasks.
-template<typename Operation>
-void RunItemCommand(ProgressObserver *observer, ProgressStepKind kind, PlanItem &item,
-                    const std::string &path, Operation &&operation)
-{
-    ProgressStep step;
-    step.kind = kind;
-    step.text = path;
-    if (observer)
-        observer->OnStepBegin(step);
-    try {
-        operation(path);
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure.Code(), path, {});
-    }
-    FinishItem(item);
-    if (observer)
-        observer->OnStepEnd(step);
-}
-
 } // namespace
 
 std::string ServerPathOfPlanItem(const std::string &serverRoot, const PlanItem &item)
@@ -83,46 +62,63 @@ void UploadTask::Execute(FTPConnection &connection)
     ExecuteOn(server);
 }
 
-RemoveServerDirectoryTask::RemoveServerDirectoryTask(ProgressObserver *observer, std::string root,
-                                                     std::shared_ptr<DirectoryPlanItem> planItem)
+ServerItemCommandTask::ServerItemCommandTask(ProgressObserver *observer, std::string root,
+                                             std::shared_ptr<PlanItem> planItem,
+                                             ProgressStepKind kind)
     : progressObserver(observer)
     , serverRoot(std::move(root))
     , item(Checked(std::move(planItem)))
+    , stepKind(kind)
 {}
 
-void RemoveServerDirectoryTask::ExecuteOn(ServerOperations &server)
+void ServerItemCommandTask::ExecuteOn(ServerOperations &server)
 {
-    RunItemCommand(progressObserver, ProgressStepKind::RemoveDirectory, *item,
-                   ServerPathOfPlanItem(serverRoot, *item),
-                   [&](const std::string &path) { server.RemoveDirectory(path); });
+    ProgressStep step;
+    step.kind = stepKind;
+    step.text = ServerPathOfPlanItem(serverRoot, *item);
+    if (progressObserver)
+        progressObserver->OnStepBegin(step);
+    try {
+        SendCommand(server, step.text);
+    } catch (const FTPException &failure) {
+        throw TaskFTPException::FromSessionError(failure.Code(), step.text, {});
+    }
+    FinishItem(*item);
+    if (progressObserver)
+        progressObserver->OnStepEnd(step);
+}
+
+RemoveServerDirectoryTask::RemoveServerDirectoryTask(ProgressObserver *observer, std::string root,
+                                                     std::shared_ptr<DirectoryPlanItem> planItem)
+    : ServerItemCommandTask(observer, std::move(root), std::move(planItem),
+                            ProgressStepKind::RemoveDirectory)
+{}
+
+void RemoveServerDirectoryTask::SendCommand(ServerOperations &server, const std::string &path)
+{
+    server.RemoveDirectory(path);
 }
 
 DeleteServerFileTask::DeleteServerFileTask(ProgressObserver *observer, std::string root,
                                            std::shared_ptr<FilePlanItem> planItem)
-    : progressObserver(observer)
-    , serverRoot(std::move(root))
-    , item(Checked(std::move(planItem)))
+    : ServerItemCommandTask(observer, std::move(root), std::move(planItem),
+                            ProgressStepKind::DeleteFile)
 {}
 
-void DeleteServerFileTask::ExecuteOn(ServerOperations &server)
+void DeleteServerFileTask::SendCommand(ServerOperations &server, const std::string &path)
 {
-    RunItemCommand(progressObserver, ProgressStepKind::DeleteFile, *item,
-                   ServerPathOfPlanItem(serverRoot, *item),
-                   [&](const std::string &path) { server.DeleteFile(path); });
+    server.DeleteFile(path);
 }
 
 MakeServerDirectoryTask::MakeServerDirectoryTask(ProgressObserver *observer, std::string root,
                                                  std::shared_ptr<DirectoryPlanItem> planItem)
-    : progressObserver(observer)
-    , serverRoot(std::move(root))
-    , item(Checked(std::move(planItem)))
+    : ServerItemCommandTask(observer, std::move(root), std::move(planItem),
+                            ProgressStepKind::MakeDirectory)
 {}
 
-void MakeServerDirectoryTask::ExecuteOn(ServerOperations &server)
+void MakeServerDirectoryTask::SendCommand(ServerOperations &server, const std::string &path)
 {
-    RunItemCommand(progressObserver, ProgressStepKind::MakeDirectory, *item,
-                   ServerPathOfPlanItem(serverRoot, *item),
-                   [&](const std::string &path) { server.MakeDirectory(path); });
+    server.MakeDirectory(path);
 }
 
 UploadFileTask::UploadFileTask(ProgressObserver *observer, std::string root, std::string local,

@@ -33,43 +33,53 @@ public:
     virtual void ExecuteOn(ServerOperations &server) = 0;
 };
 
-class RemoveServerDirectoryTask : public UploadTask
+// The removal, deletion and creation tasks: one command on the item's server path under one
+// progress step of the task's kind.
+class ServerItemCommandTask : public UploadTask
+{
+public:
+    void ExecuteOn(ServerOperations &server) final;
+
+protected:
+    ServerItemCommandTask(ProgressObserver *observer, std::string serverRoot,
+                          std::shared_ptr<PlanItem> item, ProgressStepKind stepKind);
+    virtual void SendCommand(ServerOperations &server, const std::string &path) = 0;
+
+private:
+    ProgressObserver *progressObserver; // not owned, may be null
+    std::string serverRoot;
+    std::shared_ptr<PlanItem> item;
+    ProgressStepKind stepKind;
+};
+
+class RemoveServerDirectoryTask : public ServerItemCommandTask
 {
 public:
     RemoveServerDirectoryTask(ProgressObserver *observer, std::string serverRoot,
                               std::shared_ptr<DirectoryPlanItem> item);
-    void ExecuteOn(ServerOperations &server) override;
 
 private:
-    ProgressObserver *progressObserver; // not owned, may be null
-    std::string serverRoot;
-    std::shared_ptr<DirectoryPlanItem> item;
+    void SendCommand(ServerOperations &server, const std::string &path) override;
 };
 
-class DeleteServerFileTask : public UploadTask
+class DeleteServerFileTask : public ServerItemCommandTask
 {
 public:
     DeleteServerFileTask(ProgressObserver *observer, std::string serverRoot,
                          std::shared_ptr<FilePlanItem> item);
-    void ExecuteOn(ServerOperations &server) override;
 
 private:
-    ProgressObserver *progressObserver; // not owned, may be null
-    std::string serverRoot;
-    std::shared_ptr<FilePlanItem> item;
+    void SendCommand(ServerOperations &server, const std::string &path) override;
 };
 
-class MakeServerDirectoryTask : public UploadTask
+class MakeServerDirectoryTask : public ServerItemCommandTask
 {
 public:
     MakeServerDirectoryTask(ProgressObserver *observer, std::string serverRoot,
                             std::shared_ptr<DirectoryPlanItem> item);
-    void ExecuteOn(ServerOperations &server) override;
 
 private:
-    ProgressObserver *progressObserver; // not owned, may be null
-    std::string serverRoot;
-    std::shared_ptr<DirectoryPlanItem> item;
+    void SendCommand(ServerOperations &server, const std::string &path) override;
 };
 
 class UploadFileTask : public UploadTask

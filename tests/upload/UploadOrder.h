@@ -67,16 +67,22 @@ inline std::vector<std::string> OrderingViolations(const std::vector<ServerComma
     return violations;
 }
 
-// A server tree as sorted lines: "a/" for a directory, "a/f 5" for a file of 5 bytes.
+// A server tree as sorted lines: "a/" for a directory, "a/f 5" for a file of 5 bytes; with
+// times, "a/f 5 13300000000", its effective time in whole seconds added.
 inline std::vector<std::string> DescribeServerTree(const ServerDirectoryNode &directory,
+                                                   bool withTimes = false,
                                                    const std::string &prefix = "")
 {
     std::vector<std::string> lines;
-    for (const auto &file : directory.files)
-        lines.push_back(prefix + file->name + " " + std::to_string(file->size));
+    for (const auto &file : directory.files) {
+        std::string line = prefix + file->name + " " + std::to_string(file->size);
+        if (withTimes)
+            line += " " + std::to_string(file->effectiveTime / kFileTimeUnitsPerSecond);
+        lines.push_back(std::move(line));
+    }
     for (const auto &child : directory.subdirectories) {
         lines.push_back(prefix + child->name + "/");
-        for (std::string &line : DescribeServerTree(*child, prefix + child->name + "/"))
+        for (std::string &line : DescribeServerTree(*child, withTimes, prefix + child->name + "/"))
             lines.push_back(std::move(line));
     }
     std::sort(lines.begin(), lines.end());

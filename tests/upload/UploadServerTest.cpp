@@ -11,6 +11,7 @@
 #include "servertree/ServerTreeTestSupport.h"
 #include "support/PureFtpdServer.h"
 #include "support/VsftpdServer.h"
+#include "upload/UploadOrder.h"
 #include "upload/UploadScenario.h"
 
 #include <gmock/gmock.h>
@@ -62,23 +63,6 @@ FileTime ModificationTime(const std::string &path)
     };
     EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
     return FileTimeFromUnix(status.st_mtim.tv_sec, 0);
-}
-
-// Every file of a loaded or rebuilt server tree with its size and effective time, sorted.
-std::vector<std::string> FilesWithTimes(const ServerDirectoryNode &directory,
-                                        const std::string &prefix = "")
-{
-    std::vector<std::string> lines;
-    for (const auto &file : directory.files)
-        lines.push_back(prefix + file->name + " " + std::to_string(file->size) + " " +
-                        std::to_string(file->effectiveTime / kFileTimeUnitsPerSecond));
-    for (const auto &child : directory.subdirectories) {
-        lines.push_back(prefix + child->name + "/");
-        for (std::string &line : FilesWithTimes(*child, prefix + child->name + "/"))
-            lines.push_back(std::move(line));
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
 }
 
 struct ServerUnderTest
@@ -181,7 +165,8 @@ protected:
         EXPECT_FALSE(Plan(side, project, reloaded));
         if (windowed) {
             // The job's rebuilt tree is what a new load reads, effective times included.
-            EXPECT_EQ(FilesWithTimes(*serverTree), FilesWithTimes(*reloaded));
+            EXPECT_EQ(test::DescribeServerTree(*serverTree, true),
+                      test::DescribeServerTree(*reloaded, true));
         }
     }
 
