@@ -1,13 +1,32 @@
 #include "console/ConsoleOutput.h"
 
+#include "ftp/TextHelpers.h"
+
 #include <cstdio>
-#include <string>
 
 namespace mirsand {
 
+std::string ConsoleText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        char32_t codePoint = 0;
+        const bool valid = DecodeUtf8(text, pos, codePoint);
+        const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+        if (!valid || control)
+            out += '?';
+        else
+            out.append(text.substr(start, pos - start));
+    }
+    return out;
+}
+
 void PrintLine(std::string_view line)
 {
-    std::string text(line);
+    std::string text = ConsoleText(line);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace mirsand {
 
 // Writes one line of console output: UTF-8 on standard output, "\n", flushed at once so that
-// lines from a scheduler's log appear in order with other programs' output.
+// lines from a scheduler's log appear in order with other programs' output. The line passes
+// through ConsoleText first.
 void PrintLine(std::string_view line);
+
+// The text as it may stand inside one output line. Paths come from the local disk and from the
+// server: a name may hold a line break (which would forge a line of its own in a script's log),
+// other control characters, or bytes that are not UTF-8. Each control character (C0, DEL, C1)
+// and each byte that is not part of valid UTF-8 becomes "?".
+std::string ConsoleText(std::string_view text);
 
 } // namespace mirsand

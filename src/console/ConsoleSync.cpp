@@ -1,15 +1,205 @@
 #include "console/ConsoleSync.h"
 
 #include "console/CommandLine.h"
+#include "console/ConsoleMessages.h"
 #include "console/ConsoleOutput.h"
+#include "console/ConsoleProgressPrinter.h"
+#include "console/PlannedChanges.h"
+#include "engine/FileRules.h"
+#include "engine/LocalTreeLoader.h"
+#include "engine/PathHelpers.h"
+#include "engine/Project.h"
+#include "engine/ProjectFile.h"
+#include "engine/ServerTime.h"
+#include "engine/ServerTreeLoadJob.h"
+#include "engine/SyncModel.h"
+#include "engine/SyncScope.h"
+#include "engine/TaskErrorTable.h"
+#include "engine/TaskException.h"
+#include "engine/TreeNodes.h"
+#include "engine/UploadJob.h"
+#include "engine/UploadPlan.h"
+#include "ftp/FTPSessionPool.h"
+#include "ftp/StopSignal.h"
+#include "ftp/TextHelpers.h"
 
 namespace mirsand {
+namespace {
 
-int RunConsoleSync(const CommandLineParser &, bool, bool)
+namespace messages = console_messages;
+
+void PrintTaskError(const TaskFTPException &error)
 {
-    // The synchronisation engine is not part of this build yet.
-    PrintLine("The list and update runs are not available in this build");
+    std::string line = LookupTaskError(error.code);
+    if (!error.detail.empty())
+        line += ": " + error.detail;
+    PrintLine(line);
+}
+
+void PrintLocalError(const TaskLocalMessageException &error)
+{
+    std::string line = error.message;
+    if (!error.path.empty())
+        line += ": " + error.path;
+    PrintLine(line);
+}
+
+// Closes the pool's sessions (QUIT) however the server part ends; the pool itself goes with
+// the last reference.
+class PoolCloser
+{
+public:
+    explicit PoolCloser(std::shared_ptr<FTPSessionPool> pool) : pool_(std::move(pool)) {}
+    ~PoolCloser()
+    {
+        try {
+            pool_->CloseAll();
+        } catch (...) {
+            // Closing only says goodbye (QUIT); the run's outcome is already decided.
+        }
+    }
+    PoolCloser(const PoolCloser &) = delete;
+    PoolCloser &operator=(const PoolCloser &) = delete;
+
+private:
+    std::shared_ptr<FTPSessionPool> pool_;
+};
+
+} // namespace
+
+int ReportInternalError()
+{
+    PrintLine(LookupTaskError(kTaskErrorInternal));
     return kExitRunFailure;
+}
+
+int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<Project> &project)
+{
+    const std::string &typed = commandLine.projectFile;
+    try {
+        // No callback: a file from a newer program is refused rather than asked about.
+        project = LoadProject(nullptr, GetFullPath(typed));
+    } catch (const ProjectReadMSXMLParserErrorException &) {
+        PrintLine(messages::kParserError);
+        return kExitRunFailure;
+    } catch (const ProjectReadFileReadErrorException &) {
+        PrintLine(FormatString(messages::kFileReadError, typed.c_str()));
+        return kExitRunFailure;
+    } catch (const ProjectReadFileParseErrorException &) {
+        PrintLine(FormatString(messages::kFileParseError, typed.c_str()));
+        return kExitRunFailure;
+    } catch (const ProjectReadVersionErrorException &error) {
+        PrintLine(FormatString(messages::kNewerVersion, FormatVersion(error.version).c_str()));
+        return kExitRunFailure;
+    }
+    // Without a callback nothing can decline the file, so an empty result is no outcome a
+    // user can meet.
+    if (!project)
+        return ReportInternalError();
+    return kExitOk;
+}
+
+int LoadLocalTreeForConsole(const Project &project, bool quiet,
+                            std::shared_ptr<LocalDirectoryNode> &localRoot)
+{
+    const std::string &rootPath = project.settings.localRoot;
+    if (rootPath.empty()) {
+        PrintLine(messages::kLocalRootNotDefined);
+        return kExitRunFailure;
+    }
+    if (!quiet)
+        PrintLine(messages::kLoadingLocal);
+
+    StopSignal stopSignal; // nothing raises it: the console has no cancel
+    LocalTreeLoader loader;
+    loader.stopSignal = &stopSignal;
+    loader.rootPath = rootPath;
+    try {
+        localRoot = loader.Load();
+    } catch (const TaskLocalMessageException &error) {
+        PrintLocalError(error);
+        return kExitRunFailure;
+    }
+    return kExitOk;
+}
+
+int RunFTPForConsole(const std::shared_ptr<Project> &project,
+                     const std::shared_ptr<LocalDirectoryNode> &localRoot, bool quiet,
+                     bool listOnly)
+{
+    const ProjectSettings &settings = project->settings;
+    if (settings.hostName.empty()) {
+        PrintLine(messages::kHostNotDefined);
+        return kExitRunFailure;
+    }
+    if (!quiet)
+        PrintLine(messages::kLoadingServer);
+
+    // An empty server root is the server's root directory: every path below it stays absolute.
+    const std::string serverRoot = NormalizeServerPath(settings.remoteRoot);
+
+    StopSignal stopSignal; // nothing raises it but the first task failure
+    // No log sink and no state listener: the console keeps no session log.
+    const std::shared_ptr<FTPSessionPool> pool = FTPSessionPool::Create(&stopSignal, nullptr);
+    try {
+        PoolCloser closer(pool);
+
+        const std::shared_ptr<ServerTimeInfo> timeInfo =
+            CheckServerTime(*pool, settings, nullptr);
+
+        const std::shared_ptr<ServerDirectoryNode> serverTreeRoot = MakeServerDirectoryNode();
+        const auto scope = std::make_shared<const SyncScope>(project);
+        ServerTreeLoadJob(pool, timeInfo, {serverTreeRoot}, scope, serverRoot, serverTreeRoot,
+                          nullptr)
+            .Run();
+
+        const FileRules rules(project->excludePatterns, project->renameRules);
+        const std::shared_ptr<DirectoryModelNode> comparisonRoot =
+            BuildSyncModel(timeInfo->copyFileTimes, project->syncProperties, rules, localRoot,
+                           serverTreeRoot);
+        const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
+
+        if (!plan) {
+            PrintLine(messages::kNoChanges);
+            return kExitOk;
+        }
+        if (listOnly) {
+            PrintPlannedDeletions(serverRoot, *plan);
+            PrintPlannedUploads(serverRoot, *plan);
+            return kExitOk;
+        }
+
+        ConsoleProgressPrinter printer;
+        UploadJob job(pool, timeInfo, serverRoot, settings.localRoot, plan,
+                      quiet ? nullptr : &printer, false);
+        job.Run();
+        PrintLine(messages::kUpdateCompleted);
+        return kExitOk;
+    } catch (const TaskFTPException &error) {
+        PrintTaskError(error);
+        return kExitRunFailure;
+    } catch (const TaskLocalMessageException &error) {
+        PrintLocalError(error);
+        return kExitRunFailure;
+    }
+}
+
+int RunConsoleSync(const CommandLineParser &commandLine, bool listOnly, bool quiet)
+{
+    try {
+        std::shared_ptr<Project> project;
+        if (const int result = LoadProjectForConsole(commandLine, project); result != kExitOk)
+            return result;
+        std::shared_ptr<LocalDirectoryNode> localRoot;
+        if (const int result = LoadLocalTreeForConsole(*project, quiet, localRoot);
+            result != kExitOk)
+            return result;
+        return RunFTPForConsole(project, localRoot, quiet, listOnly);
+    } catch (...) {
+        // Every failure the run expects is reported above; anything else (out of memory, a
+        // fault in the program) still ends with a line and an exit code, never a crash.
+        return ReportInternalError();
+    }
 }
 
 } // namespace mirsand

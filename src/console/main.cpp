@@ -1,4 +1,6 @@
 #include "console/CommandLine.h"
+#include "console/ConsoleSync.h"
+#include "engine/ProgramSettings.h"
 
 #include <csignal>
 
@@ -6,5 +8,11 @@ int main(int argc, char **argv)
 {
     // A peer that closes a connection must give an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    return mirsand::RunCommandLine(argc, argv);
+    try {
+        // Read only: the console never creates or writes the settings file.
+        mirsand::LoadProgramSettings();
+        return mirsand::RunCommandLine(argc, argv);
+    } catch (...) {
+        return mirsand::ReportInternalError();
+    }
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+// Every line the list and update runs print of their own (task errors come from the task
+// error table, local load failures carry their message). "%s" stands for an inserted text.
+
+namespace mirsand::console_messages {
+
+inline constexpr const char *kParserError = "MSXML Parser Error";
+inline constexpr const char *kFileReadError = "File \"%s\" read error";
+inline constexpr const char *kFileParseError = "File \"%s\" parse error";
+inline constexpr const char *kNewerVersion =
+    "The project file was created in a newer version (%s) of the program and cannot be open";
+inline constexpr const char *kLocalRootNotDefined = "Local directory path is not defined";
+inline constexpr const char *kLoadingLocal = "Loading local directories...";
+inline constexpr const char *kHostNotDefined = "FTP server is not defined";
+inline constexpr const char *kLoadingServer = "Loading FTP directories...";
+inline constexpr const char *kNoChanges = "There are no changes for uploading";
+inline constexpr const char *kUpdateCompleted = "Update completed";
+inline constexpr const char *kDeletingDirectory = "Deleting directory: %s";
+inline constexpr const char *kDeletingFile = "Deleting file: %s";
+inline constexpr const char *kCreatingDirectory = "Creating directory: %s";
+inline constexpr const char *kUploadingFile = "Uploading file: %s";
+
+} // namespace mirsand::console_messages

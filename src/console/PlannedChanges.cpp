@@ -1,0 +1,54 @@
+#include "console/PlannedChanges.h"
+
+#include "console/ConsoleMessages.h"
+#include "console/ConsoleOutput.h"
+#include "engine/PathHelpers.h"
+#include "ftp/TextHelpers.h"
+
+namespace mirsand {
+namespace {
+
+std::string FullServerPath(const std::string &serverRoot, const PlanItem &item)
+{
+    return JoinServerPath(serverRoot, ServerPathOfModelNode(*item.modelNode));
+}
+
+ModelAction ActionOf(const PlanItem &item)
+{
+    return item.modelNode->action;
+}
+
+} // namespace
+
+void PrintPlannedDeletions(const std::string &serverRoot, const DirectoryPlanItem &item)
+{
+    for (const auto &directory : item.subdirectories) {
+        PrintPlannedDeletions(serverRoot, *directory);
+        if (ActionOf(*directory) == ModelAction::Delete)
+            PrintLine(FormatString(console_messages::kDeletingDirectory,
+                                   FullServerPath(serverRoot, *directory).c_str()));
+    }
+    for (const auto &file : item.files) {
+        if (ActionOf(*file) == ModelAction::Delete)
+            PrintLine(FormatString(console_messages::kDeletingFile,
+                                   FullServerPath(serverRoot, *file).c_str()));
+    }
+}
+
+void PrintPlannedUploads(const std::string &serverRoot, const DirectoryPlanItem &item)
+{
+    for (const auto &directory : item.subdirectories) {
+        if (ActionOf(*directory) == ModelAction::Create)
+            PrintLine(FormatString(console_messages::kCreatingDirectory,
+                                   FullServerPath(serverRoot, *directory).c_str()));
+        PrintPlannedUploads(serverRoot, *directory);
+    }
+    for (const auto &file : item.files) {
+        const ModelAction action = ActionOf(*file);
+        if (action == ModelAction::Create || action == ModelAction::Upload)
+            PrintLine(FormatString(console_messages::kUploadingFile,
+                                   FullServerPath(serverRoot, *file).c_str()));
+    }
+}
+
+} // namespace mirsand
