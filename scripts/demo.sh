@@ -1,11 +1,118 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs the console program.
+# The demonstration: sets everything up, builds the console program, starts a throwaway FTP
+# server on 127.0.0.1 (pyftpdlib, a temporary root, a generated password), writes a small
+# local web site and a project file for it, and lets MirsandCli list and upload the changes,
+# then upload a second round of changes. Everything it makes is removed at the end.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target MirsandCli
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_BUILD_TESTS=OFF \
+    -DMIRSAND_BUILD_BENCH=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target MirsandCli MirsandPassword
+cli="$repo/build/src/console/MirsandCli"
+scramble="$repo/build/src/console/MirsandPassword"
 
-build/src/console/MirsandCli -help
+umask 077 # the project file holds the (scrambled) password
+work=$(mktemp -d -t mirsand-demo.XXXXXX)
+server_pid=""
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server: pyftpdlib under Debian's own Python, on a port the kernel picks.
+mkdir -p "$work/server" "$work/site" "$work/config"
+chmod 755 "$work" "$work/server"
+password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+cat >"$work/server.json" <<EOF
+{
+  "root": "$work/server",
+  "user": "demo",
+  "password": "$password",
+  "ready_file": "$work/server.port",
+  "command_log": "$work/server.commands"
+}
+EOF
+/usr/bin/python3 tests/servers/pyftpd.py "$work/server.json" >"$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 100); do
+    [ -s "$work/server.port" ] && break
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+        echo "demo: the FTP server did not start:" >&2
+        cat "$work/server.log" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+port=$(cat "$work/server.port")
+echo "demo: FTP server on 127.0.0.1:$port, user demo, root $work/server"
+
+# A small local site.
+site="$work/site"
+mkdir -p "$site/css" "$site/images" "$site/about"
+printf '<!doctype html>\n<title>Demo</title>\n<h1>Hello</h1>\n' >"$site/index.html"
+printf 'body { font-family: sans-serif; }\n' >"$site/css/style.css"
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"/>\n' >"$site/images/logo.svg"
+printf '<!doctype html>\n<title>About</title>\n' >"$site/about/index.html"
+printf 'Draft notes\n' >"$site/notes.txt"
+printf 'scratch\n' >"$site/editor.tmp"
+
+# The project: the local root, the server and its login, and one exclude pattern.
+project="$work/demo.mirsand"
+stored_password=$(printf '%s\n' "$password" | XDG_CONFIG_HOME="$work/config" "$scramble")
+cat >"$project" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<Mirsand version="1.3" compatible="1.3" program="1.6.0">
+  <Settings>
+    <Setting name="localRoot" value="$site"/>
+    <Setting name="hostName" value="127.0.0.1"/>
+    <Setting name="port" value="$port"/>
+    <Setting name="remoteRoot" value="/"/>
+    <Setting name="encryption" value="plain"/>
+    <Setting name="anonymous" value="0"/>
+    <Setting name="userName" value="demo"/>
+    <Setting name="password" value="$stored_password"/>
+    <Setting name="connectionCount" value="3"/>
+    <Setting name="encoding" value="utf-8"/>
+  </Settings>
+  <FileExcludes>
+    <Exclude pattern="*.tmp"/>
+  </FileExcludes>
+  <FileRename/>
+  <Properties>
+    <Dir path="" sync="full"/>
+  </Properties>
+</Mirsand>
+EOF
+
+# The settings folder is a fresh one, so the demonstration does not depend on this user's
+# program settings (a default proxy, say).
+run() {
+    echo
+    echo "\$ MirsandCli demo.mirsand $*"
+    local status=0
+    XDG_CONFIG_HOME="$work/config" "$cli" "$project" "$@" || status=$?
+    echo "(exit code $status)"
+    return "$status"
+}
+
+run -list
+run -update
+run -list
+
+echo
+echo "demo: changing index.html and deleting notes.txt"
+printf '<p>Updated.</p>\n' >>"$site/index.html"
+rm "$site/notes.txt"
+run -list
+run -update
+
+echo
+echo "demo: the server now holds:"
+(cd "$work/server" && find . -mindepth 1 | sort | sed 's|^\./|  |')
