@@ -8,8 +8,8 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_BUILD_TESTS=OFF \
-    -DMIRSAND_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=OFF \
+    -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)" --target MirsandCli MirsandPassword
 cli="$repo/build/src/console/MirsandCli"
 scramble="$repo/build/src/console/MirsandPassword"
