@@ -1,0 +1,225 @@
+// How list and update runs end when something is wrong: each failure prints one line and gives
+// exit code 3, and nothing on the server changes.
+
+#include "e2e/E2eSupport.h"
+#include "engine/FileSettingsStore.h"
+#include "engine/ProgramSettings.h"
+#include "engine/RegistryKey.h"
+#include "support/PyFtpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace mirsand::test {
+namespace {
+
+struct ProjectFileCase
+{
+    const char *name;
+    const char *content; // nullptr: no file at all
+    const char *expected;
+};
+
+// A project file that cannot be used ends the run before anything else; the name in the
+// message is the one typed on the command line.
+TEST(RunFailures, ProjectFileLines)
+{
+    const ProjectFileCase cases[] = {
+        {"missing.mirsand", nullptr, "File \"missing.mirsand\" read error"},
+        {"broken.mirsand", "<Mirsand version=\"1.3\"", "File \"broken.mirsand\" read error"},
+        {"other-root.mirsand",
+         "<Project version=\"1.3\" compatible=\"1.3\" program=\"1.6.0\"/>",
+         "File \"other-root.mirsand\" parse error"},
+        {"no-compatible.mirsand", "<Mirsand version=\"1.3\" program=\"1.6.0\"/>",
+         "File \"no-compatible.mirsand\" parse error"},
+        // A newer file that says older readers may read it is still refused: the console asks
+        // nobody.
+        {"newer.mirsand", "<Mirsand version=\"1.4\" compatible=\"1.3\" program=\"2.1.3\"/>",
+         "The project file was created in a newer version (2.1.3) of the program and cannot "
+         "be open"},
+        {"much-newer.mirsand", "<Mirsand version=\"2.0\" compatible=\"2.0\" program=\"2.0.0.7\"/>",
+         "The project file was created in a newer version (2.0.0) of the program and cannot "
+         "be open"},
+    };
+    TemporaryFolder folder("mirsand-e2e-files");
+    const CliProject runner(*MakeProject()); // only for its environment
+    for (const ProjectFileCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.content)
+            WriteTextFile(folder.Path() + "/" + c.name, c.content);
+        for (const char *key : {"-list", "/u"}) {
+            // Relative to the current folder, exactly as typed.
+            const std::string cwd = std::filesystem::current_path();
+            std::filesystem::current_path(folder.Path());
+            const CliResult result = runner.RunRaw({c.name, key});
+            std::filesystem::current_path(cwd);
+            EXPECT_EQ(result.exitCode, 3);
+            EXPECT_EQ(result.lines, std::vector<std::string>{c.expected});
+            EXPECT_EQ(result.errors, "");
+        }
+    }
+}
+
+TEST(RunFailures, LocalSideLines)
+{
+    auto project = MakeProject();
+    project->settings.hostName = "127.0.0.1";
+    CliProject runner(*project);
+
+    // No local root: nothing is loaded, not even the heading.
+    CliResult result = runner.Run({"-l"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.lines, std::vector<std::string>{"Local directory path is not defined"});
+
+    // A local root that does not exist, with and without -q.
+    TemporaryFolder folder("mirsand-e2e-local");
+    project->settings.localRoot = folder.Path() + "/gone";
+    runner.Save(*project);
+    result = runner.Run({"-u"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"Loading local directories...",
+                                                      "No access directory: " + folder.Path() +
+                                                          "/gone"}));
+    result = runner.Run({"-u", "-q"});
+    EXPECT_EQ(result.lines,
+              std::vector<std::string>{"No access directory: " + folder.Path() + "/gone"});
+
+    // A folder below the root that cannot be read names that folder.
+    project->settings.localRoot = folder.Path();
+    runner.Save(*project);
+    MakeDirectories(folder.Path() + "/locked");
+    ASSERT_EQ(chmod((folder.Path() + "/locked").c_str(), 0), 0);
+    if (access((folder.Path() + "/locked/.").c_str(), R_OK) != 0) { // root reads everything
+        result = runner.Run({"-l", "-q"});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.lines, std::vector<std::string>{"No access directory: " + folder.Path() +
+                                                         "/locked"});
+    }
+    chmod((folder.Path() + "/locked").c_str(), 0755);
+
+    // No server: the local side loads, then the run ends.
+    project->settings.hostName.clear();
+    runner.Save(*project);
+    result = runner.Run({"-l"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"Loading local directories...",
+                                                      "FTP server is not defined"}));
+}
+
+struct ServerFailureCase
+{
+    const char *name;
+    void (*change)(Project &project, const PyFtpServer &server);
+    const char *expected;
+};
+
+// Failures while opening the server or listing its tree: the task error's text, with the
+// detail where the table keeps one.
+TEST(RunFailures, ServerSideLines)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    MakeDirectories(server.Root() + "/www");
+    LocalSite site;
+    site.Write("index.html", "hello");
+
+    const ServerFailureCase cases[] = {
+        {"wrong password",
+         [](Project &p, const PyFtpServer &) { p.settings.password = "not the password"; },
+         "FTP-server user name or password is incorrect"},
+        {"closed port",
+         [](Project &p, const PyFtpServer &) {
+             p.settings.port = static_cast<uint32_t>(FreeLoopbackPort());
+             p.settings.reconnectionCount = 1;
+         },
+         "FTP-server connection error"},
+        {"refused root", [](Project &p, const PyFtpServer &) { p.settings.remoteRoot = "/nope"; },
+         "The root directory is not accessed"},
+        {"explicit TLS refused",
+         [](Project &p, const PyFtpServer &) { p.settings.encryption = 2; },
+         "Secure connection error"},
+    };
+    for (const ServerFailureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = MakeServerProject(server, site.Root(), "/www");
+        c.change(*project, server);
+        CliProject runner(*project);
+        CliResult result = runner.Run({"-l"});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.lines, WithLoadingLines({c.expected}));
+        result = runner.Run({"-update", "-quiet"});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.lines, std::vector<std::string>{c.expected});
+        EXPECT_EQ(result.errors, "");
+    }
+    EXPECT_EQ(ReadTree(server.Root()), (TreeSnapshot{{"www", "<dir>"}}));
+    EXPECT_TRUE(CommandsWithVerb(server, "STOR").empty());
+}
+
+// A DELE the server refuses stops the update with the file's server path; nothing is created
+// or uploaded after it, since every deletion comes first.
+TEST(RunFailures, RefusedDeletionStopsTheUpdate)
+{
+    PyFtpServer server = PyFtpServer::Start(
+        {.replies = {{.command = "DELE", .reply = {"550 Permission denied."}}}});
+    WriteFileAt(server.Root() + "/www/old.txt", "old");
+    LocalSite site;
+    site.Write("new.txt", "new");
+    auto project = MakeServerProject(server, site.Root(), "/www");
+    CliProject runner(*project);
+
+    const CliResult result = runner.Run({"-u"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.lines, WithLoadingLines({"Deleting file: /www/old.txt",
+                                              "File is not accessed: /www/old.txt"}));
+    EXPECT_EQ(ReadTree(server.Root()), (TreeSnapshot{{"www", "<dir>"}, {"www/old.txt", "old"}}));
+    EXPECT_TRUE(CommandsWithVerb(server, "STOR").empty());
+}
+
+// The console reads the program settings (a project's "default" proxy is theirs) and never
+// writes them: a missing settings file stays missing, an existing one unchanged.
+TEST(RunFailures, ProgramSettingsAreOnlyRead)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    MakeDirectories(server.Root() + "/www");
+    LocalSite site;
+    site.Write("a.txt", "a");
+    auto project = MakeServerProject(server, site.Root(), "/www");
+    project->settings.reconnectionCount = 1;
+    CliProject runner(*project);
+    const std::vector<std::string> planned{"Uploading file: /www/a.txt"};
+
+    EXPECT_EQ(runner.Run({"-l", "-q"}).lines, planned);
+    EXPECT_TRUE(ReadTree(runner.ConfigHome()).empty());
+
+    // Settings whose default proxy is a SOCKS5 proxy that is not there: the run fails where a
+    // direct one succeeds. (A proxy that refuses the connection reads as the server's
+    // connection error: the network layer gives both the same result.)
+    ProgramSettings settings;
+    settings.proxyType = 1;
+    settings.proxyHostName = "127.0.0.1";
+    settings.proxyPort = static_cast<uint32_t>(FreeLoopbackPort());
+    const auto store =
+        std::make_shared<FileSettingsStore>(runner.ConfigHome() + "/Corvame/Mirsand");
+    ASSERT_TRUE(SaveProgramSettings(settings, RegistryKey(store, std::string(kProgramKeyPath))));
+    const TreeSnapshot stored = ReadTree(runner.ConfigHome());
+    const int64_t storedTime = FileTimeOf(store->FilePath());
+
+    const CliResult result = runner.Run({"-l", "-q"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.lines, std::vector<std::string>{"FTP-server connection error"});
+
+    // A project that chooses the direct way itself does not use them.
+    project->settings.proxyType = 1;
+    runner.Save(*project);
+    EXPECT_EQ(runner.Run({"-l", "-q"}).lines, planned);
+
+    EXPECT_EQ(ReadTree(runner.ConfigHome()), stored);
+    EXPECT_EQ(FileTimeOf(store->FilePath()), storedTime);
+}
+
+} // namespace
+} // namespace mirsand::test

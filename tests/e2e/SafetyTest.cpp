@@ -1,0 +1,168 @@
+// What neither side can make the program do: follow a local link round in circles, block on a
+// FIFO, forge output lines or commands with a line break in a name, delete through a server
+// link, walk out of the server root on a hostile listing, or send data connections elsewhere.
+
+#include "e2e/E2eSupport.h"
+#include "support/PyFtpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace mirsand::test {
+namespace {
+
+bool AnyCommandMentions(const FtpServerFixture &server, const std::string &text)
+{
+    const std::vector<std::string> commands = server.ReceivedCommands();
+    return std::any_of(commands.begin(), commands.end(), [&](const std::string &line) {
+        return line.find(text) != std::string::npos;
+    });
+}
+
+// Links are followed, except those that lead back to a directory on the way there; FIFOs and
+// dangling links are left out. Nothing waits on the FIFO.
+TEST(Safety, LocalLinksLoopsAndFifos)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    MakeDirectories(server.Root() + "/www");
+    LocalSite site;
+    site.Write("good.txt", "good");
+    site.Write("sub/s.txt", "s");
+    ASSERT_EQ(symlink(".", site.Path("loop").c_str()), 0);
+    ASSERT_EQ(symlink("..", site.Path("sub/up").c_str()), 0);
+    ASSERT_EQ(symlink("good.txt", site.Path("link-to-file").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", site.Path("dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(site.Path("pipe").c_str(), 0644), 0);
+    auto project = MakeServerProject(server, site.Root(), "/www");
+    CliProject runner(*project);
+
+    const CliResult list = runner.Run({"-l"});
+    ASSERT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.lines, WithLoadingLines({
+                              "Creating directory: /www/sub",
+                              "Uploading file: /www/sub/s.txt",
+                              "Uploading file: /www/good.txt",
+                              "Uploading file: /www/link-to-file",
+                          }));
+    const CliResult update = runner.Run({"-u"});
+    ASSERT_EQ(update.exitCode, 0);
+    EXPECT_EQ(ReadTree(server.Root() + "/www"), (TreeSnapshot{
+                                                    {"good.txt", "good"},
+                                                    {"link-to-file", "good"},
+                                                    {"sub", "<dir>"},
+                                                    {"sub/s.txt", "s"},
+                                                }));
+}
+
+// A line break in a local name can neither end an output line early nor reach the server as a
+// second command: the name shows with "?" in its place and its upload fails with a clear line.
+TEST(Safety, LineBreakInALocalName)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    MakeDirectories(server.Root() + "/www");
+    LocalSite site;
+    site.Write("bad\nDELE name.txt", "bad");
+    auto project = MakeServerProject(server, site.Root(), "/www");
+    CliProject runner(*project);
+
+    const CliResult list = runner.Run({"-l"});
+    ASSERT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.lines, WithLoadingLines({"Uploading file: /www/bad?DELE name.txt"}));
+
+    const CliResult update = runner.Run({"-u"});
+    EXPECT_EQ(update.exitCode, 3);
+    EXPECT_EQ(update.lines, WithLoadingLines({"Uploading file: /www/bad?DELE name.txt",
+                                              "File name not allowed: /www/bad?DELE name.txt"}));
+    EXPECT_EQ(ReadTree(server.Root()), (TreeSnapshot{{"www", "<dir>"}}));
+    EXPECT_FALSE(AnyCommandMentions(server, "DELE"));
+    EXPECT_FALSE(AnyCommandMentions(server, "bad"));
+}
+
+// A server-only link to a directory outside the root (and one to a file) is shown by LIST; it
+// is never entered, so nothing is deleted through it, and the link itself stays.
+TEST(Safety, ServerLinksUnderFullMode)
+{
+    PyFtpOptions options;
+    options.listing = "unix";
+    options.feat = std::vector<std::string>{" MDTM", " SIZE", " UTF8"};
+    PyFtpServer server = PyFtpServer::Start(options);
+    TemporaryFolder outside("mirsand-e2e-outside");
+    WriteFileAt(outside.Path() + "/precious/data.txt", "precious");
+    const std::string www = server.Root() + "/www";
+    MakeDirectories(www);
+    ASSERT_EQ(symlink((outside.Path() + "/precious").c_str(), (www + "/linkdir").c_str()), 0);
+    ASSERT_EQ(symlink((outside.Path() + "/precious/data.txt").c_str(), (www + "/linkfile").c_str()),
+              0);
+    LocalSite site;
+    site.Write("index.html", "home");
+    auto project = MakeServerProject(server, site.Root(), "/www");
+    CliProject runner(*project);
+
+    const CliResult list = runner.Run({"-l"});
+    ASSERT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.lines, WithLoadingLines({"Uploading file: /www/index.html"}));
+    ASSERT_EQ(runner.Run({"-u", "-q"}).lines, std::vector<std::string>{"Update completed"});
+
+    EXPECT_EQ(ReadTree(outside.Path()), (TreeSnapshot{{"precious", "<dir>"},
+                                                      {"precious/data.txt", "precious"}}));
+    EXPECT_TRUE(PathExists(www + "/linkdir"));
+    EXPECT_TRUE(PathExists(www + "/linkfile"));
+    EXPECT_FALSE(AnyCommandMentions(server, "linkdir"));
+    EXPECT_TRUE(CommandsWithVerb(server, "DELE").empty());
+    EXPECT_TRUE(CommandsWithVerb(server, "RMD").empty());
+}
+
+// A listing that names an entry outside its directory ends the run before anything changes:
+// a client that took "../x" as a name would delete outside the directory it listed.
+TEST(Safety, HostileListingNames)
+{
+    const std::vector<std::vector<std::string>> listings = {
+        {"type=file;size=1;modify=20240101000000; ../x"},
+        {"type=dir;modify=20240101000000; ../../up"},
+        {"type=file;size=1;modify=20240101000000; a/../../x"},
+    };
+    for (const std::vector<std::string> &lines : listings) {
+        SCOPED_TRACE(lines.front());
+        PyFtpServer server = PyFtpServer::Start({.listingLinesByPath = {{"/www", lines}}});
+        MakeDirectories(server.Root() + "/www");
+        WriteFileAt(server.Root() + "/x", "sentinel");
+        LocalSite site;
+        site.Write("index.html", "home");
+        auto project = MakeServerProject(server, site.Root(), "/www");
+        CliProject runner(*project);
+
+        const CliResult result = runner.Run({"-u"});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.lines, WithLoadingLines({"Directory list parsing error: /www"}));
+        EXPECT_EQ(ReadTree(server.Root()), (TreeSnapshot{{"www", "<dir>"}, {"x", "sentinel"}}));
+        EXPECT_TRUE(CommandsWithVerb(server, "DELE").empty());
+        EXPECT_TRUE(CommandsWithVerb(server, "RMD").empty());
+        EXPECT_TRUE(CommandsWithVerb(server, "STOR").empty());
+    }
+}
+
+// A PASV reply naming another address: data connections still go to the server the control
+// connection reached (127.0.0.2 would refuse them: the server listens on 127.0.0.1 only).
+TEST(Safety, PassiveReplyNamingAnotherAddress)
+{
+    PyFtpServer server = PyFtpServer::Start({.pasvAddress = "127.0.0.2"});
+    MakeDirectories(server.Root() + "/www");
+    LocalSite site;
+    site.Write("index.html", "home");
+    site.Write("css/site.css", "css");
+    auto project = MakeServerProject(server, site.Root(), "/www");
+    CliProject runner(*project);
+
+    const CliResult update = runner.Run({"-u", "-q"});
+    ASSERT_EQ(update.exitCode, 0);
+    EXPECT_EQ(update.lines, std::vector<std::string>{"Update completed"});
+    EXPECT_EQ(ReadTree(server.Root() + "/www"),
+              (TreeSnapshot{{"css", "<dir>"}, {"css/site.css", "css"}, {"index.html", "home"}}));
+}
+
+} // namespace
+} // namespace mirsand::test

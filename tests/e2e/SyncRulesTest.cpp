@@ -1,0 +1,137 @@
+// Sync modes, exclude patterns and rename rules, end to end: the list run names exactly what
+// the update then does, and the server's disk ends as the modes and rules say.
+
+#include "e2e/E2eSupport.h"
+#include "support/PyFtpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace mirsand::test {
+namespace {
+
+const std::vector<std::string> kNoChanges =
+    WithLoadingLines({"There are no changes for uploading"});
+
+// Full deletes what only the server has (a server-only directory only when everything in it
+// goes), merge keeps it, no-sync changes nothing for itself and is not even listed, and a mode
+// of its own below no-sync still synchronises and creates the directories on its way.
+TEST(SyncRules, ModesDecideWhatChanges)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    const std::string www = server.Root() + "/www";
+    WriteFileAt(www + "/old.txt", "old");
+    WriteFileAt(www + "/keep/server-only.txt", "kept by merge");
+    WriteFileAt(www + "/frozen/server.txt", "kept by no-sync");
+    WriteFileAt(www + "/gone/a.txt", "a");
+    WriteFileAt(www + "/gone/sub/b.txt", "b");
+    WriteFileAt(www + "/mixed/y.txt", "y");
+    WriteFileAt(www + "/mixed/z.txt", "z has a no-sync mode of its own");
+
+    LocalSite site;
+    site.Write("index.html", "home");
+    site.Write("keep/new.txt", "new");
+    site.Write("frozen/local.txt", "never uploaded");
+    site.Write("branch/skip.txt", "never uploaded");
+    site.Write("branch/inner/f.txt", "f");
+
+    auto project = MakeServerProject(server, site.Root(), "/www");
+    SyncProperties &modes = project->syncProperties;
+    modes.SetDirectoryMode("keep", SyncMode::Merge);
+    modes.SetDirectoryMode("frozen", SyncMode::NoSync);
+    modes.SetDirectoryMode("branch", SyncMode::NoSync);
+    modes.SetDirectoryMode("branch/inner", SyncMode::Full);
+    modes.SetFileMode("mixed/z.txt", SyncMode::NoSync);
+    CliProject runner(*project);
+
+    const CliResult list = runner.Run({"-list"});
+    ASSERT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.lines, WithLoadingLines({
+                              "Deleting file: /www/mixed/y.txt",
+                              "Deleting file: /www/gone/sub/b.txt",
+                              "Deleting directory: /www/gone/sub",
+                              "Deleting file: /www/gone/a.txt",
+                              "Deleting directory: /www/gone",
+                              "Deleting file: /www/old.txt",
+                              "Creating directory: /www/branch",
+                              "Creating directory: /www/branch/inner",
+                              "Uploading file: /www/branch/inner/f.txt",
+                              "Uploading file: /www/keep/new.txt",
+                              "Uploading file: /www/index.html",
+                          }));
+
+    const CliResult update = runner.Run({"-update"});
+    ASSERT_EQ(update.exitCode, 0);
+    EXPECT_EQ(update.lines.back(), "Update completed");
+    EXPECT_EQ(CheckUpdateOrder(update.lines, list.lines), "");
+    EXPECT_EQ(ReadTree(www), (TreeSnapshot{
+                                 {"branch", "<dir>"},
+                                 {"branch/inner", "<dir>"},
+                                 {"branch/inner/f.txt", "f"},
+                                 {"frozen", "<dir>"},
+                                 {"frozen/server.txt", "kept by no-sync"},
+                                 {"index.html", "home"},
+                                 {"keep", "<dir>"},
+                                 {"keep/new.txt", "new"},
+                                 {"keep/server-only.txt", "kept by merge"},
+                                 {"mixed", "<dir>"},
+                                 {"mixed/z.txt", "z has a no-sync mode of its own"},
+                             }));
+
+    EXPECT_EQ(runner.Run({"-list"}).lines, kNoChanges);
+    // The no-sync directory with no mode below it was never entered.
+    const std::vector<std::string> cwds = CommandsWithVerb(server, "CWD");
+    EXPECT_EQ(std::count(cwds.begin(), cwds.end(), "CWD /www/frozen"), 0);
+    EXPECT_GT(std::count(cwds.begin(), cwds.end(), "CWD /www/branch"), 0);
+}
+
+// Exclude patterns keep local files off the server (a server-only file they match is still
+// deleted under full); a rename rule uploads under the new name, shadowing a local file of
+// that name; two files renamed to one name are both left alone, and so is the server file.
+TEST(SyncRules, ExcludeAndRenameRules)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    const std::string www = server.Root() + "/www";
+    WriteFileAt(www + "/old.tmp", "server-only, matches the exclude pattern");
+    WriteFileAt(www + "/x.html", "server copy");
+
+    LocalSite site;
+    site.Write("doc.htm", "renamed");
+    site.Write("doc.html", "shadowed by doc.htm");
+    site.Write("keep.txt", "plain");
+    site.Write("note.tmp", "excluded");
+    site.Write("x.htm", "one of two");
+    site.Write("x.php3", "two of two");
+    site.Write("sub/page.htm", "renamed below");
+
+    auto project = MakeServerProject(server, site.Root(), "/www");
+    project->excludePatterns = {"*.TMP"}; // patterns ignore case
+    project->renameRules = {{"*.htm", "*.html"}, {"*.php3", "*.html"}};
+    CliProject runner(*project);
+
+    const CliResult list = runner.Run({"-l"});
+    ASSERT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.lines, WithLoadingLines({
+                              "Deleting file: /www/old.tmp",
+                              "Creating directory: /www/sub",
+                              "Uploading file: /www/sub/page.html",
+                              "Uploading file: /www/doc.html",
+                              "Uploading file: /www/keep.txt",
+                          }));
+
+    const CliResult update = runner.Run({"-u"});
+    ASSERT_EQ(update.exitCode, 0);
+    EXPECT_EQ(CheckUpdateOrder(update.lines, list.lines), "");
+    EXPECT_EQ(ReadTree(www), (TreeSnapshot{
+                                 {"doc.html", "renamed"},
+                                 {"keep.txt", "plain"},
+                                 {"sub", "<dir>"},
+                                 {"sub/page.html", "renamed below"},
+                                 {"x.html", "server copy"},
+                             }));
+    EXPECT_EQ(runner.Run({"-l"}).lines, kNoChanges);
+}
+
+} // namespace
+} // namespace mirsand::test
