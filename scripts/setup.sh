@@ -13,7 +13,7 @@ packages=(
     openssl ca-certificates python3 python3-pyftpdlib python3-openssl
     vsftpd dante-server microsocks
     libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3
-    lftp rclone
+    lftp rclone time bc
 )
 # proftpd and pure-ftpd conflict with vsftpd as packages: they are unpacked instead.
 unpacked=(proftpd-core proftpd-mod-crypto pure-ftpd)
