@@ -9,7 +9,13 @@
 namespace mirsand {
 namespace {
 
-enum class KeyFlag { Update, List, Quiet, Help };
+enum class KeyFlag
+{
+    Update,
+    List,
+    Quiet,
+    Help
+};
 
 struct KeyWord
 {
@@ -103,10 +109,18 @@ void CommandLineParser::Parse(const std::string &argument)
             ThrowUnknownArgument(argument);
         bool *flag = nullptr;
         switch (key->flag) {
-        case KeyFlag::Update: flag = &update; break;
-        case KeyFlag::List: flag = &list; break;
-        case KeyFlag::Quiet: flag = &quiet; break;
-        case KeyFlag::Help: flag = &help; break;
+        case KeyFlag::Update:
+            flag = &update;
+            break;
+        case KeyFlag::List:
+            flag = &list;
+            break;
+        case KeyFlag::Quiet:
+            flag = &quiet;
+            break;
+        case KeyFlag::Help:
+            flag = &help;
+            break;
         }
         if (*flag)
             ThrowUnknownArgument(argument);

@@ -12,7 +12,9 @@ inline constexpr int kExitRunFailure = 3;
 class CommandLineParserException
 {
 public:
-    explicit CommandLineParserException(std::string message) : m_message(std::move(message)) {}
+    explicit CommandLineParserException(std::string message)
+        : m_message(std::move(message))
+    {}
     const std::string &Message() const { return m_message; }
 
 private:

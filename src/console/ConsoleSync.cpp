@@ -49,7 +49,9 @@ void PrintLocalError(const TaskLocalMessageException &error)
 class PoolCloser
 {
 public:
-    explicit PoolCloser(std::shared_ptr<FTPSessionPool> pool) : pool_(std::move(pool)) {}
+    explicit PoolCloser(std::shared_ptr<FTPSessionPool> pool)
+        : pool_(std::move(pool))
+    {}
     ~PoolCloser()
     {
         try {
@@ -144,8 +146,7 @@ int RunFTPForConsole(const std::shared_ptr<Project> &project,
     try {
         PoolCloser closer(pool);
 
-        const std::shared_ptr<ServerTimeInfo> timeInfo =
-            CheckServerTime(*pool, settings, nullptr);
+        const std::shared_ptr<ServerTimeInfo> timeInfo = CheckServerTime(*pool, settings, nullptr);
 
         const std::shared_ptr<ServerDirectoryNode> serverTreeRoot = MakeServerDirectoryNode();
         const auto scope = std::make_shared<const SyncScope>(project);
@@ -154,9 +155,8 @@ int RunFTPForConsole(const std::shared_ptr<Project> &project,
             .Run();
 
         const FileRules rules(project->excludePatterns, project->renameRules);
-        const std::shared_ptr<DirectoryModelNode> comparisonRoot =
-            BuildSyncModel(timeInfo->copyFileTimes, project->syncProperties, rules, localRoot,
-                           serverTreeRoot);
+        const std::shared_ptr<DirectoryModelNode> comparisonRoot = BuildSyncModel(
+            timeInfo->copyFileTimes, project->syncProperties, rules, localRoot, serverTreeRoot);
         const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
 
         if (!plan) {

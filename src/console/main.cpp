@@ -1,6 +1,6 @@
 #include "console/CommandLine.h"
+#include "console/ConsoleStartup.h"
 #include "console/ConsoleSync.h"
-#include "engine/ProgramSettings.h"
 
 #include <csignal>
 
@@ -10,7 +10,7 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     try {
         // Read only: the console never creates or writes the settings file.
-        mirsand::LoadProgramSettings();
+        mirsand::LoadConsoleSettings();
         return mirsand::RunCommandLine(argc, argv);
     } catch (...) {
         return mirsand::ReportInternalError();

@@ -23,7 +23,10 @@ TEST(ConsoleText, ControlsAndInvalidBytesBecomeQuestionMarks)
         {"carriage return and tab", "a\r\tb", "a??b"},
         {"escape sequence", "\x1b[2Jx", "?[2Jx"},
         {"delete", "a\x7f", "a?"},
-        {"C1 next line", "a\xc2\x85" "b", "a?b"},
+        {"C1 next line",
+         "a\xc2\x85"
+         "b",
+         "a?b"},
         {"accented letters stay", "J\xc3\xbcrgen/caf\xc3\xa9", "J\xc3\xbcrgen/caf\xc3\xa9"},
         {"four-byte character stays", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
         {"Windows-1252 byte", "caf\xe9.txt", "caf?.txt"},

@@ -115,7 +115,9 @@ TreeSnapshot ReadTree(const std::string &root)
     return tree;
 }
 
-LocalSite::LocalSite() : folder_("mirsand-e2e-site") {}
+LocalSite::LocalSite()
+    : folder_("mirsand-e2e-site")
+{}
 
 std::shared_ptr<Project> MakeServerProject(const FtpServerFixture &server,
                                            const std::string &localRoot,
@@ -173,7 +175,13 @@ std::vector<std::string> WithLoadingLines(std::vector<std::string> lines)
 
 namespace {
 
-enum class StepKind { DeleteFile, DeleteDirectory, CreateDirectory, UploadFile };
+enum class StepKind
+{
+    DeleteFile,
+    DeleteDirectory,
+    CreateDirectory,
+    UploadFile
+};
 
 struct Step
 {

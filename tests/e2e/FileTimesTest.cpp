@@ -145,10 +145,9 @@ TEST(ServerTimeZones, DetectedByOneProbeOrFixed)
         const size_t mdtmBefore = CommandsWithVerb(server, "MDTM").size();
         const CliResult list = runner.Run({"-l"});
         ASSERT_EQ(list.exitCode, 0);
-        EXPECT_EQ(list.lines,
-                  c.newerLocalFileListed
-                      ? WithLoadingLines({"Uploading file: /www/newer.txt"})
-                      : kNoChanges);
+        EXPECT_EQ(list.lines, c.newerLocalFileListed
+                                  ? WithLoadingLines({"Uploading file: /www/newer.txt"})
+                                  : kNoChanges);
         EXPECT_EQ(CommandsWithVerb(server, "MDTM").size() - mdtmBefore, c.mdtmCount);
     }
     EXPECT_TRUE(CommandsWithVerb(server, "MLSD").empty());
@@ -179,9 +178,9 @@ TEST(ServerTimeZones, UnsupportedChoicesEndTheRun)
         CliProject runner(*project);
         const CliResult result = runner.Run({"-u", "-q"});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.lines, std::vector<std::string>{
-                                    "The \"Copy file times\" option is not supported by the "
-                                    "FTP-server"});
+        EXPECT_EQ(result.lines,
+                  std::vector<std::string>{"The \"Copy file times\" option is not supported by the "
+                                           "FTP-server"});
         EXPECT_TRUE(CommandsWithVerb(server, "STOR").empty());
     }
 }

@@ -27,7 +27,8 @@ std::string ServerPathOfRoot(const FtpServerFixture &server)
     return dynamic_cast<const VsftpdServer *>(&server) ? server.Root() : std::string();
 }
 
-void RunMainScenario(const FtpServerFixture &server, const std::function<void(Project &)> &configure)
+void RunMainScenario(const FtpServerFixture &server,
+                     const std::function<void(Project &)> &configure)
 {
     const std::string www = server.Root() + "/www";
     const std::string remote = ServerPathOfRoot(server) + "/www";

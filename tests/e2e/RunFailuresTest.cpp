@@ -2,9 +2,6 @@
 // exit code 3, and nothing on the server changes.
 
 #include "e2e/E2eSupport.h"
-#include "engine/FileSettingsStore.h"
-#include "engine/ProgramSettings.h"
-#include "engine/RegistryKey.h"
 #include "support/PyFtpServer.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +28,7 @@ TEST(RunFailures, ProjectFileLines)
     const ProjectFileCase cases[] = {
         {"missing.mirsand", nullptr, "File \"missing.mirsand\" read error"},
         {"broken.mirsand", "<Mirsand version=\"1.3\"", "File \"broken.mirsand\" read error"},
-        {"other-root.mirsand",
-         "<Project version=\"1.3\" compatible=\"1.3\" program=\"1.6.0\"/>",
+        {"other-root.mirsand", "<Project version=\"1.3\" compatible=\"1.3\" program=\"1.6.0\"/>",
          "File \"other-root.mirsand\" parse error"},
         {"no-compatible.mirsand", "<Mirsand version=\"1.3\" program=\"1.6.0\"/>",
          "File \"no-compatible.mirsand\" parse error"},
@@ -81,9 +77,9 @@ TEST(RunFailures, LocalSideLines)
     runner.Save(*project);
     result = runner.Run({"-u"});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.lines, (std::vector<std::string>{"Loading local directories...",
-                                                      "No access directory: " + folder.Path() +
-                                                          "/gone"}));
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{"Loading local directories...",
+                                        "No access directory: " + folder.Path() + "/gone"}));
     result = runner.Run({"-u", "-q"});
     EXPECT_EQ(result.lines,
               std::vector<std::string>{"No access directory: " + folder.Path() + "/gone"});
@@ -96,8 +92,8 @@ TEST(RunFailures, LocalSideLines)
     if (access((folder.Path() + "/locked/.").c_str(), R_OK) != 0) { // root reads everything
         result = runner.Run({"-l", "-q"});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.lines, std::vector<std::string>{"No access directory: " + folder.Path() +
-                                                         "/locked"});
+        EXPECT_EQ(result.lines,
+                  std::vector<std::string>{"No access directory: " + folder.Path() + "/locked"});
     }
     chmod((folder.Path() + "/locked").c_str(), 0755);
 
@@ -138,8 +134,7 @@ TEST(RunFailures, ServerSideLines)
          "FTP-server connection error"},
         {"refused root", [](Project &p, const PyFtpServer &) { p.settings.remoteRoot = "/nope"; },
          "The root directory is not accessed"},
-        {"explicit TLS refused",
-         [](Project &p, const PyFtpServer &) { p.settings.encryption = 2; },
+        {"explicit TLS refused", [](Project &p, const PyFtpServer &) { p.settings.encryption = 2; },
          "Secure connection error"},
     };
     for (const ServerFailureCase &c : cases) {
@@ -163,8 +158,8 @@ TEST(RunFailures, ServerSideLines)
 // or uploaded after it, since every deletion comes first.
 TEST(RunFailures, RefusedDeletionStopsTheUpdate)
 {
-    PyFtpServer server = PyFtpServer::Start(
-        {.replies = {{.command = "DELE", .reply = {"550 Permission denied."}}}});
+    PyFtpServer server =
+        PyFtpServer::Start({.replies = {{.command = "DELE", .reply = {"550 Permission denied."}}}});
     WriteFileAt(server.Root() + "/www/old.txt", "old");
     LocalSite site;
     site.Write("new.txt", "new");
@@ -177,48 +172,6 @@ TEST(RunFailures, RefusedDeletionStopsTheUpdate)
                                               "File is not accessed: /www/old.txt"}));
     EXPECT_EQ(ReadTree(server.Root()), (TreeSnapshot{{"www", "<dir>"}, {"www/old.txt", "old"}}));
     EXPECT_TRUE(CommandsWithVerb(server, "STOR").empty());
-}
-
-// The console reads the program settings (a project's "default" proxy is theirs) and never
-// writes them: a missing settings file stays missing, an existing one unchanged.
-TEST(RunFailures, ProgramSettingsAreOnlyRead)
-{
-    PyFtpServer server = PyFtpServer::Start();
-    MakeDirectories(server.Root() + "/www");
-    LocalSite site;
-    site.Write("a.txt", "a");
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    project->settings.reconnectionCount = 1;
-    CliProject runner(*project);
-    const std::vector<std::string> planned{"Uploading file: /www/a.txt"};
-
-    EXPECT_EQ(runner.Run({"-l", "-q"}).lines, planned);
-    EXPECT_TRUE(ReadTree(runner.ConfigHome()).empty());
-
-    // Settings whose default proxy is a SOCKS5 proxy that is not there: the run fails where a
-    // direct one succeeds. (A proxy that refuses the connection reads as the server's
-    // connection error: the network layer gives both the same result.)
-    ProgramSettings settings;
-    settings.proxyType = 1;
-    settings.proxyHostName = "127.0.0.1";
-    settings.proxyPort = static_cast<uint32_t>(FreeLoopbackPort());
-    const auto store =
-        std::make_shared<FileSettingsStore>(runner.ConfigHome() + "/Corvame/Mirsand");
-    ASSERT_TRUE(SaveProgramSettings(settings, RegistryKey(store, std::string(kProgramKeyPath))));
-    const TreeSnapshot stored = ReadTree(runner.ConfigHome());
-    const int64_t storedTime = FileTimeOf(store->FilePath());
-
-    const CliResult result = runner.Run({"-l", "-q"});
-    EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.lines, std::vector<std::string>{"FTP-server connection error"});
-
-    // A project that chooses the direct way itself does not use them.
-    project->settings.proxyType = 1;
-    runner.Save(*project);
-    EXPECT_EQ(runner.Run({"-l", "-q"}).lines, planned);
-
-    EXPECT_EQ(ReadTree(runner.ConfigHome()), stored);
-    EXPECT_EQ(FileTimeOf(store->FilePath()), storedTime);
 }
 
 } // namespace

@@ -107,8 +107,8 @@ TEST(Safety, ServerLinksUnderFullMode)
     EXPECT_EQ(list.lines, WithLoadingLines({"Uploading file: /www/index.html"}));
     ASSERT_EQ(runner.Run({"-u", "-q"}).lines, std::vector<std::string>{"Update completed"});
 
-    EXPECT_EQ(ReadTree(outside.Path()), (TreeSnapshot{{"precious", "<dir>"},
-                                                      {"precious/data.txt", "precious"}}));
+    EXPECT_EQ(ReadTree(outside.Path()),
+              (TreeSnapshot{{"precious", "<dir>"}, {"precious/data.txt", "precious"}}));
     EXPECT_TRUE(PathExists(www + "/linkdir"));
     EXPECT_TRUE(PathExists(www + "/linkfile"));
     EXPECT_FALSE(AnyCommandMentions(server, "linkdir"));

@@ -1,0 +1,20 @@
+#include "console/ConsoleStartup.h"
+
+#include "engine/ProgramSettings.h"
+#include "engine/RegistryKey.h"
+#include "ftp/FTPSessionPool.h"
+
+namespace mirsand {
+
+void LoadConsoleSettings()
+{
+    LoadProgramSettings();
+
+    const RegistryKey &key = ProgramRegistryKey();
+    AnonymousLogin login = GetAnonymousLogin();
+    login.userName = key.ReadString("AnonymousUserName", login.userName);
+    login.password = key.ReadString("AnonymousPassword", login.password);
+    SetAnonymousLogin(login);
+}
+
+} // namespace mirsand
