@@ -29,6 +29,7 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSA
 cmake --build build-bench -j "$(nproc)" --target MirsandCli MirsandPassword >/dev/null
 cli="$repo/build-bench/src/console/MirsandCli"
 scramble="$repo/build-bench/src/console/MirsandPassword"
+source "$repo/scripts/project_file.sh"
 
 umask 077
 work=$(mktemp -d /var/tmp/mirsand-bench.XXXXXX)
@@ -90,24 +91,10 @@ done
 # --- The three tools, each given the connection count and the local tree. ---
 stored_password=$(printf '%s\n' "$password" | XDG_CONFIG_HOME="$work/config" "$scramble")
 run_mirsand() { # connections local-folder
-    cat >"$work/bench.mirsand" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<Mirsand version="1.3" compatible="1.3" program="1.6.0">
-  <Settings>
-    <Setting name="localRoot" value="$2"/>
-    <Setting name="hostName" value="127.0.0.1"/>
-    <Setting name="port" value="$port"/>
-    <Setting name="remoteRoot" value="$root"/>
-    <Setting name="encryption" value="plain"/>
-    <Setting name="anonymous" value="0"/>
-    <Setting name="userName" value="$user"/>
-    <Setting name="password" value="$stored_password"/>
-    <Setting name="connectionCount" value="$1"/>
-    <Setting name="transferMode" value="passive"/>
-  </Settings>
-  <Properties><Dir path="" sync="full"/></Properties>
-</Mirsand>
-EOF
+    write_project_file "$work/bench.mirsand" "" \
+        localRoot="$2" hostName=127.0.0.1 port="$port" remoteRoot="$root" encryption=plain \
+        anonymous=0 userName="$user" password="$stored_password" connectionCount="$1" \
+        transferMode=passive
     local out
     out=$(XDG_CONFIG_HOME="$work/config" "$cli" "$work/bench.mirsand" -update -q)
     case "$out" in

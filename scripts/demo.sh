@@ -12,6 +12,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSAND_WER
     -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)" --target MirsandCli MirsandPassword
 cli="$repo/build/src/console/MirsandCli"
+source "$repo/scripts/project_file.sh"
 scramble="$repo/build/src/console/MirsandPassword"
 
 umask 077 # the project file holds the (scrambled) password
@@ -66,30 +67,11 @@ printf 'scratch\n' >"$site/editor.tmp"
 # The project: the local root, the server and its login, and one exclude pattern.
 project="$work/demo.mirsand"
 stored_password=$(printf '%s\n' "$password" | XDG_CONFIG_HOME="$work/config" "$scramble")
-cat >"$project" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<Mirsand version="1.3" compatible="1.3" program="1.6.0">
-  <Settings>
-    <Setting name="localRoot" value="$site"/>
-    <Setting name="hostName" value="127.0.0.1"/>
-    <Setting name="port" value="$port"/>
-    <Setting name="remoteRoot" value="/"/>
-    <Setting name="encryption" value="plain"/>
-    <Setting name="anonymous" value="0"/>
-    <Setting name="userName" value="demo"/>
-    <Setting name="password" value="$stored_password"/>
-    <Setting name="connectionCount" value="3"/>
-    <Setting name="encoding" value="utf-8"/>
-  </Settings>
-  <FileExcludes>
-    <Exclude pattern="*.tmp"/>
-  </FileExcludes>
-  <FileRename/>
-  <Properties>
-    <Dir path="" sync="full"/>
-  </Properties>
-</Mirsand>
-EOF
+write_project_file "$project" "*.tmp" \
+    localRoot="$site" hostName=127.0.0.1 port="$port" remoteRoot=/ encryption=plain \
+    anonymous=0 userName=demo password="$stored_password" connectionCount=3 encoding=utf-8
+echo "demo: the project file $project:"
+cat "$project"
 
 # The settings folder is a fresh one, so the demonstration does not depend on this user's
 # program settings (a default proxy, say).

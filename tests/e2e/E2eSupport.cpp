@@ -137,6 +137,14 @@ std::shared_ptr<Project> MakeServerProject(const FtpServerFixture &server,
     return project;
 }
 
+PyServerSite::PyServerSite(const PyFtpOptions &options)
+    : server(PyFtpServer::Start(options))
+    , www(server.Root() + "/www")
+{
+    MakeDirectories(www);
+    project = MakeServerProject(server, site.Root(), "/www");
+}
+
 CliProject::CliProject(const Project &project)
     : folder_("mirsand-e2e-project")
     , projectPath_(folder_.Path() + "/site.mirsand")

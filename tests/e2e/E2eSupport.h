@@ -7,6 +7,7 @@
 
 #include "engine/Project.h"
 #include "support/FtpServerFixture.h"
+#include "support/PyFtpServer.h"
 #include "support/RunProgram.h"
 #include "support/ServerProcess.h"
 
@@ -93,6 +94,18 @@ private:
     TemporaryFolder folder_;
     std::string projectPath_;
     std::string configHome_;
+};
+
+// The usual arrangement: a scriptable server whose folder "www" (made here) is the project's
+// server root, a local site, and a project joining the two.
+struct PyServerSite
+{
+    explicit PyServerSite(const PyFtpOptions &options = {});
+
+    PyFtpServer server;
+    std::string www; // the server's "www" on disk
+    LocalSite site;
+    std::shared_ptr<Project> project;
 };
 
 // The heading lines of a list or update run that was not quiet.

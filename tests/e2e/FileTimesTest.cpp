@@ -2,7 +2,6 @@
 // server in another time zone.
 
 #include "e2e/E2eSupport.h"
-#include "support/PyFtpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +46,9 @@ class ChangeRule : public testing::TestWithParam<bool>
 TEST_P(ChangeRule, SizesAndTimesDecide)
 {
     const bool copyTimes = GetParam();
-    PyFtpServer server = PyFtpServer::Start();
-    const std::string www = server.Root() + "/www";
-    MakeDirectories(www);
-    LocalSite site;
+    PyServerSite s;
+    const std::string &www = s.www;
+    LocalSite &site = s.site;
     std::vector<std::string> expected;
     for (const ChangeCase &c : kChangeCases) {
         site.Write(c.name, c.localContent, std::nullopt);
@@ -59,9 +57,8 @@ TEST_P(ChangeRule, SizesAndTimesDecide)
         if (copyTimes ? c.changedWithCopy : c.changedWithoutCopy)
             expected.push_back(std::string("Uploading file: /www/") + c.name);
     }
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    project->settings.copyFileTime = copyTimes;
-    CliProject runner(*project);
+    s.project->settings.copyFileTime = copyTimes;
+    CliProject runner(*s.project);
 
     const CliResult list = runner.Run({"-l"});
     ASSERT_EQ(list.exitCode, 0);
@@ -78,7 +75,7 @@ TEST_P(ChangeRule, SizesAndTimesDecide)
             EXPECT_EQ(FileTimeOf(www + "/" + c.name), kBaseTime + c.localTime);
         }
     }
-    EXPECT_EQ(CommandsWithVerb(server, "MFMT").size(), copyTimes ? expected.size() : 0u);
+    EXPECT_EQ(CommandsWithVerb(s.server, "MFMT").size(), copyTimes ? expected.size() : 0u);
 
     // The next run finds nothing to do, in both modes.
     EXPECT_EQ(runner.Run({"-l"}).lines, kNoChanges);
@@ -119,14 +116,12 @@ struct ZoneCase
 // Read right, the newer one is changed; read as if the server's clock were UTC it is not.
 TEST(ServerTimeZones, DetectedByOneProbeOrFixed)
 {
-    PyFtpServer server = PyFtpServer::Start(ListOnlyServer(true));
-    const std::string www = server.Root() + "/www";
+    PyServerSite s(ListOnlyServer(true));
     const int64_t serverTime = (std::time(nullptr) / 60) * 60 - 86400; // yesterday, on a minute
-    WriteFileAt(www + "/newer.txt", "same size", serverTime);
-    WriteFileAt(www + "/older.txt", "same size", serverTime);
-    LocalSite site;
-    site.Write("newer.txt", "same size", serverTime + 61 * 60);
-    site.Write("older.txt", "same size", serverTime - 60 * 60);
+    WriteFileAt(s.www + "/newer.txt", "same size", serverTime);
+    WriteFileAt(s.www + "/older.txt", "same size", serverTime);
+    s.site.Write("newer.txt", "same size", serverTime + 61 * 60);
+    s.site.Write("older.txt", "same size", serverTime - 60 * 60);
 
     const ZoneCase cases[] = {
         {"auto: one MDTM finds +120", 0, 0, 0, true, 1},
@@ -137,51 +132,45 @@ TEST(ServerTimeZones, DetectedByOneProbeOrFixed)
     };
     for (const ZoneCase &c : cases) {
         SCOPED_TRACE(c.name);
-        auto project = MakeServerProject(server, site.Root(), "/www");
-        project->settings.timeZoneDetect = c.timeZoneDetect;
-        project->settings.timeZone = c.timeZone;
-        project->settings.timeCorrection = c.timeCorrection;
-        CliProject runner(*project);
-        const size_t mdtmBefore = CommandsWithVerb(server, "MDTM").size();
+        Project project = *s.project;
+        project.settings.timeZoneDetect = c.timeZoneDetect;
+        project.settings.timeZone = c.timeZone;
+        project.settings.timeCorrection = c.timeCorrection;
+        CliProject runner(project);
+        const size_t mdtmBefore = CommandsWithVerb(s.server, "MDTM").size();
         const CliResult list = runner.Run({"-l"});
         ASSERT_EQ(list.exitCode, 0);
         EXPECT_EQ(list.lines, c.newerLocalFileListed
                                   ? WithLoadingLines({"Uploading file: /www/newer.txt"})
                                   : kNoChanges);
-        EXPECT_EQ(CommandsWithVerb(server, "MDTM").size() - mdtmBefore, c.mdtmCount);
+        EXPECT_EQ(CommandsWithVerb(s.server, "MDTM").size() - mdtmBefore, c.mdtmCount);
     }
-    EXPECT_TRUE(CommandsWithVerb(server, "MLSD").empty());
+    EXPECT_TRUE(CommandsWithVerb(s.server, "MLSD").empty());
 }
 
 // Automatic zones need MLST facts or MDTM; copied times need MFMT or MDTM as well.
 TEST(ServerTimeZones, UnsupportedChoicesEndTheRun)
 {
-    LocalSite site;
-    site.Write("a.txt", "a");
     {
-        PyFtpServer server = PyFtpServer::Start(ListOnlyServer(false));
-        MakeDirectories(server.Root() + "/www");
+        PyServerSite s(ListOnlyServer(false));
+        s.site.Write("a.txt", "a");
         for (uint32_t mode : {0u, 1u}) { // auto-full-time, auto-imperfect-time
-            auto project = MakeServerProject(server, site.Root(), "/www");
-            project->settings.timeZoneDetect = mode;
-            CliProject runner(*project);
-            const CliResult result = runner.Run({"-l"});
+            s.project->settings.timeZoneDetect = mode;
+            const CliResult result = CliProject(*s.project).Run({"-l"});
             EXPECT_EQ(result.exitCode, 3);
             EXPECT_EQ(result.lines, WithLoadingLines({"The time zone is not autodetected"}));
         }
     }
     {
-        PyFtpServer server = PyFtpServer::Start({.mdtm = false, .mfmt = false});
-        MakeDirectories(server.Root() + "/www");
-        auto project = MakeServerProject(server, site.Root(), "/www");
-        project->settings.copyFileTime = true;
-        CliProject runner(*project);
-        const CliResult result = runner.Run({"-u", "-q"});
+        PyServerSite s({.mdtm = false, .mfmt = false});
+        s.site.Write("a.txt", "a");
+        s.project->settings.copyFileTime = true;
+        const CliResult result = CliProject(*s.project).Run({"-u", "-q"});
         EXPECT_EQ(result.exitCode, 3);
         EXPECT_EQ(result.lines,
                   std::vector<std::string>{"The \"Copy file times\" option is not supported by the "
                                            "FTP-server"});
-        EXPECT_TRUE(CommandsWithVerb(server, "STOR").empty());
+        EXPECT_TRUE(CommandsWithVerb(s.server, "STOR").empty());
     }
 }
 

@@ -4,7 +4,6 @@
 #include "e2e/E2eSupport.h"
 #include "engine/FileSettingsStore.h"
 #include "engine/RegistryKey.h"
-#include "support/PyFtpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +21,11 @@ RegistryKey ProgramKeyIn(const CliProject &runner)
 // writes them: a missing settings file stays missing, an existing one unchanged.
 TEST(ProgramSettings, ReadNeverWritten)
 {
-    PyFtpServer server = PyFtpServer::Start();
-    MakeDirectories(server.Root() + "/www");
-    LocalSite site;
-    site.Write("a.txt", "a");
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    project->settings.reconnectionCount = 1;
-    CliProject runner(*project);
+    PyServerSite s;
+    s.site.Write("a.txt", "a");
+    Project &project = *s.project;
+    project.settings.reconnectionCount = 1;
+    CliProject runner(project);
     const std::vector<std::string> planned{"Uploading file: /www/a.txt"};
 
     EXPECT_EQ(runner.Run({"-l", "-q"}).lines, planned);
@@ -51,8 +48,8 @@ TEST(ProgramSettings, ReadNeverWritten)
     EXPECT_EQ(result.lines, std::vector<std::string>{"FTP-server connection error"});
 
     // A project that chooses the direct way itself does not use them.
-    project->settings.proxyType = 1;
-    runner.Save(*project);
+    project.settings.proxyType = 1;
+    runner.Save(project);
     EXPECT_EQ(runner.Run({"-l", "-q"}).lines, planned);
 
     EXPECT_EQ(ReadTree(runner.ConfigHome()), stored);
@@ -62,21 +59,18 @@ TEST(ProgramSettings, ReadNeverWritten)
 // An anonymous project logs in with the anonymous login of the settings, or the usual one.
 TEST(ProgramSettings, AnonymousLogin)
 {
-    PyFtpServer server = PyFtpServer::Start({.anonymous = true});
-    MakeDirectories(server.Root() + "/www");
-    LocalSite site;
-    site.Write("a.txt", "a");
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    project->settings.anonymous = true;
-    CliProject runner(*project);
+    PyServerSite s({.anonymous = true});
+    s.site.Write("a.txt", "a");
+    s.project->settings.anonymous = true;
+    CliProject runner(*s.project);
 
     ASSERT_EQ(runner.Run({"-l", "-q"}).exitCode, 0);
     ASSERT_TRUE(ProgramKeyIn(runner).WriteString("AnonymousPassword", "webmaster@example.org"));
     ASSERT_EQ(runner.Run({"-l", "-q"}).exitCode, 0);
 
-    EXPECT_EQ(CommandsWithVerb(server, "USER"),
+    EXPECT_EQ(CommandsWithVerb(s.server, "USER"),
               (std::vector<std::string>{"USER anonymous", "USER anonymous"}));
-    EXPECT_EQ(CommandsWithVerb(server, "PASS"),
+    EXPECT_EQ(CommandsWithVerb(s.server, "PASS"),
               (std::vector<std::string>{"PASS Wander@", "PASS webmaster@example.org"}));
 }
 

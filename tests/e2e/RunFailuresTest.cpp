@@ -2,7 +2,6 @@
 // exit code 3, and nothing on the server changes.
 
 #include "e2e/E2eSupport.h"
-#include "support/PyFtpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +108,7 @@ TEST(RunFailures, LocalSideLines)
 struct ServerFailureCase
 {
     const char *name;
-    void (*change)(Project &project, const PyFtpServer &server);
+    void (*change)(Project &project);
     const char *expected;
 };
 
@@ -117,31 +116,28 @@ struct ServerFailureCase
 // detail where the table keeps one.
 TEST(RunFailures, ServerSideLines)
 {
-    PyFtpServer server = PyFtpServer::Start();
-    MakeDirectories(server.Root() + "/www");
-    LocalSite site;
-    site.Write("index.html", "hello");
+    PyServerSite s;
+    s.site.Write("index.html", "hello");
 
     const ServerFailureCase cases[] = {
-        {"wrong password",
-         [](Project &p, const PyFtpServer &) { p.settings.password = "not the password"; },
+        {"wrong password", [](Project &p) { p.settings.password = "not the password"; },
          "FTP-server user name or password is incorrect"},
         {"closed port",
-         [](Project &p, const PyFtpServer &) {
+         [](Project &p) {
              p.settings.port = static_cast<uint32_t>(FreeLoopbackPort());
              p.settings.reconnectionCount = 1;
          },
          "FTP-server connection error"},
-        {"refused root", [](Project &p, const PyFtpServer &) { p.settings.remoteRoot = "/nope"; },
+        {"refused root", [](Project &p) { p.settings.remoteRoot = "/nope"; },
          "The root directory is not accessed"},
-        {"explicit TLS refused", [](Project &p, const PyFtpServer &) { p.settings.encryption = 2; },
+        {"explicit TLS refused", [](Project &p) { p.settings.encryption = 2; },
          "Secure connection error"},
     };
     for (const ServerFailureCase &c : cases) {
         SCOPED_TRACE(c.name);
-        auto project = MakeServerProject(server, site.Root(), "/www");
-        c.change(*project, server);
-        CliProject runner(*project);
+        Project project = *s.project;
+        c.change(project);
+        CliProject runner(project);
         CliResult result = runner.Run({"-l"});
         EXPECT_EQ(result.exitCode, 3);
         EXPECT_EQ(result.lines, WithLoadingLines({c.expected}));
@@ -150,28 +146,24 @@ TEST(RunFailures, ServerSideLines)
         EXPECT_EQ(result.lines, std::vector<std::string>{c.expected});
         EXPECT_EQ(result.errors, "");
     }
-    EXPECT_EQ(ReadTree(server.Root()), (TreeSnapshot{{"www", "<dir>"}}));
-    EXPECT_TRUE(CommandsWithVerb(server, "STOR").empty());
+    EXPECT_EQ(ReadTree(s.server.Root()), (TreeSnapshot{{"www", "<dir>"}}));
+    EXPECT_TRUE(CommandsWithVerb(s.server, "STOR").empty());
 }
 
 // A DELE the server refuses stops the update with the file's server path; nothing is created
 // or uploaded after it, since every deletion comes first.
 TEST(RunFailures, RefusedDeletionStopsTheUpdate)
 {
-    PyFtpServer server =
-        PyFtpServer::Start({.replies = {{.command = "DELE", .reply = {"550 Permission denied."}}}});
-    WriteFileAt(server.Root() + "/www/old.txt", "old");
-    LocalSite site;
-    site.Write("new.txt", "new");
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    CliProject runner(*project);
+    PyServerSite s({.replies = {{.command = "DELE", .reply = {"550 Permission denied."}}}});
+    WriteFileAt(s.www + "/old.txt", "old");
+    s.site.Write("new.txt", "new");
 
-    const CliResult result = runner.Run({"-u"});
+    const CliResult result = CliProject(*s.project).Run({"-u"});
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.lines, WithLoadingLines({"Deleting file: /www/old.txt",
                                               "File is not accessed: /www/old.txt"}));
-    EXPECT_EQ(ReadTree(server.Root()), (TreeSnapshot{{"www", "<dir>"}, {"www/old.txt", "old"}}));
-    EXPECT_TRUE(CommandsWithVerb(server, "STOR").empty());
+    EXPECT_EQ(ReadTree(s.www), (TreeSnapshot{{"old.txt", "old"}}));
+    EXPECT_TRUE(CommandsWithVerb(s.server, "STOR").empty());
 }
 
 } // namespace

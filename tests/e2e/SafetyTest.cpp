@@ -3,7 +3,6 @@
 // link, walk out of the server root on a hostile listing, or send data connections elsewhere.
 
 #include "e2e/E2eSupport.h"
-#include "support/PyFtpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +26,8 @@ bool AnyCommandMentions(const FtpServerFixture &server, const std::string &text)
 // dangling links are left out. Nothing waits on the FIFO.
 TEST(Safety, LocalLinksLoopsAndFifos)
 {
-    PyFtpServer server = PyFtpServer::Start();
-    MakeDirectories(server.Root() + "/www");
-    LocalSite site;
+    PyServerSite s;
+    LocalSite &site = s.site;
     site.Write("good.txt", "good");
     site.Write("sub/s.txt", "s");
     ASSERT_EQ(symlink(".", site.Path("loop").c_str()), 0);
@@ -37,8 +35,7 @@ TEST(Safety, LocalLinksLoopsAndFifos)
     ASSERT_EQ(symlink("good.txt", site.Path("link-to-file").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", site.Path("dangling").c_str()), 0);
     ASSERT_EQ(mkfifo(site.Path("pipe").c_str(), 0644), 0);
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    CliProject runner(*project);
+    CliProject runner(*s.project);
 
     const CliResult list = runner.Run({"-l"});
     ASSERT_EQ(list.exitCode, 0);
@@ -50,24 +47,21 @@ TEST(Safety, LocalLinksLoopsAndFifos)
                           }));
     const CliResult update = runner.Run({"-u"});
     ASSERT_EQ(update.exitCode, 0);
-    EXPECT_EQ(ReadTree(server.Root() + "/www"), (TreeSnapshot{
-                                                    {"good.txt", "good"},
-                                                    {"link-to-file", "good"},
-                                                    {"sub", "<dir>"},
-                                                    {"sub/s.txt", "s"},
-                                                }));
+    EXPECT_EQ(ReadTree(s.www), (TreeSnapshot{
+                                   {"good.txt", "good"},
+                                   {"link-to-file", "good"},
+                                   {"sub", "<dir>"},
+                                   {"sub/s.txt", "s"},
+                               }));
 }
 
 // A line break in a local name can neither end an output line early nor reach the server as a
 // second command: the name shows with "?" in its place and its upload fails with a clear line.
 TEST(Safety, LineBreakInALocalName)
 {
-    PyFtpServer server = PyFtpServer::Start();
-    MakeDirectories(server.Root() + "/www");
-    LocalSite site;
-    site.Write("bad\nDELE name.txt", "bad");
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    CliProject runner(*project);
+    PyServerSite s;
+    s.site.Write("bad\nDELE name.txt", "bad");
+    CliProject runner(*s.project);
 
     const CliResult list = runner.Run({"-l"});
     ASSERT_EQ(list.exitCode, 0);
@@ -77,9 +71,9 @@ TEST(Safety, LineBreakInALocalName)
     EXPECT_EQ(update.exitCode, 3);
     EXPECT_EQ(update.lines, WithLoadingLines({"Uploading file: /www/bad?DELE name.txt",
                                               "File name not allowed: /www/bad?DELE name.txt"}));
-    EXPECT_EQ(ReadTree(server.Root()), (TreeSnapshot{{"www", "<dir>"}}));
-    EXPECT_FALSE(AnyCommandMentions(server, "DELE"));
-    EXPECT_FALSE(AnyCommandMentions(server, "bad"));
+    EXPECT_EQ(ReadTree(s.server.Root()), (TreeSnapshot{{"www", "<dir>"}}));
+    EXPECT_FALSE(AnyCommandMentions(s.server, "DELE"));
+    EXPECT_FALSE(AnyCommandMentions(s.server, "bad"));
 }
 
 // A server-only link to a directory outside the root (and one to a file) is shown by LIST; it
@@ -89,18 +83,14 @@ TEST(Safety, ServerLinksUnderFullMode)
     PyFtpOptions options;
     options.listing = "unix";
     options.feat = std::vector<std::string>{" MDTM", " SIZE", " UTF8"};
-    PyFtpServer server = PyFtpServer::Start(options);
+    PyServerSite s(options);
     TemporaryFolder outside("mirsand-e2e-outside");
     WriteFileAt(outside.Path() + "/precious/data.txt", "precious");
-    const std::string www = server.Root() + "/www";
-    MakeDirectories(www);
-    ASSERT_EQ(symlink((outside.Path() + "/precious").c_str(), (www + "/linkdir").c_str()), 0);
-    ASSERT_EQ(symlink((outside.Path() + "/precious/data.txt").c_str(), (www + "/linkfile").c_str()),
-              0);
-    LocalSite site;
-    site.Write("index.html", "home");
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    CliProject runner(*project);
+    ASSERT_EQ(symlink((outside.Path() + "/precious").c_str(), (s.www + "/linkdir").c_str()), 0);
+    ASSERT_EQ(
+        symlink((outside.Path() + "/precious/data.txt").c_str(), (s.www + "/linkfile").c_str()), 0);
+    s.site.Write("index.html", "home");
+    CliProject runner(*s.project);
 
     const CliResult list = runner.Run({"-l"});
     ASSERT_EQ(list.exitCode, 0);
@@ -109,11 +99,11 @@ TEST(Safety, ServerLinksUnderFullMode)
 
     EXPECT_EQ(ReadTree(outside.Path()),
               (TreeSnapshot{{"precious", "<dir>"}, {"precious/data.txt", "precious"}}));
-    EXPECT_TRUE(PathExists(www + "/linkdir"));
-    EXPECT_TRUE(PathExists(www + "/linkfile"));
-    EXPECT_FALSE(AnyCommandMentions(server, "linkdir"));
-    EXPECT_TRUE(CommandsWithVerb(server, "DELE").empty());
-    EXPECT_TRUE(CommandsWithVerb(server, "RMD").empty());
+    EXPECT_TRUE(PathExists(s.www + "/linkdir"));
+    EXPECT_TRUE(PathExists(s.www + "/linkfile"));
+    EXPECT_FALSE(AnyCommandMentions(s.server, "linkdir"));
+    EXPECT_TRUE(CommandsWithVerb(s.server, "DELE").empty());
+    EXPECT_TRUE(CommandsWithVerb(s.server, "RMD").empty());
 }
 
 // A listing that names an entry outside its directory ends the run before anything changes:
@@ -127,21 +117,16 @@ TEST(Safety, HostileListingNames)
     };
     for (const std::vector<std::string> &lines : listings) {
         SCOPED_TRACE(lines.front());
-        PyFtpServer server = PyFtpServer::Start({.listingLinesByPath = {{"/www", lines}}});
-        MakeDirectories(server.Root() + "/www");
-        WriteFileAt(server.Root() + "/x", "sentinel");
-        LocalSite site;
-        site.Write("index.html", "home");
-        auto project = MakeServerProject(server, site.Root(), "/www");
-        CliProject runner(*project);
+        PyServerSite s({.listingLinesByPath = {{"/www", lines}}});
+        WriteFileAt(s.server.Root() + "/x", "sentinel");
+        s.site.Write("index.html", "home");
 
-        const CliResult result = runner.Run({"-u"});
+        const CliResult result = CliProject(*s.project).Run({"-u"});
         EXPECT_EQ(result.exitCode, 3);
         EXPECT_EQ(result.lines, WithLoadingLines({"Directory list parsing error: /www"}));
-        EXPECT_EQ(ReadTree(server.Root()), (TreeSnapshot{{"www", "<dir>"}, {"x", "sentinel"}}));
-        EXPECT_TRUE(CommandsWithVerb(server, "DELE").empty());
-        EXPECT_TRUE(CommandsWithVerb(server, "RMD").empty());
-        EXPECT_TRUE(CommandsWithVerb(server, "STOR").empty());
+        EXPECT_EQ(ReadTree(s.server.Root()), (TreeSnapshot{{"www", "<dir>"}, {"x", "sentinel"}}));
+        for (const char *verb : {"DELE", "RMD", "STOR"})
+            EXPECT_TRUE(CommandsWithVerb(s.server, verb).empty()) << verb;
     }
 }
 
@@ -149,18 +134,14 @@ TEST(Safety, HostileListingNames)
 // connection reached (127.0.0.2 would refuse them: the server listens on 127.0.0.1 only).
 TEST(Safety, PassiveReplyNamingAnotherAddress)
 {
-    PyFtpServer server = PyFtpServer::Start({.pasvAddress = "127.0.0.2"});
-    MakeDirectories(server.Root() + "/www");
-    LocalSite site;
-    site.Write("index.html", "home");
-    site.Write("css/site.css", "css");
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    CliProject runner(*project);
+    PyServerSite s({.pasvAddress = "127.0.0.2"});
+    s.site.Write("index.html", "home");
+    s.site.Write("css/site.css", "css");
 
-    const CliResult update = runner.Run({"-u", "-q"});
+    const CliResult update = CliProject(*s.project).Run({"-u", "-q"});
     ASSERT_EQ(update.exitCode, 0);
     EXPECT_EQ(update.lines, std::vector<std::string>{"Update completed"});
-    EXPECT_EQ(ReadTree(server.Root() + "/www"),
+    EXPECT_EQ(ReadTree(s.www),
               (TreeSnapshot{{"css", "<dir>"}, {"css/site.css", "css"}, {"index.html", "home"}}));
 }
 

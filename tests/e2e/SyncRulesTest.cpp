@@ -2,7 +2,6 @@
 // the update then does, and the server's disk ends as the modes and rules say.
 
 #include "e2e/E2eSupport.h"
-#include "support/PyFtpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +18,8 @@ const std::vector<std::string> kNoChanges =
 // of its own below no-sync still synchronises and creates the directories on its way.
 TEST(SyncRules, ModesDecideWhatChanges)
 {
-    PyFtpServer server = PyFtpServer::Start();
-    const std::string www = server.Root() + "/www";
+    PyServerSite s;
+    const std::string &www = s.www;
     WriteFileAt(www + "/old.txt", "old");
     WriteFileAt(www + "/keep/server-only.txt", "kept by merge");
     WriteFileAt(www + "/frozen/server.txt", "kept by no-sync");
@@ -29,21 +28,20 @@ TEST(SyncRules, ModesDecideWhatChanges)
     WriteFileAt(www + "/mixed/y.txt", "y");
     WriteFileAt(www + "/mixed/z.txt", "z has a no-sync mode of its own");
 
-    LocalSite site;
+    LocalSite &site = s.site;
     site.Write("index.html", "home");
     site.Write("keep/new.txt", "new");
     site.Write("frozen/local.txt", "never uploaded");
     site.Write("branch/skip.txt", "never uploaded");
     site.Write("branch/inner/f.txt", "f");
 
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    SyncProperties &modes = project->syncProperties;
+    SyncProperties &modes = s.project->syncProperties;
     modes.SetDirectoryMode("keep", SyncMode::Merge);
     modes.SetDirectoryMode("frozen", SyncMode::NoSync);
     modes.SetDirectoryMode("branch", SyncMode::NoSync);
     modes.SetDirectoryMode("branch/inner", SyncMode::Full);
     modes.SetFileMode("mixed/z.txt", SyncMode::NoSync);
-    CliProject runner(*project);
+    CliProject runner(*s.project);
 
     const CliResult list = runner.Run({"-list"});
     ASSERT_EQ(list.exitCode, 0);
@@ -81,7 +79,7 @@ TEST(SyncRules, ModesDecideWhatChanges)
 
     EXPECT_EQ(runner.Run({"-list"}).lines, kNoChanges);
     // The no-sync directory with no mode below it was never entered.
-    const std::vector<std::string> cwds = CommandsWithVerb(server, "CWD");
+    const std::vector<std::string> cwds = CommandsWithVerb(s.server, "CWD");
     EXPECT_EQ(std::count(cwds.begin(), cwds.end(), "CWD /www/frozen"), 0);
     EXPECT_GT(std::count(cwds.begin(), cwds.end(), "CWD /www/branch"), 0);
 }
@@ -91,12 +89,12 @@ TEST(SyncRules, ModesDecideWhatChanges)
 // that name; two files renamed to one name are both left alone, and so is the server file.
 TEST(SyncRules, ExcludeAndRenameRules)
 {
-    PyFtpServer server = PyFtpServer::Start();
-    const std::string www = server.Root() + "/www";
+    PyServerSite s;
+    const std::string &www = s.www;
     WriteFileAt(www + "/old.tmp", "server-only, matches the exclude pattern");
     WriteFileAt(www + "/x.html", "server copy");
 
-    LocalSite site;
+    LocalSite &site = s.site;
     site.Write("doc.htm", "renamed");
     site.Write("doc.html", "shadowed by doc.htm");
     site.Write("keep.txt", "plain");
@@ -105,10 +103,9 @@ TEST(SyncRules, ExcludeAndRenameRules)
     site.Write("x.php3", "two of two");
     site.Write("sub/page.htm", "renamed below");
 
-    auto project = MakeServerProject(server, site.Root(), "/www");
-    project->excludePatterns = {"*.TMP"}; // patterns ignore case
-    project->renameRules = {{"*.htm", "*.html"}, {"*.php3", "*.html"}};
-    CliProject runner(*project);
+    s.project->excludePatterns = {"*.TMP"}; // patterns ignore case
+    s.project->renameRules = {{"*.htm", "*.html"}, {"*.php3", "*.html"}};
+    CliProject runner(*s.project);
 
     const CliResult list = runner.Run({"-l"});
     ASSERT_EQ(list.exitCode, 0);
