@@ -4,6 +4,8 @@
 #include "support/TestCertificateAuthority.h"
 #include "support/TestPaths.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,6 +266,20 @@ std::string CheckUpdateOrder(const std::vector<std::string> &updateLines,
         }
     }
     return {};
+}
+
+CliResult ListThenUpdate(const CliProject &runner, const std::vector<std::string> &steps)
+{
+    const CliResult list = runner.Run({"-list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.lines, WithLoadingLines(steps));
+    CliResult update = runner.Run({"-update"});
+    EXPECT_EQ(update.exitCode, 0);
+    EXPECT_EQ(update.lines.size(), list.lines.size() + 1);
+    EXPECT_EQ(update.lines.empty() ? std::string() : update.lines.back(), "Update completed");
+    EXPECT_EQ(CheckUpdateOrder(update.lines, list.lines), "");
+    EXPECT_EQ(list.errors + update.errors, "");
+    return update;
 }
 
 std::vector<std::string> CommandsWithVerb(const FtpServerFixture &server, const std::string &verb)

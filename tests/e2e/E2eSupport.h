@@ -121,6 +121,16 @@ std::vector<std::string> WithLoadingLines(std::vector<std::string> lines);
 std::string CheckUpdateOrder(const std::vector<std::string> &updateLines,
                              const std::vector<std::string> &listLines);
 
+// The list run prints the loading lines and exactly these steps; the update then does them
+// (CheckUpdateOrder) and ends with "Update completed"; both exit with 0 and print nothing on
+// standard error. Returns the update's result.
+CliResult ListThenUpdate(const CliProject &runner, const std::vector<std::string> &steps);
+
+// The lines of a run that finds nothing to do.
+inline const std::vector<std::string> kNoChanges = {"Loading local directories...",
+                                                    "Loading FTP directories...",
+                                                    "There are no changes for uploading"};
+
 // The commands a server received whose verb is `verb` (e.g. "MDTM").
 std::vector<std::string> CommandsWithVerb(const FtpServerFixture &server, const std::string &verb);
 

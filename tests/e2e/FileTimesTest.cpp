@@ -10,9 +10,6 @@
 namespace mirsand::test {
 namespace {
 
-const std::vector<std::string> kNoChanges =
-    WithLoadingLines({"There are no changes for uploading"});
-
 struct ChangeCase
 {
     const char *name;

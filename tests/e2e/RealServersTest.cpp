@@ -17,9 +17,6 @@
 namespace mirsand::test {
 namespace {
 
-const std::vector<std::string> kNoChanges =
-    WithLoadingLines({"There are no changes for uploading"});
-
 // Where the server shows its root folder: vsftpd logs in without a chroot, so its paths are the
 // real ones; the others are chrooted to their root.
 std::string ServerPathOfRoot(const FtpServerFixture &server)
@@ -47,29 +44,20 @@ void RunMainScenario(const FtpServerFixture &server,
     configure(*project);
     CliProject runner(*project);
 
-    const CliResult list = runner.Run({"-list"});
-    ASSERT_EQ(list.exitCode, 0) << server.Log();
-    EXPECT_EQ(list.lines, WithLoadingLines({
-                              "Deleting file: " + remote + "/stale/a.txt",
-                              "Deleting directory: " + remote + "/stale",
-                              "Deleting file: " + remote + "/old.txt",
-                              "Creating directory: " + remote + "/about",
-                              "Creating directory: " + remote + "/about/team",
-                              "Uploading file: " + remote + "/about/team/ann.html",
-                              "Uploading file: " + remote + "/about/index.html",
-                              "Uploading file: " + remote + "/css/site.css",
-                              "Creating directory: " + remote + "/empty-dir",
-                              "Uploading file: " + remote + "/index.html",
-                          }));
-
-    const CliResult update = runner.Run({"-update"});
+    const CliResult update =
+        ListThenUpdate(runner, {
+                                   "Deleting file: " + remote + "/stale/a.txt",
+                                   "Deleting directory: " + remote + "/stale",
+                                   "Deleting file: " + remote + "/old.txt",
+                                   "Creating directory: " + remote + "/about",
+                                   "Creating directory: " + remote + "/about/team",
+                                   "Uploading file: " + remote + "/about/team/ann.html",
+                                   "Uploading file: " + remote + "/about/index.html",
+                                   "Uploading file: " + remote + "/css/site.css",
+                                   "Creating directory: " + remote + "/empty-dir",
+                                   "Uploading file: " + remote + "/index.html",
+                               });
     ASSERT_EQ(update.exitCode, 0) << server.Log();
-    ASSERT_GE(update.lines.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(update.lines.begin(), update.lines.begin() + 2),
-              kLoadingLines);
-    EXPECT_EQ(update.lines.back(), "Update completed");
-    EXPECT_EQ(update.lines.size(), list.lines.size() + 1);
-    EXPECT_EQ(CheckUpdateOrder(update.lines, list.lines), "");
     EXPECT_EQ(ReadTree(www), ReadTree(site.Root()));
     EXPECT_EQ(runner.Run({"-list"}).lines, kNoChanges);
 
@@ -82,7 +70,7 @@ void RunMainScenario(const FtpServerFixture &server,
     EXPECT_EQ(ReadTree(www), ReadTree(site.Root()));
     EXPECT_EQ(runner.Run({"-l", "-q"}).lines,
               std::vector<std::string>{"There are no changes for uploading"});
-    EXPECT_EQ(update.errors + quiet.errors, "");
+    EXPECT_EQ(quiet.errors, "");
 }
 
 class RealServers : public testing::Test

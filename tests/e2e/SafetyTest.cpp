@@ -37,16 +37,12 @@ TEST(Safety, LocalLinksLoopsAndFifos)
     ASSERT_EQ(mkfifo(site.Path("pipe").c_str(), 0644), 0);
     CliProject runner(*s.project);
 
-    const CliResult list = runner.Run({"-l"});
-    ASSERT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.lines, WithLoadingLines({
-                              "Creating directory: /www/sub",
-                              "Uploading file: /www/sub/s.txt",
-                              "Uploading file: /www/good.txt",
-                              "Uploading file: /www/link-to-file",
-                          }));
-    const CliResult update = runner.Run({"-u"});
-    ASSERT_EQ(update.exitCode, 0);
+    ListThenUpdate(runner, {
+                               "Creating directory: /www/sub",
+                               "Uploading file: /www/sub/s.txt",
+                               "Uploading file: /www/good.txt",
+                               "Uploading file: /www/link-to-file",
+                           });
     EXPECT_EQ(ReadTree(s.www), (TreeSnapshot{
                                    {"good.txt", "good"},
                                    {"link-to-file", "good"},
@@ -92,10 +88,7 @@ TEST(Safety, ServerLinksUnderFullMode)
     s.site.Write("index.html", "home");
     CliProject runner(*s.project);
 
-    const CliResult list = runner.Run({"-l"});
-    ASSERT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.lines, WithLoadingLines({"Uploading file: /www/index.html"}));
-    ASSERT_EQ(runner.Run({"-u", "-q"}).lines, std::vector<std::string>{"Update completed"});
+    ListThenUpdate(runner, {"Uploading file: /www/index.html"});
 
     EXPECT_EQ(ReadTree(outside.Path()),
               (TreeSnapshot{{"precious", "<dir>"}, {"precious/data.txt", "precious"}}));

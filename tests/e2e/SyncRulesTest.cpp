@@ -10,9 +10,6 @@
 namespace mirsand::test {
 namespace {
 
-const std::vector<std::string> kNoChanges =
-    WithLoadingLines({"There are no changes for uploading"});
-
 // Full deletes what only the server has (a server-only directory only when everything in it
 // goes), merge keeps it, no-sync changes nothing for itself and is not even listed, and a mode
 // of its own below no-sync still synchronises and creates the directories on its way.
@@ -43,26 +40,19 @@ TEST(SyncRules, ModesDecideWhatChanges)
     modes.SetFileMode("mixed/z.txt", SyncMode::NoSync);
     CliProject runner(*s.project);
 
-    const CliResult list = runner.Run({"-list"});
-    ASSERT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.lines, WithLoadingLines({
-                              "Deleting file: /www/mixed/y.txt",
-                              "Deleting file: /www/gone/sub/b.txt",
-                              "Deleting directory: /www/gone/sub",
-                              "Deleting file: /www/gone/a.txt",
-                              "Deleting directory: /www/gone",
-                              "Deleting file: /www/old.txt",
-                              "Creating directory: /www/branch",
-                              "Creating directory: /www/branch/inner",
-                              "Uploading file: /www/branch/inner/f.txt",
-                              "Uploading file: /www/keep/new.txt",
-                              "Uploading file: /www/index.html",
-                          }));
-
-    const CliResult update = runner.Run({"-update"});
-    ASSERT_EQ(update.exitCode, 0);
-    EXPECT_EQ(update.lines.back(), "Update completed");
-    EXPECT_EQ(CheckUpdateOrder(update.lines, list.lines), "");
+    ListThenUpdate(runner, {
+                               "Deleting file: /www/mixed/y.txt",
+                               "Deleting file: /www/gone/sub/b.txt",
+                               "Deleting directory: /www/gone/sub",
+                               "Deleting file: /www/gone/a.txt",
+                               "Deleting directory: /www/gone",
+                               "Deleting file: /www/old.txt",
+                               "Creating directory: /www/branch",
+                               "Creating directory: /www/branch/inner",
+                               "Uploading file: /www/branch/inner/f.txt",
+                               "Uploading file: /www/keep/new.txt",
+                               "Uploading file: /www/index.html",
+                           });
     EXPECT_EQ(ReadTree(www), (TreeSnapshot{
                                  {"branch", "<dir>"},
                                  {"branch/inner", "<dir>"},
@@ -107,19 +97,13 @@ TEST(SyncRules, ExcludeAndRenameRules)
     s.project->renameRules = {{"*.htm", "*.html"}, {"*.php3", "*.html"}};
     CliProject runner(*s.project);
 
-    const CliResult list = runner.Run({"-l"});
-    ASSERT_EQ(list.exitCode, 0);
-    EXPECT_EQ(list.lines, WithLoadingLines({
-                              "Deleting file: /www/old.tmp",
-                              "Creating directory: /www/sub",
-                              "Uploading file: /www/sub/page.html",
-                              "Uploading file: /www/doc.html",
-                              "Uploading file: /www/keep.txt",
-                          }));
-
-    const CliResult update = runner.Run({"-u"});
-    ASSERT_EQ(update.exitCode, 0);
-    EXPECT_EQ(CheckUpdateOrder(update.lines, list.lines), "");
+    ListThenUpdate(runner, {
+                               "Deleting file: /www/old.tmp",
+                               "Creating directory: /www/sub",
+                               "Uploading file: /www/sub/page.html",
+                               "Uploading file: /www/doc.html",
+                               "Uploading file: /www/keep.txt",
+                           });
     EXPECT_EQ(ReadTree(www), (TreeSnapshot{
                                  {"doc.html", "renamed"},
                                  {"keep.txt", "plain"},
