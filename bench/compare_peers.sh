@@ -186,6 +186,9 @@ measure() { # row tool connections local-folder [keep-server]
 }
 
 echo "bench: vsftpd on 127.0.0.1:$port; trees in $work"
+# Other work on the machine slows the three tools unequally (Mirsand hands each task to a thread
+# of its own, the others run one event loop): the load is printed with the results.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 small="$work/small"
 generate "$small" "$small_dirs" "$small_per_dir" 1024 16384
@@ -257,6 +260,7 @@ XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%M' -o "$work/rss" \
 peak_kib=$(tail -1 "$work/rss")
 
 echo
+echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) CPUs"
 printf '%-34s %10s %10s %10s %12s %14s\n' row mirsand lftp rclone mirsand/lftp mirsand/rclone
 for row in "${rows[@]}"; do
     m=${times["$row,mirsand"]} l=${times["$row,lftp"]} r=${times["$row,rclone"]}
