@@ -8,9 +8,19 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=OFF \
-    -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target MirsandCli MirsandPassword
+# The compiler's output goes to a log that is shown only when the build fails, so that the
+# demonstration's own lines are what one reads.
+echo "demo: building MirsandCli (the first time takes a minute or two)"
+build_log=$(mktemp -t mirsand-demo-build.XXXXXX)
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=OFF \
+    -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF &&
+    cmake --build build -j "$(nproc)" --target MirsandCli MirsandPassword; } >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    echo "demo: the build failed (output above)" >&2
+    rm -f "$build_log"
+    exit 1
+fi
+rm -f "$build_log"
 cli="$repo/build/src/console/MirsandCli"
 source "$repo/scripts/project_file.sh"
 scramble="$repo/build/src/console/MirsandPassword"
@@ -20,10 +30,12 @@ work=$(mktemp -d -t mirsand-demo.XXXXXX)
 server_pid=""
 cleanup() {
     if [ -n "$server_pid" ]; then
+        echo "demo: stopping the FTP server"
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
+    echo "demo: removed $work"
 }
 trap cleanup EXIT
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -280,6 +281,47 @@ CliResult ListThenUpdate(const CliProject &runner, const std::vector<std::string
     EXPECT_EQ(CheckUpdateOrder(update.lines, list.lines), "");
     EXPECT_EQ(list.errors + update.errors, "");
     return update;
+}
+
+std::vector<std::string> StepsOnServer(const FtpServerFixture &server, size_t from)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSteps = {{
+        {"DELE ", "Deleting file: "},
+        {"RMD ", "Deleting directory: "},
+        {"MKD ", "Creating directory: "},
+        {"STOR ", "Uploading file: "},
+    }};
+    // Commands may name items relative to the session's current directory: follow each
+    // connection's CWD (every connection that is looked at changes directory before it names
+    // anything relative; one that does not keeps its relative names, which then match no line).
+    std::map<int, std::string> current;
+    const auto resolve = [&](int connection, const std::string &name) {
+        if (name.empty() || name.front() == '/')
+            return name;
+        const std::string &directory = current[connection];
+        if (directory.empty())
+            return name;
+        return directory + (directory.back() == '/' ? "" : "/") + name;
+    };
+    const std::vector<ReceivedCommand> record = server.ReceivedCommandRecord();
+    std::vector<std::string> steps;
+    for (size_t i = 0; i < record.size(); ++i) {
+        const ReceivedCommand &command = record[i];
+        const std::string &line = command.line;
+        if (line.rfind("CWD ", 0) == 0) {
+            current[command.connection] = resolve(command.connection, line.substr(4));
+            continue;
+        }
+        if (i < from)
+            continue;
+        for (const auto &[verb, prefix] : kSteps) {
+            if (line.rfind(verb, 0) == 0) {
+                steps.push_back(std::string(prefix) +
+                                resolve(command.connection, line.substr(verb.size())));
+            }
+        }
+    }
+    return steps;
 }
 
 std::vector<std::string> CommandsWithVerb(const FtpServerFixture &server, const std::string &verb)

@@ -121,6 +121,12 @@ std::vector<std::string> WithLoadingLines(std::vector<std::string> lines);
 std::string CheckUpdateOrder(const std::vector<std::string> &updateLines,
                              const std::vector<std::string> &listLines);
 
+// The changing commands a server received from record entry `from` on (DELE, RMD, MKD, STOR),
+// written as the progress lines of those steps ("DELE /www/a" -> "Deleting file: /www/a"; a
+// name relative to the session's CWD made full), in the order the server received them:
+// CheckUpdateOrder then checks what really happened on the server, not only what was printed.
+std::vector<std::string> StepsOnServer(const FtpServerFixture &server, size_t from = 0);
+
 // The list run prints the loading lines and exactly these steps; the update then does them
 // (CheckUpdateOrder) and ends with "Update completed"; both exit with 0 and print nothing on
 // standard error. Returns the update's result.

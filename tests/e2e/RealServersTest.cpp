@@ -24,6 +24,18 @@ std::string ServerPathOfRoot(const FtpServerFixture &server)
     return dynamic_cast<const VsftpdServer *>(&server) ? server.Root() : std::string();
 }
 
+// With copied times every server file carries its local file's time to the second: MFMT (or
+// its stand-in) really changed the server's disk.
+void ExpectCopiedTimes(const std::string &serverFolder, const LocalSite &site)
+{
+    for (const auto &[relative, content] : ReadTree(site.Root())) {
+        if (content != "<dir>") {
+            EXPECT_EQ(FileTimeOf(serverFolder + "/" + relative), FileTimeOf(site.Path(relative)))
+                << relative;
+        }
+    }
+}
+
 void RunMainScenario(const FtpServerFixture &server,
                      const std::function<void(Project &)> &configure)
 {
@@ -59,6 +71,8 @@ void RunMainScenario(const FtpServerFixture &server,
                                });
     ASSERT_EQ(update.exitCode, 0) << server.Log();
     EXPECT_EQ(ReadTree(www), ReadTree(site.Root()));
+    if (project->settings.copyFileTime)
+        ExpectCopiedTimes(www, site);
     EXPECT_EQ(runner.Run({"-list"}).lines, kNoChanges);
 
     site.Write("index.html", "<h1>Home, again</h1>");
@@ -68,6 +82,8 @@ void RunMainScenario(const FtpServerFixture &server,
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.lines, std::vector<std::string>{"Update completed"});
     EXPECT_EQ(ReadTree(www), ReadTree(site.Root()));
+    if (project->settings.copyFileTime)
+        ExpectCopiedTimes(www, site);
     EXPECT_EQ(runner.Run({"-l", "-q"}).lines,
               std::vector<std::string>{"There are no changes for uploading"});
     EXPECT_EQ(quiet.errors, "");
@@ -138,8 +154,8 @@ TEST_F(RealServers, DanteSocks5ActiveThroughBind)
     EXPECT_TRUE(CommandsWithVerb(server, "PASV").empty());
 }
 
-// A few hundred files over ten connections: the lines keep the ordering rules, every
-// connection works, and the server ends equal to the local tree.
+// A few hundred files over ten connections: the lines and the commands the server received keep
+// the ordering rules, several connections work, and the server ends equal to the local tree.
 TEST_F(RealServers, TenConnectionsOnAFewHundredFiles)
 {
     VsftpdServer server = VsftpdServer::Start();
@@ -172,6 +188,10 @@ TEST_F(RealServers, TenConnectionsOnAFewHundredFiles)
     const CliResult update = runner.Run({"-u"});
     ASSERT_EQ(update.exitCode, 0) << server.Log();
     EXPECT_EQ(CheckUpdateOrder(update.lines, list.lines), "");
+    // A line is printed as its step begins; the server's record shows that the commands
+    // themselves kept the rules: no MKD or STOR before the last DELE or RMD, a directory's RMD
+    // after the DELE of everything in it, a STOR into a new directory after its MKD.
+    EXPECT_EQ(CheckUpdateOrder(StepsOnServer(server, before), list.lines), "");
     EXPECT_EQ(ReadTree(www), ReadTree(site.Root()));
 
     // One login per session: several worked at once, never more than ten.
