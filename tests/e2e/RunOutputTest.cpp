@@ -1,6 +1,6 @@
-// What list and update runs print whatever the server root's spelling, what a run with nothing
-// to do prints under every key, and that every session a run opened is closed, however the run
-// ends.
+// What list and update runs print whatever the server root's spelling (and that they leave the
+// local side alone), what a run with nothing to do prints under every key, and that every
+// session a run opened is closed, however the run ends.
 
 #include "e2e/E2eSupport.h"
 
@@ -47,11 +47,19 @@ TEST(RunOutput, FullServerPathsUnderEveryRootSpelling)
         s.site.Write("new.txt", "new");
         s.project->settings.remoteRoot = c.remoteRoot;
         CliProject runner(*s.project);
+        const TreeSnapshot local = ReadTree(s.site.Root());
+        const std::string projectFile = ReadTextFile(runner.ProjectPath());
+        const int64_t projectTime = FileTimeOf(runner.ProjectPath());
 
         ListThenUpdate(runner, c.steps);
         const bool serverRoot = std::string(c.remoteRoot) == "/";
-        EXPECT_EQ(ReadTree(serverRoot ? s.server.Root() : s.www), ReadTree(s.site.Root()));
+        EXPECT_EQ(ReadTree(serverRoot ? s.server.Root() : s.www), local);
         EXPECT_EQ(runner.Run({"-l"}).lines, kNoChanges);
+        // The runs changed nothing on this side: not the site, not the project file.
+        EXPECT_EQ(ReadTree(s.site.Root()), local);
+        EXPECT_EQ(FileTimeOf(s.site.Path("new.txt")), kBaseTime);
+        EXPECT_EQ(ReadTextFile(runner.ProjectPath()), projectFile);
+        EXPECT_EQ(FileTimeOf(runner.ProjectPath()), projectTime);
     }
 }
 
