@@ -3,6 +3,7 @@
 #include "console/ConsoleSync.h"
 
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -11,7 +12,14 @@ int main(int argc, char **argv)
     try {
         // Read only: the console never creates or writes the settings file.
         mirsand::LoadConsoleSettings();
-        return mirsand::RunCommandLine(argc, argv);
+        const int result = mirsand::RunCommandLine(argc, argv);
+        // A script reads the lines as the run's outcome: when they could not all be written
+        // (a full disk, a closed pipe), the run must not pass for a success.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fputs("Cannot write to standard output\n", stderr);
+            return result == mirsand::kExitOk ? mirsand::kExitRunFailure : result;
+        }
+        return result;
     } catch (...) {
         return mirsand::ReportInternalError();
     }

@@ -118,12 +118,21 @@ std::string SystemError(const std::string &what, const std::string &path, int er
 SettingsStatus LoadFile(const std::string &path, SettingsNode &root)
 {
     root = SettingsNode();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO put in the file's place cannot hold the program at start.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
         return {SettingsError::Unreadable,
                 SystemError("Cannot read the settings file", path, errno)};
+    }
+    struct stat info
+    {
+    };
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return {SettingsError::Unreadable,
+                "The settings file \"" + path + "\" is not a regular file; it is left as it is"};
     }
     std::string text;
     char buffer[16384];

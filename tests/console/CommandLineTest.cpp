@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
 
 using namespace mirsand;
@@ -147,6 +151,26 @@ TEST(MirsandCliTest, PrintsUsageAndErrorsWithExitCodes)
         EXPECT_EQ(r.output.back(), '\n');
         EXPECT_EQ(r.errors, "");
     }
+}
+
+// Output that cannot be written is a failed run: a script must not read an empty list of
+// changes as "nothing to do".
+TEST(MirsandCliTest, UnwritableOutputIsAFailure)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int full = open("/dev/full", O_WRONLY);
+        const int null = open("/dev/null", O_WRONLY);
+        if (full < 0 || null < 0 || dup2(full, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0)
+            _exit(100);
+        execl(test::kCliPath, test::kCliPath, "-help", static_cast<char *>(nullptr));
+        _exit(101);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 } // namespace

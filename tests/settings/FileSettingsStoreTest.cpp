@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -189,6 +190,24 @@ TEST_F(FileSettingsStoreTest, DamagedFileIsReadButNeverOverwritten)
     EXPECT_EQ(status.error, SettingsError::Unreadable);
     EXPECT_NE(status.message.find(store->FilePath()), std::string::npos) << status.message;
     EXPECT_EQ(ReadFileText(store->FilePath()), damaged);
+}
+
+// Something other than a file in the settings file's place: reading must not wait on it (a FIFO
+// with no writer would block an ordinary open) and writing must not replace it.
+TEST_F(FileSettingsStoreTest, FifoInPlaceOfTheFileIsNeitherWaitedOnNorReplaced)
+{
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(mkfifo(store->FilePath().c_str(), 0600), 0);
+
+    EXPECT_EQ(key.ReadString("Mode", "none"), "none");
+    const SettingsStatus status = key.WriteString("Mode", "passive");
+    EXPECT_EQ(status.error, SettingsError::Unreadable);
+    EXPECT_NE(status.message.find(store->FilePath()), std::string::npos) << status.message;
+    struct stat info
+    {
+    };
+    ASSERT_EQ(lstat(store->FilePath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(DefaultSettingsFolder, FollowsTheConfigurationHome)
