@@ -78,8 +78,10 @@ bool FTPSession::IsStopRequested() const
 void FTPSession::DropControl()
 {
     // Releasing our reference closes the socket unless a data connection still shares it;
-    // nothing more is sent.
+    // nothing more is sent, and nothing received on it is read any more.
     control_.reset();
+    controlInputBegin_ = 0;
+    controlInputEnd_ = 0;
 }
 
 void FTPSession::HandleFailure(const FTPException &failure)
@@ -106,6 +108,8 @@ void FTPSession::Connect(bool implicitTls)
     pbszDone_ = false;
     protDone_ = false;
     asciiType_ = true;
+    controlInputBegin_ = 0;
+    controlInputEnd_ = 0;
     LogEvent("*** New session started ***");
     Execute([&] { OpenControlConnection(implicitTls); });
 }
@@ -209,20 +213,23 @@ int FTPSession::ReadReply(std::vector<std::string> *lines, bool shortTimeout)
     }
 }
 
-std::string FTPSession::ReadReplyLine(const TimeoutChecker &checker)
+void FTPSession::ReceiveControlInput(const TimeoutChecker &checker, const std::string &partialLine)
 {
-    std::string line;
+    controlInputBegin_ = 0;
+    controlInputEnd_ = 0;
+    if (controlInput_.size() != kControlReadSize) {
+        controlInput_.resize(kControlReadSize);
+    }
     for (;;) {
         if (!control_) {
             throw FTPException(MapDataConnectionError(kNetTransferError, false));
         }
-        // One byte per call: nothing beyond the line feed is taken from the connection.
-        char byte = 0;
         size_t count = 0;
-        const NetResult result = control_->Receive(&byte, 1, count, checker);
+        const NetResult result =
+            control_->Receive(controlInput_.data(), controlInput_.size(), count, checker);
         if (result != kNetOk) {
-            if (!line.empty()) {
-                LogLine(line);
+            if (!partialLine.empty()) {
+                LogLine(partialLine);
             }
             if (result == kNetTimeout) {
                 throw FTPException(IsStopRequested() ? kSessionStoppedNoAnswer
@@ -230,7 +237,22 @@ std::string FTPSession::ReadReplyLine(const TimeoutChecker &checker)
             }
             throw FTPException(MapDataConnectionError(result, false));
         }
-        if (count == 0 || byte == '\r') {
+        if (count != 0) {
+            controlInputEnd_ = count;
+            return;
+        }
+    }
+}
+
+std::string FTPSession::ReadReplyLine(const TimeoutChecker &checker)
+{
+    std::string line;
+    for (;;) {
+        if (!HasControlInput()) {
+            ReceiveControlInput(checker, line);
+        }
+        const char byte = controlInput_[controlInputBegin_++];
+        if (byte == '\r') {
             continue;
         }
         if (byte == '\n') {

@@ -43,6 +43,9 @@ public:
     static constexpr uint32_t kShortTimeout = 5000;
     // Both directions of a transfer move blocks of this size.
     static constexpr size_t kTransferBlockSize = 16384;
+    // The control connection is read in blocks of this size; what follows a reply line waits
+    // in the session for the next one.
+    static constexpr size_t kControlReadSize = 4096;
 
     FTPSession(std::shared_ptr<Connector> connector, std::shared_ptr<SessionLogRef> log,
                StopSignal *stop, ConnectionSettings settings);
@@ -188,6 +191,10 @@ private:
 
     // The control connection, or 13 when it is gone.
     NetConnection &Control();
+    // Refills the empty control input from the connection. A failure logs the partial line
+    // and throws.
+    void ReceiveControlInput(const TimeoutChecker &checker, const std::string &partialLine);
+    bool HasControlInput() const { return controlInputBegin_ != controlInputEnd_; }
     void ReceiveData(DataSink &sink, DataConnectionProvider &provider);
     void SendData(UploadSource &source, DataConnectionProvider &provider);
     std::shared_ptr<NetConnection> OpenDataConnection(DataConnectionProvider &provider,
@@ -201,6 +208,10 @@ private:
     ConnectionSettings settings_;
 
     std::shared_ptr<NetConnection> control_;
+    // Received control bytes not yet taken into a reply line: [begin, end) of the buffer.
+    std::vector<char> controlInput_;
+    size_t controlInputBegin_ = 0;
+    size_t controlInputEnd_ = 0;
     bool tlsActive_ = false;
     bool loggedIn_ = false;
     TextEncoding encoding_ = kEncodingAnsi;

@@ -21,6 +21,11 @@ bool FTPSession::StartTls(const std::string &mechanism)
         if (reply != 234) {
             return; // the caller decides whether plain text will do
         }
+        // Nothing may follow 234 before the handshake: bytes already received in the clear
+        // would otherwise be read as if the server had sent them under TLS.
+        if (HasControlInput()) {
+            throw FTPException(MapDataConnectionError(kNetTlsHandshakeFailed, false));
+        }
         TimeoutChecker checker(stop_, settings_.answerTimeout);
         const NetResult result = control_->StartTls(checker, nullptr);
         if (result != kNetOk) {

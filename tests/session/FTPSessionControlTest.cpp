@@ -142,6 +142,27 @@ TEST(FTPSessionControlTest, ReplyReaderAndItsLimits)
     }
 }
 
+TEST(FTPSessionControlTest, RepliesArrivingTogetherAreReadOneByOne)
+{
+    // Two replies and the start of a third in one segment: each read takes its own reply, and
+    // the rest waits for the next read.
+    PyFtpOptions options;
+    options.replies = {
+        {.command = "SITE", .argument = "burst", .reply = {"200 First\r\n201 Second\r\n202-Third"}},
+        {.command = "NOOP", .reply = {"202 Third ends"}},
+    };
+    PyFtpServer server = PyFtpServer::Start(options);
+    SessionHarness harness(TargetOf(server));
+    harness.session->Connect(false);
+    FTPSession &session = *harness.session;
+    EXPECT_EQ(Exchange(session, "SITE burst", nullptr), 200);
+    EXPECT_EQ(session.Execute([&] { return session.ReadReply(nullptr, false); }), 201);
+    std::vector<std::string> lines;
+    EXPECT_EQ(Exchange(session, "NOOP", &lines), 202);
+    const std::vector<std::string> expected = {"202-Third", "202 Third ends"};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(FTPSessionControlTest, EveryReplyLineIsLogged)
 {
     PyFtpOptions options;

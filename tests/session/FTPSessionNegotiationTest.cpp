@@ -169,6 +169,24 @@ TEST(FTPSessionNegotiationTest, AuthRefusedLeavesPlainText)
     EXPECT_TRUE(harness.session->IsLoggedIn());
 }
 
+TEST(FTPSessionNegotiationTest, TextAfterTheAuthReplyIsRefused)
+{
+    // A line sent in the clear right behind 234 (by the server or anyone on the way) must not
+    // be taken for the first reply under TLS: no handshake starts and the session ends.
+    PyFtpOptions options;
+    options.tls = TlsMode::Explicit;
+    options.replies = {{.command = "AUTH", .reply = {"234 Go ahead\r\n230 Logged in"}}};
+    PyFtpServer server = PyFtpServer::Start(options);
+    SessionTarget target = TargetOf(server);
+    target.answerTimeout = 2000; // a handshake with nobody would end in a time-out (10)
+    SessionHarness harness(target);
+    harness.session->Connect(false);
+    EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->StartTls("TLS"); }), 28);
+    EXPECT_FALSE(harness.session->IsConnected());
+    EXPECT_FALSE(harness.session->IsTlsActive());
+    EXPECT_EQ(harness.log->Count("*** SSL enabled ***"), 0u);
+}
+
 TEST(FTPSessionNegotiationTest, ExplicitAndImplicitTls)
 {
     for (const char *mechanism : {"TLS", "SSL"}) {
