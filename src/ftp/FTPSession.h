@@ -41,8 +41,9 @@ public:
     static constexpr int kMaxReplyLinesWithoutCode = 100;
     // The wait for the replies to QUIT and ABOR.
     static constexpr uint32_t kShortTimeout = 5000;
-    // Both directions of a transfer move blocks of this size.
-    static constexpr size_t kTransferBlockSize = 16384;
+    // Both directions of a transfer move blocks of this size: large enough that a big file
+    // costs few system calls per MiB, kept by the session so a small file costs no allocation.
+    static constexpr size_t kTransferBlockSize = 262144;
     // The control connection is read in blocks of this size; what follows a reply line waits
     // in the session for the next one.
     static constexpr size_t kControlReadSize = 4096;
@@ -197,6 +198,7 @@ private:
     bool HasControlInput() const { return controlInputBegin_ != controlInputEnd_; }
     void ReceiveData(DataSink &sink, DataConnectionProvider &provider);
     void SendData(UploadSource &source, DataConnectionProvider &provider);
+    std::vector<char> &TransferBuffer();
     std::shared_ptr<NetConnection> OpenDataConnection(DataConnectionProvider &provider,
                                                       const TimeoutChecker &checker);
     // ABOR and its two replies; returns the first reply (the interrupted transfer's own).
@@ -212,6 +214,7 @@ private:
     std::vector<char> controlInput_;
     size_t controlInputBegin_ = 0;
     size_t controlInputEnd_ = 0;
+    std::vector<char> transferBuffer_; // kTransferBlockSize once the first transfer ran
     bool tlsActive_ = false;
     bool loggedIn_ = false;
     TextEncoding encoding_ = kEncodingAnsi;

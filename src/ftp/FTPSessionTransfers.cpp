@@ -111,11 +111,19 @@ std::shared_ptr<NetConnection> FTPSession::OpenDataConnection(DataConnectionProv
     return connection;
 }
 
+std::vector<char> &FTPSession::TransferBuffer()
+{
+    if (transferBuffer_.size() != kTransferBlockSize) {
+        transferBuffer_.resize(kTransferBlockSize);
+    }
+    return transferBuffer_;
+}
+
 void FTPSession::ReceiveData(DataSink &sink, DataConnectionProvider &provider)
 {
     TimeoutChecker checker(stop_, settings_.answerTimeout);
     std::shared_ptr<NetConnection> connection = OpenDataConnection(provider, checker);
-    std::vector<char> buffer(kTransferBlockSize);
+    std::vector<char> &buffer = TransferBuffer();
     for (;;) {
         if (IsStopRequested()) {
             throw FTPException(kSessionStopped);
@@ -144,7 +152,7 @@ void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider
 {
     TimeoutChecker checker(stop_, settings_.answerTimeout);
     std::shared_ptr<NetConnection> connection = OpenDataConnection(provider, checker);
-    std::vector<char> buffer(kTransferBlockSize);
+    std::vector<char> &buffer = TransferBuffer();
     for (;;) {
         const size_t size = source.Read(buffer.data(), buffer.size());
         if (size == 0) {
