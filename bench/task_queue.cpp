@@ -1,6 +1,6 @@
 // No-op tasks through the task queue on a connection source without a server: what one task
-// costs the queue itself (a worker thread and a lent connection each). The time per task must
-// stay flat as the number of tasks grows.
+// costs the queue itself (a hand-over to a worker thread and a lent connection each). The time
+// per task must stay flat as the number of tasks grows.
 
 #include "InstantConnectionSource.h"
 #include "engine/TaskQueue.h"
@@ -61,7 +61,8 @@ BENCHMARK(BM_TaskQueue)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// What the queue cannot go below: one thread started and joined per task, nothing else.
+// What a queue that started one thread per task could not go below: one thread started and
+// joined per task, nothing else. The queue reuses its workers to stay under it.
 void BM_ThreadPerTaskFloor(benchmark::State &state)
 {
     const int64_t tasks = state.range(0);

@@ -33,10 +33,10 @@ TaskQueue::TaskQueue(std::shared_ptr<ConnectionSource> connectionSource,
 
 TaskQueue::~TaskQueue()
 {
-    // Run joins every worker before it returns; this only covers a queue destroyed while a
-    // worker it started is somehow still being joined.
+    // Run ends every worker before it returns; this only covers a run left by an exception
+    // from outside the tasks.
     std::unique_lock lock(mutex);
-    JoinWorkers(finishedWorkers, lock);
+    EndWorkers(lock);
 }
 
 std::unique_ptr<TaskQueue> MakeTaskQueue(std::shared_ptr<ConnectionSource> source,
@@ -59,13 +59,12 @@ void TaskQueue::Run()
 {
     StopSignal &stop = source->UserStop();
     std::unique_lock lock(mutex);
+    closing = false;
     Dispatch();
     for (;;) {
         if (taskFinished || taskPushed) {
             const bool finished = taskFinished;
             taskFinished = false;
-            std::vector<std::shared_ptr<WorkerContext>> ended;
-            ended.swap(finishedWorkers);
             if (finished && listener) {
                 std::exception_ptr failure;
                 lock.unlock();
@@ -81,9 +80,6 @@ void TaskQueue::Run()
                     KeepFirstError(failure);
             }
             Dispatch();
-            // Joined only after the next workers started: by now the ended threads are gone,
-            // so the join costs the dispatcher no second wake-up per task.
-            JoinWorkers(ended, lock);
             continue;
         }
         if (activeWorkers != 0) {
@@ -104,7 +100,7 @@ void TaskQueue::Run()
         lock.lock();
         Dispatch();
     }
-    JoinWorkers(finishedWorkers, lock);
+    EndWorkers(lock);
     if (firstError)
         std::rethrow_exception(firstError);
     if (stop.IsSet())
@@ -120,6 +116,9 @@ void TaskQueue::Dispatch()
         try {
             context = std::make_shared<WorkerContext>();
             context->connection = source->Acquire();
+            // Room for one more thread now: a started thread must never be left unowned.
+            if (idleWorkers == 0)
+                workerThreads.reserve(workerThreads.size() + 1);
         } catch (...) {
             KeepFirstError(InternalError());
             return;
@@ -130,8 +129,14 @@ void TaskQueue::Dispatch()
         context->task = std::move(pending.front());
         pending.pop_front();
         ++activeWorkers;
+        if (idleWorkers != 0) {
+            --idleWorkers;
+            handedOver.push_back(std::move(context));
+            workerCondition.notify_one();
+            continue;
+        }
         try {
-            context->thread = StartThread([this, context] { Worker(context); });
+            workerThreads.push_back(StartThread([this, context] { WorkerLoop(context); }));
         } catch (...) {
             // The task goes back unrun and the connection back to its source; the run ends
             // with the internal error once the running workers are done.
@@ -149,7 +154,14 @@ std::thread TaskQueue::StartThread(std::function<void()> body)
     return std::thread(std::move(body));
 }
 
-void TaskQueue::Worker(const std::shared_ptr<WorkerContext> &context)
+void TaskQueue::WorkerLoop(std::shared_ptr<WorkerContext> context)
+{
+    while (context)
+        context = RunWorkerTask(context);
+}
+
+std::shared_ptr<TaskQueue::WorkerContext>
+TaskQueue::RunWorkerTask(const std::shared_ptr<WorkerContext> &context)
 {
     std::exception_ptr failure;
     try {
@@ -160,7 +172,7 @@ void TaskQueue::Worker(const std::shared_ptr<WorkerContext> &context)
         // Anything else is a fault in the task; it must not end the process.
         failure = InternalError();
     }
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     if (failure)
         KeepFirstError(failure);
     --activeWorkers;
@@ -169,8 +181,17 @@ void TaskQueue::Worker(const std::shared_ptr<WorkerContext> &context)
     context->connection.reset();
     context->task.reset();
     taskFinished = true;
-    finishedWorkers.push_back(context);
+    // Idle from here on, in the same locked stretch as the wait below: the dispatcher counts on
+    // every idle worker taking what it hands over.
+    ++idleWorkers;
     condition.notify_all();
+    workerCondition.wait(lock, [this] { return !handedOver.empty() || closing; });
+    // Every handed-over context counts as active, so the run never closes while one waits.
+    if (handedOver.empty())
+        return nullptr;
+    std::shared_ptr<WorkerContext> next = std::move(handedOver.front());
+    handedOver.pop_front();
+    return next;
 }
 
 void TaskQueue::KeepFirstError(std::exception_ptr error)
@@ -180,20 +201,19 @@ void TaskQueue::KeepFirstError(std::exception_ptr error)
     source->UserStop().Set();
 }
 
-void TaskQueue::JoinWorkers(std::vector<std::shared_ptr<WorkerContext>> &workers,
-                            std::unique_lock<std::mutex> &lock)
+void TaskQueue::EndWorkers(std::unique_lock<std::mutex> &lock)
 {
-    if (workers.empty())
-        return;
-    std::vector<std::shared_ptr<WorkerContext>> ended;
-    ended.swap(workers);
-    // An ended worker no longer touches the queue; it only has to leave its thread.
+    closing = true;
+    workerCondition.notify_all();
+    std::vector<std::thread> threads;
+    threads.swap(workerThreads);
+    idleWorkers = 0;
     lock.unlock();
-    for (const std::shared_ptr<WorkerContext> &context : ended) {
-        if (context->thread.joinable())
-            context->thread.join();
+    for (std::thread &thread : threads) {
+        if (thread.joinable())
+            thread.join();
     }
-    ended.clear();
+    threads.clear();
     lock.lock();
 }
 

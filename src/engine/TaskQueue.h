@@ -1,9 +1,15 @@
 #pragma once
 
-// Runs tasks in parallel, each on its own worker thread with its own lent connection, so the
-// number of parallel tasks is the number of free connections. The thread that calls Run is
-// the dispatcher: it starts the workers, learns of finished ones and lets the listener queue
-// follow-up work between them. The first failure raises the stop and becomes the run's result.
+// Runs tasks in parallel, each on a worker thread of its own with its own lent connection, so
+// the number of parallel tasks is the number of free connections. The thread that calls Run is
+// the dispatcher: it hands tasks to the workers, learns of finished ones and lets the listener
+// queue follow-up work between them. The first failure raises the stop and becomes the run's
+// result.
+//
+// A worker thread that has finished its task waits for the next one instead of ending: starting
+// one thread per task was a measurable share of a small file's upload. A new thread is started only
+// when every worker already started is busy, so a run never has more workers than connections
+// lent at once; they all end before Run returns.
 //
 // Lock order: the queue's mutex, then the stop signal's (the first failure raises the stop
 // under the queue lock), then the pool's (connections are lent and returned under the queue
@@ -51,16 +57,19 @@ private:
     {
         std::shared_ptr<Task> task;
         std::unique_ptr<LentConnection> connection;
-        std::thread thread;
     };
 
     void Dispatch();
-    void Worker(const std::shared_ptr<WorkerContext> &context);
+    // The body of every worker thread: runs the context it was started with, then every context
+    // handed to it, until the run closes.
+    void WorkerLoop(std::shared_ptr<WorkerContext> context);
+    // Runs the context's task and reports it finished; then waits for the next context handed
+    // over, or returns null when the run closes.
+    std::shared_ptr<WorkerContext> RunWorkerTask(const std::shared_ptr<WorkerContext> &context);
     // Keeps the first failure and raises the stop; called with the lock held.
     void KeepFirstError(std::exception_ptr error);
-    // Joins the threads of ended workers, without the lock.
-    void JoinWorkers(std::vector<std::shared_ptr<WorkerContext>> &workers,
-                     std::unique_lock<std::mutex> &lock);
+    // Tells the idle workers to end and joins every worker thread, without the lock.
+    void EndWorkers(std::unique_lock<std::mutex> &lock);
 
     std::shared_ptr<ConnectionSource> source;
     TaskQueueListener *listener; // not owned, may be null
@@ -71,8 +80,12 @@ private:
     std::exception_ptr firstError;
     bool taskFinished = false;
     bool taskPushed = false;
-    // Workers that have finished with the queue and wait to be joined by the dispatcher.
-    std::vector<std::shared_ptr<WorkerContext>> finishedWorkers;
+    // Contexts handed to idle workers and not yet taken; workers waiting for one; the end.
+    std::deque<std::shared_ptr<WorkerContext>> handedOver;
+    uint32_t idleWorkers = 0;
+    bool closing = false;
+    std::condition_variable workerCondition;
+    std::vector<std::thread> workerThreads; // touched by the dispatcher only
 };
 
 std::unique_ptr<TaskQueue> MakeTaskQueue(std::shared_ptr<ConnectionSource> source,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <system_error>
@@ -339,6 +340,56 @@ TEST(TaskQueue, ThreadThatCannotStartEndsTheRunWithTheInternalError)
     EXPECT_TRUE(firstEnded);
     EXPECT_EQ(ran.Values(), std::vector<int>{1});
     EXPECT_EQ(source->Lent(), 0u); // the connection meant for the second went back
+}
+
+// Counts the worker threads the queue starts.
+class ThreadCountingQueue : public TaskQueue
+{
+public:
+    ThreadCountingQueue(std::shared_ptr<ConnectionSource> connectionSource,
+                        TaskQueueListener *queueListener)
+        : TaskQueue(std::move(connectionSource), queueListener)
+    {}
+
+    int starts = 0; // only the dispatcher starts threads
+
+protected:
+    std::thread StartThread(std::function<void()> body) override
+    {
+        ++starts;
+        return TaskQueue::StartThread(std::move(body));
+    }
+};
+
+TEST(TaskQueue, WorkersTakeTaskAfterTaskSoNoMoreStartThanSlots)
+{
+    // Tasks pushed up front and follow-ups pushed by the listener after each one: every task
+    // runs once, on no more threads than connections can be lent at once.
+    auto source = std::make_shared<FakeConnectionSource>(3);
+    Recorder ran;
+    int followUps = 0;
+    std::unique_ptr<ThreadCountingQueue> queue;
+    FunctionListener listener([&] {
+        if (followUps < 20) {
+            ++followUps;
+            queue->Push(MakeTask([&ran, followUps](size_t) { ran.Add(100 + followUps); }));
+        }
+    });
+    queue = std::make_unique<ThreadCountingQueue>(source, &listener);
+    for (int i = 1; i <= 40; ++i)
+        queue->Push(MakeTask([&ran, i](size_t) { ran.Add(i); }));
+    EXPECT_EQ(RunResult(*queue), -1);
+    std::vector<int> values = ran.Values();
+    std::sort(values.begin(), values.end());
+    std::vector<int> expected;
+    for (int i = 1; i <= 40; ++i)
+        expected.push_back(i);
+    for (int i = 101; i <= 120; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(values, expected);
+    EXPECT_GE(queue->starts, 1);
+    EXPECT_LE(queue->starts, 3);
+    EXPECT_EQ(source->Lent(), 0u);
 }
 
 } // namespace
