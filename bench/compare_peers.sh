@@ -24,9 +24,18 @@ fi
 
 cd "$repo"
 bash scripts/setup.sh >/dev/null
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=OFF \
-    -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target MirsandCli MirsandPassword >/dev/null
+# The compiler's output is shown only when the build fails: the results stay readable.
+build_log=$(mktemp)
+if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= \
+    -DMIRSAND_WERROR=OFF -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF &&
+    cmake --build build-bench -j "$(nproc)" --target MirsandCli MirsandPassword; } \
+    >"$build_log" 2>&1; then
+    cat "$build_log" >&2
+    rm -f "$build_log"
+    echo "bench: the build failed" >&2
+    exit 1
+fi
+rm -f "$build_log"
 cli="$repo/build-bench/src/console/MirsandCli"
 scramble="$repo/build-bench/src/console/MirsandPassword"
 source "$repo/scripts/project_file.sh"
