@@ -41,9 +41,10 @@ public:
     static constexpr int kMaxReplyLinesWithoutCode = 100;
     // The wait for the replies to QUIT and ABOR.
     static constexpr uint32_t kShortTimeout = 5000;
-    // Both directions of a transfer move blocks of this size: large enough that a big file
-    // costs few system calls per MiB, kept by the session so a small file costs no allocation.
-    static constexpr size_t kTransferBlockSize = 262144;
+    // Both directions of a transfer move blocks of this size, through a buffer kept by the
+    // session so a small file costs no allocation. On loopback 64 KiB moved a single large file
+    // fastest: 16 KiB costs four times the system calls, 256 KiB and more lose the cache.
+    static constexpr size_t kTransferBlockSize = 65536;
     // The control connection is read in blocks of this size; what follows a reply line waits
     // in the session for the next one.
     static constexpr size_t kControlReadSize = 4096;
