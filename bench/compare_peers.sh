@@ -173,6 +173,15 @@ check_server() { # local-folder tool row
         exit 1
     fi
 }
+# The first upload of a freshly made tree took twice as long as the ones after it, whichever
+# tool ran it (the file system's first writes of that much data): an untimed copy on the
+# server's disk pays that before any tool is timed.
+warm_up() { # local-folder
+    cp -r "$1" "$root/warm-up"
+    sync
+    clear_server
+    sync
+}
 elapsed=0
 timed() { # command...
     local start end
@@ -201,6 +210,7 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 small="$work/small"
 generate "$small" "$small_dirs" "$small_per_dir" 1024 16384
+warm_up "$small"
 small_count=$((small_dirs * small_per_dir))
 for tool in mirsand lftp rclone; do
     measure "$small_count small files, 1 conn" "$tool" 1 "$small"
@@ -217,6 +227,7 @@ for i in $(seq 1 "$large_count"); do
     head -c "$((large_mib * 1048576))" /dev/urandom >"$large/big$i.bin"
     touch -d '1 hour ago' "$large/big$i.bin"
 done
+warm_up "$large"
 large_label="$large_count x $large_mib MiB"
 for tool in mirsand lftp rclone; do
     measure "$large_label, 1 conn" "$tool" 1 "$large"
@@ -255,6 +266,7 @@ clear_server
 
 many="$work/many"
 generate "$many" "$many_dirs" "$many_per_dir" 1024 1024
+warm_up "$many"
 many_count=$((many_dirs * many_per_dir))
 for tool in mirsand lftp rclone; do
     measure "$many_count files of 1 KiB, 4 conn" "$tool" 4 "$many"
