@@ -204,8 +204,8 @@ measure() { # row tool connections local-folder [keep-server]
 }
 
 echo "bench: vsftpd on 127.0.0.1:$port; trees in $work"
-# Other work on the machine slows the three tools unequally (Mirsand hands each task to a thread
-# of its own, the others run one event loop): the load is printed with the results.
+# Other work on the machine slows the three tools unequally (Mirsand runs a worker thread per
+# connection, the others one event loop): the load is printed with the results.
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 small="$work/small"
