@@ -1,9 +1,9 @@
 #include "engine/FileTimeTask.h"
 
 #include "engine/PathHelpers.h"
+#include "engine/ServerOperations.h"
 #include "engine/TaskException.h"
 #include "engine/TreeNodePaths.h"
-#include "ftp/FTPConnection.h"
 #include "ftp/ProgressObserver.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ std::vector<ServerFileList> ShareTimeQueries(ServerFileList files, size_t slotCo
     return shares;
 }
 
-std::optional<TimeQueryFailure> QueryExactTimes(FTPConnection &connection,
+std::optional<TimeQueryFailure> QueryExactTimes(ServerOperations &server,
                                                 ProgressObserver *observer, ProgressStep &step,
                                                 const std::string &directoryPath,
                                                 const ServerFileList &files)
@@ -42,7 +42,7 @@ std::optional<TimeQueryFailure> QueryExactTimes(FTPConnection &connection,
     for (const std::shared_ptr<ServerFileNode> &file : files) {
         const std::string filePath = JoinServerPath(directoryPath, file->name);
         try {
-            file->exactTime = connection.GetFileTime(filePath);
+            file->exactTime = server.GetFileTime(filePath);
         } catch (const FTPException &failure) {
             return TimeQueryFailure{failure.Code(), filePath};
         }
@@ -69,7 +69,8 @@ void FileTimeTask::Execute(FTPConnection &connection)
     step.range = static_cast<uint32_t>(files_.size());
     if (observer_)
         observer_->OnStepBegin(step);
-    if (auto failure = QueryExactTimes(connection, observer_, step, step.text, files_))
+    FTPConnectionOperations server(connection);
+    if (auto failure = QueryExactTimes(server, observer_, step, step.text, files_))
         throw TaskFTPException::FromSessionError(failure->code, failure->filePath, {});
     if (observer_)
         observer_->OnStepEnd(step);

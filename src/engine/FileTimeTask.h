@@ -19,6 +19,7 @@
 namespace mirsand {
 
 class ProgressObserver;
+class ServerOperations;
 
 using ServerFileList = std::vector<std::shared_ptr<ServerFileNode>>;
 
@@ -38,7 +39,7 @@ struct TimeQueryFailure
 
 // exactTime of each file, in order, from MDTM on JoinServerPath(directoryPath, name); the step
 // moves on after each (observer may be null). Stops at the first failure and returns it.
-std::optional<TimeQueryFailure> QueryExactTimes(FTPConnection &connection,
+std::optional<TimeQueryFailure> QueryExactTimes(ServerOperations &server,
                                                 ProgressObserver *observer, ProgressStep &step,
                                                 const std::string &directoryPath,
                                                 const ServerFileList &files);

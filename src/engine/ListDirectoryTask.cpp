@@ -2,6 +2,7 @@
 
 #include "engine/FileTimeTask.h"
 #include "engine/PathHelpers.h"
+#include "engine/ServerOperations.h"
 #include "engine/ServerTimeInfo.h"
 #include "engine/TaskException.h"
 #include "engine/TaskQueue.h"
@@ -47,7 +48,8 @@ struct DirectoryTimeQueries
 void QueryShare(FTPConnection &connection, ProgressObserver *observer, ProgressStep &step,
                 DirectoryTimeQueries &queries, const ServerFileList &files)
 {
-    if (auto failure = QueryExactTimes(connection, observer, step, queries.path, files))
+    FTPConnectionOperations server(connection);
+    if (auto failure = QueryExactTimes(server, observer, step, queries.path, files))
         queries.Fail(failure->code);
 }
 
@@ -94,6 +96,15 @@ int32_t TimeQueryThreshold(int32_t timeSource)
     default:
         return 2;
     }
+}
+
+void SetFileFromListEntry(ServerFileNode &file, const ListEntry &entry, int32_t timeSource)
+{
+    file.size = entry.size;
+    file.listingTime = entry.time;
+    file.timePrecision = entry.precision;
+    if (timeSource == kTimeSourceMlsd)
+        file.exactTime = entry.time;
 }
 
 ListDirectoryTask::ListDirectoryTask(ProgressObserver *observer, TaskQueue *queue,
@@ -159,11 +170,7 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
             continue;
         }
         std::shared_ptr<ServerFileNode> file = AddFile(directory_, std::move(entry.name));
-        file->size = entry.size;
-        file->listingTime = entry.time;
-        file->timePrecision = entry.precision;
-        if (timeSource_ == kTimeSourceMlsd)
-            file->exactTime = entry.time;
+        SetFileFromListEntry(*file, entry, timeSource_);
         if (file->timePrecision > threshold)
             coarse.push_back(std::move(file));
     }

@@ -12,6 +12,7 @@
 #include "engine/SyncScope.h"
 #include "engine/Task.h"
 #include "engine/TreeNodes.h"
+#include "ftp/ListEntry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,5 +58,9 @@ MakeListDirectoryTask(ProgressObserver *observer, TaskQueue *queue, const std::s
 // The listed precision above which a file's time is asked by MDTM: 0 for MLSD and for LIST
 // with MDTM for every coarse file, 1 when only date-only files are asked, 2 (never) otherwise.
 int32_t TimeQueryThreshold(int32_t timeSource);
+
+// What a listing entry tells of a file: size, listed time and its precision, and with time
+// source 0 (MLSD, times to the second in UTC) the exact time too.
+void SetFileFromListEntry(ServerFileNode &file, const ListEntry &entry, int32_t timeSource);
 
 } // namespace mirsand

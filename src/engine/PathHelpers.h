@@ -8,6 +8,8 @@
 //   with "/", no leading "/"; the local root itself is "".
 // All take and return UTF-8 text (local names are bytes and pass through unchanged).
 
+#include "ftp/ServerPath.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,10 +51,7 @@ std::string JoinServerPath(std::string_view a, std::string_view b);
 // "\" turned into "/", one leading "/", parts separated by single "/", no trailing "/";
 // empty or only slashes gives "/". "a//b/" -> "/a/b", "\x\y" -> "/x/y".
 std::string NormalizeServerPath(std::string_view path);
-// The text after the last "/"; the whole text when there is none.
-std::string NameOfServerPath(std::string_view path);
-// The text before the last "/"; "/" when that "/" is the first character; empty when none.
-std::string ParentOfServerPath(std::string_view path);
+// NameOfServerPath and ParentOfServerPath: ftp/ServerPath.h.
 
 // --- Sync-mode paths ---
 

@@ -1,5 +1,6 @@
 #include "engine/UploadTasks.h"
 
+#include "engine/FileTimeTask.h"
 #include "engine/ListDirectoryTask.h"
 #include "engine/PathHelpers.h"
 #include "engine/ServerOperations.h"
@@ -201,27 +202,15 @@ void FinishDirectoryTask::ExecuteOn(ServerOperations &server)
         }
         auto file = MakeServerFileNode();
         file->name = std::move(entry.name);
-        file->size = entry.size;
-        file->listingTime = entry.time;
-        file->timePrecision = entry.precision;
-        if (timeSource == kTimeSourceMlsd)
-            file->exactTime = entry.time;
+        SetFileFromListEntry(*file, entry, timeSource);
         if (file->timePrecision > threshold)
             coarse.push_back(file);
         listings.files.push_back(std::move(file));
     }
 
     step.range = static_cast<uint32_t>(coarse.size());
-    try {
-        for (const std::shared_ptr<ServerFileNode> &file : coarse) {
-            file->exactTime = server.GetFileTime(JoinServerPath(path, file->name));
-            ++step.position;
-            if (progressObserver)
-                progressObserver->OnStepProgress(step);
-        }
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure.Code(), path, {});
-    }
+    if (auto failure = QueryExactTimes(server, progressObserver, step, path, coarse))
+        throw TaskFTPException::FromSessionError(failure->code, path, {});
     if (progressObserver)
         progressObserver->OnStepEnd(step);
 }

@@ -1,6 +1,7 @@
 #include "ftp/FTPConnection.h"
 
 #include "ftp/FTPSessionPool.h"
+#include "ftp/ServerPath.h"
 #include "ftp/SessionErrorTable.h"
 #include "ftp/TextHelpers.h"
 
@@ -24,10 +25,7 @@ struct ServerPathParts
 
 ServerPathParts SplitServerPath(const std::string &path)
 {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {"", path};
-    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+    return {ParentOfServerPath(path), NameOfServerPath(path)};
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ftp/FileTime.h"
 #include "ftp/StopSignal.h"
 #include "support/FtpServerFixture.h"
+#include "support/TaskErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -157,14 +158,7 @@ struct ServerSide
         stop.Reset();
         ServerTreeLoadJob job(pool, info, {root}, std::make_shared<SyncScope>(project),
                               project->settings.remoteRoot, root, observer);
-        try {
-            job.Run();
-        } catch (const TaskFTPException &failure) {
-            if (detail)
-                *detail = failure.detail;
-            return failure.code;
-        }
-        return -1;
+        return TaskErrorOf([&job] { job.Run(); }, detail);
     }
 };
 

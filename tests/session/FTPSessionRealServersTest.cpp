@@ -23,12 +23,6 @@ using namespace mirsand::test;
 
 namespace {
 
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Security
 {
     TlsMode tls;

@@ -7,10 +7,19 @@
 #include "ftp/UploadSource.h"
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace mirsand::test {
+
+// A file's bytes as the server stored them on its disk.
+inline std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Collects a download; onWrite (when set) runs after each block with the block count so far.
 class MemorySink : public DataSink

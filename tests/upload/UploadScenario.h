@@ -14,6 +14,7 @@
 #include "engine/UploadPlan.h"
 #include "ftp/ProgressObserver.h"
 #include "support/ServerProcess.h"
+#include "support/TaskErrorOf.h"
 #include "upload/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -202,14 +203,7 @@ public:
                 completedTimes.push_back(directory);
             },
             timeInfo, kServerRoot, local.Path(), plan, &observer, windowed);
-        try {
-            job.Run();
-        } catch (const TaskFTPException &failure) {
-            if (detail)
-                *detail = failure.detail;
-            return failure.code;
-        }
-        return -1;
+        return TaskErrorOf([&job] { job.Run(); }, detail);
     }
 
     // The local tree in the form of FakeServer::Tree.

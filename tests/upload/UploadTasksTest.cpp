@@ -2,6 +2,7 @@
 
 #include "engine/UploadTasks.h"
 #include "engine/TaskErrorTable.h"
+#include "support/TaskErrorOf.h"
 #include "upload/UploadScenario.h"
 
 #include <gmock/gmock.h>
@@ -37,14 +38,7 @@ std::shared_ptr<FilePlanItem> FileItem(const std::shared_ptr<DirectoryPlanItem> 
 // Runs the task; the task error, or -1 when it succeeded.
 int64_t RunTask(UploadTask &task, ServerOperations &server, std::string *detail = nullptr)
 {
-    try {
-        task.ExecuteOn(server);
-    } catch (const TaskFTPException &failure) {
-        if (detail)
-            *detail = failure.detail;
-        return failure.code;
-    }
-    return -1;
+    return test::TaskErrorOf([&] { task.ExecuteOn(server); }, detail);
 }
 
 struct CommandCase

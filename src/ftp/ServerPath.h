@@ -1,0 +1,16 @@
+#pragma once
+
+// Splitting a "/"-separated server path into its directory and its last name: the pooled
+// connection changes into the directory and names the item, the engine uses the same split.
+
+#include <string>
+#include <string_view>
+
+namespace mirsand {
+
+// The text after the last "/"; the whole text when there is none.
+std::string NameOfServerPath(std::string_view path);
+// The text before the last "/"; "/" when that "/" is the first character; empty when none.
+std::string ParentOfServerPath(std::string_view path);
+
+} // namespace mirsand
