@@ -3,9 +3,9 @@
 // A connection source with a fixed number of slots and no server behind it: what a benchmark
 // of the queue or of a job runs on. Each lent connection hands its task to the runner.
 
-#include "engine/ConnectionSource.h"
-#include "engine/Task.h"
-#include "ftp/StopSignal.h"
+#include "base/StopSignal.h"
+#include "engine/tasks/ConnectionSource.h"
+#include "engine/tasks/Task.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // caches are warm after the first run, so this measures our enumeration (readdir, one fstatat
 // per entry, sorting, node building), not the disk.
 
-#include "engine/LocalTreeLoader.h"
+#include "engine/trees/LocalTreeLoader.h"
 
 #include <benchmark/benchmark.h>
 

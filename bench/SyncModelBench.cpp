@@ -6,11 +6,11 @@
 // for 1 % new, 1 % changed and 1 % server-only files; 1 % of the names are renamed by a rule and
 // 1 % excluded.
 
-#include "engine/FileRules.h"
-#include "engine/SyncModel.h"
-#include "engine/SyncProperties.h"
-#include "engine/TreeNodes.h"
-#include "engine/UploadPlan.h"
+#include "engine/compare/SyncModel.h"
+#include "engine/compare/UploadPlan.h"
+#include "engine/project/FileRules.h"
+#include "engine/project/SyncProperties.h"
+#include "engine/trees/TreeNodes.h"
 
 #include <benchmark/benchmark.h>
 

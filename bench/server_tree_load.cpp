@@ -7,15 +7,15 @@
 //
 // Needs root (the servers run as their own users) and scripts/setup.sh.
 
-#include "engine/Project.h"
-#include "engine/ServerTime.h"
-#include "engine/ServerTreeLoadJob.h"
-#include "engine/SyncScope.h"
-#include "engine/TaskException.h"
-#include "engine/TreeNodes.h"
+#include "base/StopSignal.h"
+#include "engine/project/Project.h"
+#include "engine/server/ServerTime.h"
+#include "engine/server/ServerTreeLoadJob.h"
+#include "engine/server/SyncScope.h"
+#include "engine/tasks/TaskException.h"
+#include "engine/trees/TreeNodes.h"
 #include "ftp/FTPSessionPool.h"
 #include "ftp/SessionLogSink.h"
-#include "ftp/StopSignal.h"
 #include "servertree/ServerTreeTestSupport.h"
 #include "support/FtpServerFixture.h"
 #include "support/PureFtpdServer.h"

@@ -3,7 +3,7 @@
 // per task must stay flat as the number of tasks grows.
 
 #include "InstantConnectionSource.h"
-#include "engine/TaskQueue.h"
+#include "engine/tasks/TaskQueue.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,12 +4,12 @@
 // time per item must stay flat as the plan grows.
 
 #include "InstantConnectionSource.h"
-#include "engine/ModelNode.h"
-#include "engine/ServerOperations.h"
-#include "engine/ServerTimeInfo.h"
-#include "engine/UploadJob.h"
-#include "engine/UploadPlan.h"
-#include "engine/UploadTasks.h"
+#include "engine/compare/ModelNode.h"
+#include "engine/compare/UploadPlan.h"
+#include "engine/server/ServerTimeInfo.h"
+#include "engine/tasks/ServerOperations.h"
+#include "engine/upload/UploadJob.h"
+#include "engine/upload/UploadTasks.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "console/ConsoleOutput.h"
 
-#include "ftp/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "console/ConsoleStartup.h"
 
-#include "engine/ProgramSettings.h"
-#include "engine/RegistryKey.h"
+#include "engine/settings/ProgramSettings.h"
+#include "engine/settings/RegistryKey.h"
 #include "ftp/FTPSessionPool.h"
 
 namespace mirsand {

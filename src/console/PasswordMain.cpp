@@ -5,8 +5,8 @@
 // The password is read from standard input, never from the command line, where other users
 // could see it in the process list. On a terminal it is read without echo.
 
-#include "engine/PasswordScrambling.h"
-#include "engine/ProgramSettings.h"
+#include "engine/common/PasswordScrambling.h"
+#include "engine/settings/ProgramSettings.h"
 
 #include <termios.h>
 #include <unistd.h>

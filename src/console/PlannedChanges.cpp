@@ -1,9 +1,9 @@
 #include "console/PlannedChanges.h"
 
+#include "base/TextHelpers.h"
 #include "console/ConsoleMessages.h"
 #include "console/ConsoleOutput.h"
-#include "engine/PathHelpers.h"
-#include "ftp/TextHelpers.h"
+#include "engine/common/PathHelpers.h"
 
 namespace mirsand {
 namespace {

@@ -4,7 +4,7 @@
 // creations and uploads (outermost first). Each line names the item's full server path; a
 // renamed file appears under its new name. The plan root itself is never named.
 
-#include "engine/UploadPlan.h"
+#include "engine/compare/UploadPlan.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ftp/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 #include <cstdint>
 #include <string>

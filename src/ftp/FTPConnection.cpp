@@ -1,9 +1,9 @@
 #include "ftp/FTPConnection.h"
 
+#include "base/TextHelpers.h"
 #include "ftp/FTPSessionPool.h"
 #include "ftp/ServerPath.h"
 #include "ftp/SessionErrorTable.h"
-#include "ftp/TextHelpers.h"
 
 #include <chrono>
 #include <thread>

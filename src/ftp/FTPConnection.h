@@ -8,16 +8,16 @@
 //
 // Used by the one thread that holds it; destroying it gives the session back to the pool.
 
+#include "base/FileTime.h"
+#include "base/StopSignal.h"
 #include "ftp/ConnectionOptions.h"
 #include "ftp/DataConnectionProvider.h"
 #include "ftp/DataSink.h"
 #include "ftp/FTPException.h"
 #include "ftp/FTPSession.h"
-#include "ftp/FileTime.h"
 #include "ftp/ListEntry.h"
 #include "ftp/ServerInfo.h"
 #include "ftp/SessionLogSink.h"
-#include "ftp/StopSignal.h"
 #include "ftp/UploadSource.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "ftp/FTPSession.h"
 
+#include "base/TickCount.h"
 #include "ftp/NetResultMapping.h"
 #include "ftp/SessionErrorTable.h"
-#include "ftp/TickCount.h"
 
 #include <string_view>
 

@@ -7,15 +7,15 @@
 //
 // Used by one thread at a time; only LastReceiveTick is read by the pool's maintenance thread.
 
+#include "base/FileTime.h"
+#include "base/StopSignal.h"
 #include "ftp/ConnectionSettings.h"
 #include "ftp/DataConnectionProvider.h"
 #include "ftp/DataSink.h"
 #include "ftp/FTPException.h"
-#include "ftp/FileTime.h"
 #include "ftp/ListEntry.h"
 #include "ftp/ServerFeatures.h"
 #include "ftp/SessionLogSink.h"
-#include "ftp/StopSignal.h"
 #include "ftp/UploadSource.h"
 #include "ftp/net/Connector.h"
 

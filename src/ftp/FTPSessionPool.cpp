@@ -1,9 +1,9 @@
 #include "ftp/FTPSessionPool.h"
 
+#include "base/TickCount.h"
 #include "ftp/FTPConnection.h"
 #include "ftp/NetResultMapping.h"
 #include "ftp/SessionErrorTable.h"
-#include "ftp/TickCount.h"
 
 #include <algorithm>
 #include <utility>

@@ -11,13 +11,13 @@
 // its lock only into FTPSession::Disconnect (QUIT, up to 5 s per session), never into the
 // listener.
 
+#include "base/StopSignal.h"
 #include "ftp/ConnectionOptions.h"
 #include "ftp/ConnectionSettings.h"
 #include "ftp/FTPSession.h"
 #include "ftp/PoolStateListener.h"
 #include "ftp/ServerInfo.h"
 #include "ftp/SessionLogSink.h"
-#include "ftp/StopSignal.h"
 #include "ftp/net/Connector.h"
 
 #include <atomic>

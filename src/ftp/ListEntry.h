@@ -2,7 +2,7 @@
 
 // One entry of a server directory listing, as the rest of the program sees it.
 
-#include "ftp/FileTime.h"
+#include "base/FileTime.h"
 
 #include <cstdint>
 #include <memory>

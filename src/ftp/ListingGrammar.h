@@ -19,7 +19,7 @@
 // The interpreter keeps no state between calls and the grammars never change, so any number of
 // threads match lines at once.
 
-#include "ftp/FileTime.h"
+#include "base/FileTime.h"
 #include "ftp/ListEntry.h"
 
 #include <cstdint>

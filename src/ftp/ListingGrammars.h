@@ -4,8 +4,8 @@
 // the LIST formats (EPLF, "ls -l", DOS/IIS) tried in that order, and the MLSD fact list; the
 // month-name and am/pm tables; and the rule that turns matched date fields into a file time.
 
+#include "base/FileTime.h"
 #include "ftp/FTPException.h"
-#include "ftp/FileTime.h"
 #include "ftp/ListingGrammar.h"
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 // The sink of a LIST or MLSD transfer: cuts the bytes into lines, logs every line, matches it
 // against the listing grammars and collects the entries.
 
+#include "base/FileTime.h"
+#include "base/TextHelpers.h"
 #include "ftp/DataSink.h"
-#include "ftp/FileTime.h"
 #include "ftp/ListEntry.h"
 #include "ftp/ListingGrammar.h"
-#include "ftp/TextHelpers.h"
 
 #include <cstddef>
 #include <memory>

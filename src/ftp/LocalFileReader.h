@@ -8,7 +8,7 @@
 // reader refuses to end an upload whose file changed under it: a torn copy must never count
 // as uploaded.
 
-#include "ftp/FileTime.h"
+#include "base/FileTime.h"
 #include "ftp/UploadSource.h"
 
 #include <cstdint>

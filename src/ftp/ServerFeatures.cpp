@@ -1,6 +1,6 @@
 #include "ftp/ServerFeatures.h"
 
-#include "ftp/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace mirsand {
 

@@ -2,7 +2,7 @@
 
 // Where the sessions of a pool report every command, reply line, listing line and event.
 
-#include "ftp/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 #include <memory>
 #include <string>

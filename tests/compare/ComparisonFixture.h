@@ -3,12 +3,12 @@
 // Small local and server trees built in memory, and a text picture of a comparison tree so a
 // test states the whole expected result once.
 
-#include "engine/FileRules.h"
-#include "engine/ModelNode.h"
-#include "engine/SyncModel.h"
-#include "engine/SyncProperties.h"
-#include "engine/TreeNodes.h"
-#include "ftp/FileTime.h"
+#include "base/FileTime.h"
+#include "engine/compare/ModelNode.h"
+#include "engine/compare/SyncModel.h"
+#include "engine/project/FileRules.h"
+#include "engine/project/SyncProperties.h"
+#include "engine/trees/TreeNodes.h"
 
 #include <memory>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "ComparisonFixture.h"
 
-#include "engine/SyncActions.h"
+#include "engine/compare/SyncActions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ComparisonFixture.h"
 
-#include "engine/UploadPlan.h"
+#include "engine/compare/UploadPlan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "e2e/E2eSupport.h"
 
-#include "engine/ProjectFile.h"
+#include "engine/project/ProjectFile.h"
 #include "support/TestCertificateAuthority.h"
 #include "support/TestPaths.h"
 

@@ -5,7 +5,7 @@
 // settings in a temporary XDG_CONFIG_HOME), snapshots of directory trees on disk, and the
 // ordering rules an update's progress lines must keep when several connections run at once.
 
-#include "engine/Project.h"
+#include "engine/project/Project.h"
 #include "support/FtpServerFixture.h"
 #include "support/PyFtpServer.h"
 #include "support/RunProgram.h"

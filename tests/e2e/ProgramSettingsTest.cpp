@@ -1,9 +1,9 @@
 // The console reads the program settings at start and never writes them.
 
-#include "engine/ProgramSettings.h"
+#include "engine/settings/ProgramSettings.h"
 #include "e2e/E2eSupport.h"
-#include "engine/FileSettingsStore.h"
-#include "engine/RegistryKey.h"
+#include "engine/settings/FileSettingsStore.h"
+#include "engine/settings/RegistryKey.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 //
 // The test program and the fuzzer's seed writer both read this table.
 
+#include "base/FileTime.h"
+#include "base/TextHelpers.h"
 #include "ftp/FTPException.h"
-#include "ftp/FileTime.h"
-#include "ftp/TextHelpers.h"
 
 #include <cstdint>
 #include <string>

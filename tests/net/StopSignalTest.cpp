@@ -1,4 +1,4 @@
-#include "ftp/StopSignal.h"
+#include "base/StopSignal.h"
 #include "ftp/net/TimeoutChecker.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/AtomicFile.h"
+#include "engine/common/AtomicFile.h"
 
 #include "TempFolder.h"
 

@@ -1,6 +1,6 @@
-#include "engine/PasswordScrambling.h"
-#include "engine/Project.h"
-#include "engine/ProjectFile.h"
+#include "engine/common/PasswordScrambling.h"
+#include "engine/project/Project.h"
+#include "engine/project/ProjectFile.h"
 
 #include "ProjectFileTestSupport.h"
 #include "TempFolder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Project.h"
+#include "engine/project/Project.h"
 #include "support/TestPaths.h"
 
 #include <regex>

@@ -1,8 +1,8 @@
-#include "engine/PasswordScrambling.h"
-#include "engine/Project.h"
-#include "engine/ProjectFile.h"
-#include "engine/ProjectFileReader.h"
-#include "engine/XmlDocument.h"
+#include "engine/common/PasswordScrambling.h"
+#include "engine/project/Project.h"
+#include "engine/project/ProjectFile.h"
+#include "engine/project/ProjectFileReader.h"
+#include "engine/project/XmlDocument.h"
 
 #include "ProjectFileTestSupport.h"
 #include "TempFolder.h"

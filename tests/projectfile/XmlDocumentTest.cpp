@@ -1,4 +1,4 @@
-#include "engine/XmlDocument.h"
+#include "engine/project/XmlDocument.h"
 
 #include "support/TestPaths.h"
 

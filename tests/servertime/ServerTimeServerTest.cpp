@@ -1,8 +1,8 @@
 // CheckServerTime and the time fixups after a listing, against real servers: pyftpdlib scripted
 // with chosen FEAT lines and LIST times in a chosen zone and precision, and vsftpd (LIST, MDTM).
 
-#include "engine/ServerTime.h"
-#include "engine/TaskException.h"
+#include "engine/server/ServerTime.h"
+#include "engine/tasks/TaskException.h"
 #include "ftp/ProgressObserver.h"
 #include "servertree/ServerTreeTestSupport.h"
 #include "support/ProftpdServer.h"

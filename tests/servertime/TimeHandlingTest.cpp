@@ -2,9 +2,9 @@
 // settings: every row of the decision table, the offset arithmetic, the probe file and the
 // effective times, on built trees without a server.
 
-#include "engine/ServerTime.h"
-#include "engine/ServerTimeInfo.h"
-#include "ftp/FileTime.h"
+#include "base/FileTime.h"
+#include "engine/server/ServerTime.h"
+#include "engine/server/ServerTimeInfo.h"
 
 #include <gtest/gtest.h>
 

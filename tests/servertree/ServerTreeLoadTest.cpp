@@ -2,9 +2,9 @@
 // directories, refused directories and a refused root, links, the sync scope, and MDTM only
 // where the listed precision demands it.
 
-#include "engine/FileTimeTask.h"
-#include "engine/ListDirectoryTask.h"
-#include "engine/TaskException.h"
+#include "engine/server/FileTimeTask.h"
+#include "engine/server/ListDirectoryTask.h"
+#include "engine/tasks/TaskException.h"
 #include "ftp/ProgressObserver.h"
 #include "servertree/ServerTreeTestSupport.h"
 #include "support/ProftpdServer.h"

@@ -4,15 +4,15 @@
 // with chosen modification times, a project that reaches the server, a load run through the
 // whole engine path (CheckServerTime, ServerTreeLoadJob), and the loaded tree as text.
 
-#include "engine/Project.h"
-#include "engine/ServerTime.h"
-#include "engine/ServerTreeLoadJob.h"
-#include "engine/SyncScope.h"
-#include "engine/TaskException.h"
-#include "engine/TreeNodes.h"
+#include "base/FileTime.h"
+#include "base/StopSignal.h"
+#include "engine/project/Project.h"
+#include "engine/server/ServerTime.h"
+#include "engine/server/ServerTreeLoadJob.h"
+#include "engine/server/SyncScope.h"
+#include "engine/tasks/TaskException.h"
+#include "engine/trees/TreeNodes.h"
 #include "ftp/FTPSessionPool.h"
-#include "ftp/FileTime.h"
-#include "ftp/StopSignal.h"
 #include "support/FtpServerFixture.h"
 #include "support/TaskErrorOf.h"
 

@@ -1,7 +1,7 @@
 // Which server directories a load lists, from the project's sync modes.
 
-#include "engine/SyncScope.h"
-#include "engine/Project.h"
+#include "engine/server/SyncScope.h"
+#include "engine/project/Project.h"
 
 #include <gtest/gtest.h>
 

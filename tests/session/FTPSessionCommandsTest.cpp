@@ -3,7 +3,7 @@
 
 #include "SessionHarness.h"
 
-#include "ftp/FileTime.h"
+#include "base/FileTime.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 // A session against one test server, with a log that the tests can read.
 
+#include "base/StopSignal.h"
 #include "ftp/FTPSession.h"
-#include "ftp/StopSignal.h"
 #include "ftp/net/Connector.h"
 #include "support/CapturingLogSink.h"
 #include "support/FtpServerFixture.h"

@@ -2,8 +2,8 @@
 
 // In-memory ends of transfers for the session tests.
 
+#include "base/StopSignal.h"
 #include "ftp/DataSink.h"
-#include "ftp/StopSignal.h"
 #include "ftp/UploadSource.h"
 
 #include <cstdint>

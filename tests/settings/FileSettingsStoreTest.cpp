@@ -1,7 +1,7 @@
 #include "ScratchFolder.h"
 
-#include "engine/FileSettingsStore.h"
-#include "engine/RegistryKey.h"
+#include "engine/settings/FileSettingsStore.h"
+#include "engine/settings/RegistryKey.h"
 
 #include <gtest/gtest.h>
 

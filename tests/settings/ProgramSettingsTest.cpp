@@ -1,7 +1,7 @@
 #include "ScratchFolder.h"
 
-#include "engine/PasswordScrambling.h"
-#include "engine/ProgramSettings.h"
+#include "engine/common/PasswordScrambling.h"
+#include "engine/settings/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/SettingsStore.h"
-#include "engine/FileSettingsStore.h"
-#include "engine/RegistryKey.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/settings/FileSettingsStore.h"
+#include "engine/settings/RegistryKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/ServerProcess.h"
 
-#include "ftp/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "support/RunProgram.h"
 
 #include <arpa/inet.h>

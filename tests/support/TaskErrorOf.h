@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TaskException.h"
+#include "engine/tasks/TaskException.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,9 +4,9 @@
 // task queue. Tasks run by its connections are FunctionTasks: they get the slot index instead
 // of an FTP connection.
 
-#include "engine/ConnectionSource.h"
-#include "engine/Task.h"
-#include "ftp/StopSignal.h"
+#include "base/StopSignal.h"
+#include "engine/tasks/ConnectionSource.h"
+#include "engine/tasks/Task.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/TaskErrorTable.h"
-#include "engine/TaskException.h"
+#include "engine/tasks/TaskErrorTable.h"
+#include "engine/tasks/TaskException.h"
 #include "ftp/SessionErrorTable.h"
 
 #include <gtest/gtest.h>

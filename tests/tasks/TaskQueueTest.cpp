@@ -1,6 +1,6 @@
-#include "engine/TaskQueue.h"
-#include "engine/TaskErrorTable.h"
-#include "engine/TaskException.h"
+#include "engine/tasks/TaskQueue.h"
+#include "engine/tasks/TaskErrorTable.h"
+#include "engine/tasks/TaskException.h"
 
 #include "tasks/FakeConnectionSource.h"
 

@@ -1,5 +1,5 @@
-#include "ftp/FileTime.h"
-#include "ftp/TextHelpers.h"
+#include "base/TextHelpers.h"
+#include "base/FileTime.h"
 
 #include <gtest/gtest.h>
 

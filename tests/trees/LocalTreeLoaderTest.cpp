@@ -1,7 +1,7 @@
-#include "engine/LocalTreeLoader.h"
-#include "engine/TaskException.h"
+#include "engine/trees/LocalTreeLoader.h"
+#include "base/StopSignal.h"
+#include "engine/tasks/TaskException.h"
 #include "ftp/ProgressObserver.h"
-#include "ftp/StopSignal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/TreeNodes.h"
+#include "engine/trees/TreeNodes.h"
 
 #include <gtest/gtest.h>
 

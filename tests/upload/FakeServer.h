@@ -10,8 +10,8 @@
 // A connection source whose lent connections run upload tasks against one such server makes the
 // pair a stand-in for the session pool.
 
-#include "engine/ServerOperations.h"
-#include "engine/UploadTasks.h"
+#include "engine/tasks/ServerOperations.h"
+#include "engine/upload/UploadTasks.h"
 #include "ftp/FTPException.h"
 #include "ftp/SessionErrorTable.h"
 #include "tasks/FakeConnectionSource.h"

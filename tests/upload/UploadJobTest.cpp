@@ -1,8 +1,8 @@
 // The upload job on fake connections to the fake server: the order of its commands, the first
 // failure, copied file times, and the windowed program's final check.
 
-#include "engine/UploadJob.h"
-#include "engine/TaskErrorTable.h"
+#include "engine/upload/UploadJob.h"
+#include "engine/tasks/TaskErrorTable.h"
 #include "upload/UploadOrder.h"
 #include "upload/UploadScenario.h"
 

@@ -4,8 +4,8 @@
 // and end of every command a run sent; and, for one connection, the order of the plain
 // procedure that walks the whole plan again after every finished task.
 
-#include "engine/ModelNode.h"
-#include "engine/UploadPlan.h"
+#include "engine/compare/ModelNode.h"
+#include "engine/compare/UploadPlan.h"
 #include "upload/FakeServer.h"
 
 #include <algorithm>

@@ -4,14 +4,14 @@
 // between them, and the job run over a chosen number of fake connections. A test states the
 // two sides, runs, and compares what the server received and holds.
 
-#include "engine/FileRules.h"
-#include "engine/LocalTreeLoader.h"
-#include "engine/ServerTimeInfo.h"
-#include "engine/SyncModel.h"
-#include "engine/SyncProperties.h"
-#include "engine/TaskException.h"
-#include "engine/UploadJob.h"
-#include "engine/UploadPlan.h"
+#include "engine/compare/SyncModel.h"
+#include "engine/compare/UploadPlan.h"
+#include "engine/project/FileRules.h"
+#include "engine/project/SyncProperties.h"
+#include "engine/server/ServerTimeInfo.h"
+#include "engine/tasks/TaskException.h"
+#include "engine/trees/LocalTreeLoader.h"
+#include "engine/upload/UploadJob.h"
 #include "ftp/ProgressObserver.h"
 #include "support/ServerProcess.h"
 #include "support/TaskErrorOf.h"

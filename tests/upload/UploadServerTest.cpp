@@ -3,11 +3,11 @@
 // local folder afterwards. File times are copied with a time correction, so a second comparison
 // must find nothing to do.
 
-#include "engine/FileRules.h"
-#include "engine/LocalTreeLoader.h"
-#include "engine/SyncModel.h"
-#include "engine/UploadJob.h"
-#include "engine/UploadPlan.h"
+#include "engine/compare/SyncModel.h"
+#include "engine/compare/UploadPlan.h"
+#include "engine/project/FileRules.h"
+#include "engine/trees/LocalTreeLoader.h"
+#include "engine/upload/UploadJob.h"
 #include "servertree/ServerTreeTestSupport.h"
 #include "support/PureFtpdServer.h"
 #include "support/VsftpdServer.h"

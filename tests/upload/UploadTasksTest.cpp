@@ -1,7 +1,7 @@
 // The five upload task kinds, each run on its own against the fake server.
 
-#include "engine/UploadTasks.h"
-#include "engine/TaskErrorTable.h"
+#include "engine/upload/UploadTasks.h"
+#include "engine/tasks/TaskErrorTable.h"
 #include "support/TaskErrorOf.h"
 #include "upload/UploadScenario.h"
 

@@ -1,4 +1,4 @@
-#include "engine/CaseFolding.h"
+#include "engine/common/CaseFolding.h"
 
 #include <gtest/gtest.h>
 

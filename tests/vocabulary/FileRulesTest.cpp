@@ -1,4 +1,4 @@
-#include "engine/FileRules.h"
+#include "engine/project/FileRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/KeywordTables.h"
+#include "engine/common/KeywordTables.h"
 
 #include <gtest/gtest.h>
 

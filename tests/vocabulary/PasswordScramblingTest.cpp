@@ -1,4 +1,4 @@
-#include "engine/PasswordScrambling.h"
+#include "engine/common/PasswordScrambling.h"
 
 #include <gtest/gtest.h>
 

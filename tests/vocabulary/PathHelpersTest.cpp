@@ -1,5 +1,5 @@
-#include "engine/PathHelpers.h"
-#include "engine/TreeNodePaths.h"
+#include "engine/common/PathHelpers.h"
+#include "engine/trees/TreeNodePaths.h"
 
 #include <gtest/gtest.h>
 

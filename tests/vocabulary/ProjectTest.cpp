@@ -1,4 +1,4 @@
-#include "engine/Project.h"
+#include "engine/project/Project.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/SyncProperties.h"
-#include "engine/PathHelpers.h"
+#include "engine/project/SyncProperties.h"
+#include "engine/common/PathHelpers.h"
 
 #include <gtest/gtest.h>
 

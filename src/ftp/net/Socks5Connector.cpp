@@ -1,6 +1,6 @@
 #include "ftp/net/Socks5Connector.h"
 
-#include "ftp/TextHelpers.h"
+#include "base/TextHelpers.h"
 #include "ftp/net/TcpConnect.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #include "ftp/net/TcpConnect.h"
 
-#include "ftp/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -4,8 +4,8 @@
 // has passed since the start (or the last Restart), or more than 5000 ms while a stop is
 // requested. Waits test it every 100 ms, so a stop ends any wait soon after the 5000 ms limit.
 
-#include "ftp/StopSignal.h"
-#include "ftp/TickCount.h"
+#include "base/StopSignal.h"
+#include "base/TickCount.h"
 
 #include <cstdint>
 

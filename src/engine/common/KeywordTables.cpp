@@ -1,0 +1,186 @@
+#include "engine/common/KeywordTables.h"
+
+namespace mirsand {
+namespace {
+
+constexpr KeywordRow kRegistryTransferModeNames[] = {{0, "passive"}, {1, "active"}};
+constexpr KeywordRow kRegistryProxyTypeNames[] = {{0, "direct"}, {1, "socks5"}};
+constexpr KeywordRow kEncryptionNames[] = {
+    {0, "auto"}, {1, "plain"}, {2, "explicit"}, {3, "implicit"}};
+constexpr KeywordRow kTransferModeNames[] = {{0, "default"}, {1, "active"}, {2, "passive"}};
+constexpr KeywordRow kProxyTypeNames[] = {{0, "default"}, {1, "direct"}, {2, "socks5"}};
+constexpr KeywordRow kTimeZoneModeNames[] = {
+    {0, "auto-full-time"}, {1, "auto-imperfect-time"}, {2, "fixed"}};
+constexpr KeywordRow kSyncModeNames[] = {{0, "inherit"}, {1, "full"}, {2, "merge"}, {3, "no-sync"}};
+
+constexpr EncodingOption kEncodingOptions[] = {
+    {0, "win-default", "Windows Default"},
+    {1, "utf-8", "UTF-8"},
+};
+
+constexpr DateTimeFormatInfo kDateFormats[] = {
+    {0, "std", "YYYY-MM-DD", "yyyy-MM-dd", "9999-99-99"},
+    {1, "mmddyy", "MM/DD/YY", "MM/dd/yy", "99/99/99"},
+    {2, "mmddyyyy", "MM/DD/YYYY", "MM/dd/yyyy", "99/99/9999"},
+    {3, "ddmmyy", "DD.MM.YY", "dd.MM.yy", "99.99.99"},
+    {4, "ddmmyyyy", "DD.MM.YYYY", "dd.MM.yyyy", "99.99.9999"},
+    {5, "yymmdd", "YY.MM.DD", "yy.MM.dd", "99.99.99"},
+    {6, "yyyymmdd", "YYYY.MM.DD", "yyyy.MM.dd", "9999.99.99"},
+};
+
+constexpr DateTimeFormatInfo kTimeFormats[] = {
+    {0, "24h", "23:49", "HH:mm", "99:99"},
+    {1, "12h", "11:49 PM", "hh:mm tt", "99:99 AM"},
+    {2, "24hs", "23:49:31", "HH:mm:ss", "99:99:99"},
+    {3, "12hs", "11:49:31 PM", "hh:mm:ss tt", "99:99:99 AM"},
+};
+
+// Rows with a key and an id (encodings, date and time formats) share these two lookups.
+template<class Row>
+const Row &RowById(std::span<const Row> rows, uint32_t id)
+{
+    for (const Row &row : rows) {
+        if (row.id == id)
+            return row;
+    }
+    return rows.front();
+}
+
+template<class Row>
+const Row &RowByKey(std::span<const Row> rows, std::string_view key, uint32_t fallback)
+{
+    for (const Row &row : rows) {
+        if (row.key == key)
+            return row;
+    }
+    return RowById(rows, fallback);
+}
+
+} // namespace
+
+constinit const KeywordTable RegistryTransferModeNames{kRegistryTransferModeNames};
+constinit const KeywordTable RegistryProxyTypeNames{kRegistryProxyTypeNames};
+constinit const KeywordTable EncryptionNames{kEncryptionNames};
+constinit const KeywordTable TransferModeNames{kTransferModeNames};
+constinit const KeywordTable ProxyTypeNames{kProxyTypeNames};
+constinit const KeywordTable TimeZoneModeNames{kTimeZoneModeNames};
+constinit const KeywordTable SyncModeNames{kSyncModeNames};
+constinit const std::span<const EncodingOption> EncodingOptions{kEncodingOptions};
+constinit const std::span<const DateTimeFormatInfo> DateFormats{kDateFormats};
+constinit const std::span<const DateTimeFormatInfo> TimeFormats{kTimeFormats};
+
+uint32_t KeywordValue(KeywordTable table, std::string_view text)
+{
+    for (const KeywordRow &row : table) {
+        if (row.word == text)
+            return row.value;
+    }
+    return table.front().value;
+}
+
+std::string_view KeywordWord(KeywordTable table, uint32_t value)
+{
+    for (const KeywordRow &row : table) {
+        if (row.value == value)
+            return row.word;
+    }
+    return table.front().word;
+}
+
+const KeywordRow &KeywordRowFor(KeywordTable table, std::string_view text, uint32_t fallback)
+{
+    for (const KeywordRow &row : table) {
+        if (row.word == text)
+            return row;
+    }
+    for (const KeywordRow &row : table) {
+        if (row.value == fallback)
+            return row;
+    }
+    return table.front();
+}
+
+uint32_t TransferModeFromText(std::string_view text)
+{
+    return KeywordValue(TransferModeNames, text);
+}
+uint32_t ProxyTypeFromText(std::string_view text)
+{
+    return KeywordValue(ProxyTypeNames, text);
+}
+uint32_t EncryptionFromText(std::string_view text)
+{
+    return KeywordValue(EncryptionNames, text);
+}
+std::string_view TransferModeToText(uint32_t value)
+{
+    return KeywordWord(TransferModeNames, value);
+}
+std::string_view ProxyTypeToText(uint32_t value)
+{
+    return KeywordWord(ProxyTypeNames, value);
+}
+std::string_view EncryptionToText(uint32_t value)
+{
+    return KeywordWord(EncryptionNames, value);
+}
+const KeywordRow &TimeZoneDetectFromText(std::string_view text, uint32_t fallback)
+{
+    return KeywordRowFor(TimeZoneModeNames, text, fallback);
+}
+const KeywordRow &SyncModeFromText(std::string_view text, uint32_t fallback)
+{
+    return KeywordRowFor(SyncModeNames, text, fallback);
+}
+std::string_view TimeZoneDetectToText(uint32_t value)
+{
+    return KeywordWord(TimeZoneModeNames, value);
+}
+std::string_view SyncModeToText(uint32_t value)
+{
+    return KeywordWord(SyncModeNames, value);
+}
+
+uint8_t RegistryTransferModeFromName(std::string_view text)
+{
+    return static_cast<uint8_t>(KeywordValue(RegistryTransferModeNames, text));
+}
+uint32_t RegistryProxyTypeFromName(std::string_view text)
+{
+    return KeywordValue(RegistryProxyTypeNames, text);
+}
+std::string_view RegistryTransferModeName(uint32_t value)
+{
+    return KeywordWord(RegistryTransferModeNames, value);
+}
+std::string_view RegistryProxyTypeName(uint32_t value)
+{
+    return KeywordWord(RegistryProxyTypeNames, value);
+}
+
+const EncodingOption &EncodingFromText(std::string_view text, uint32_t fallback)
+{
+    return RowByKey(EncodingOptions, text, fallback);
+}
+const EncodingOption &EncodingById(uint32_t id)
+{
+    return RowById(EncodingOptions, id);
+}
+const DateTimeFormatInfo &DateFormatFromName(std::string_view text, uint32_t fallback)
+{
+    return RowByKey(DateFormats, text, fallback);
+}
+const DateTimeFormatInfo &TimeFormatFromName(std::string_view text, uint32_t fallback)
+{
+    return RowByKey(TimeFormats, text, fallback);
+}
+const DateTimeFormatInfo &DateFormatById(uint32_t id)
+{
+    return RowById(DateFormats, id);
+}
+const DateTimeFormatInfo &TimeFormatById(uint32_t id)
+{
+    return RowById(TimeFormats, id);
+}
+
+} // namespace mirsand

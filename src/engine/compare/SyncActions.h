@@ -1,0 +1,34 @@
+#pragma once
+
+// The passes that turn a merged comparison tree into decisions: the sync mode in force for
+// every item, whether a file present on both sides differs, the action of every file and
+// directory, and the marks for a rename-rule error or an inaccessible server directory below.
+// BuildSyncModel runs them once; a change of one item's sync mode runs them again on the
+// existing tree. Each is a walk from the given directory down.
+
+#include "engine/compare/ModelNode.h"
+#include "engine/trees/TreeNodes.h"
+
+namespace mirsand {
+
+// Sets effectiveMode of everything below the directory from the directory's own effectiveMode.
+// An excluded file without a mode of its own counts as no-sync.
+void ResolveEffectiveSyncMode(DirectoryModelNode &directory);
+
+// Whether the local copy differs from the server copy. Sizes always count; times count in
+// whole seconds: with copyFileTimes any difference, without it only a newer local copy, and
+// two empty files never differ.
+bool IsFileChanged(bool copyFileTimes, const LocalFileNode &local, const ServerFileNode &server);
+
+// Sets the action of the directory and of everything below it; returns whether anything at or
+// below the directory is created.
+bool ComputeActions(bool copyFileTimes, DirectoryModelNode &directory);
+// Every action at and below the directory becomes None: used when the local tree is not
+// loaded, so that nothing would be deleted on the server.
+void ClearActions(DirectoryModelNode &directory);
+
+// ruleErrorBelow and inaccessibleBelow of the directory and of every directory below it.
+void PropagateRuleErrors(DirectoryModelNode &directory);
+void PropagateInaccessibleMarks(DirectoryModelNode &directory);
+
+} // namespace mirsand

@@ -1,0 +1,21 @@
+#include "engine/project/Project.h"
+
+namespace mirsand {
+
+std::shared_ptr<Project> MakeProject()
+{
+    return std::make_shared<Project>();
+}
+
+bool IsValidHostName(std::string_view text)
+{
+    for (const char c : text) {
+        const bool valid = c == '.' || c == '-' || (c >= '0' && c <= '9') ||
+                           (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!valid)
+            return false;
+    }
+    return true;
+}
+
+} // namespace mirsand

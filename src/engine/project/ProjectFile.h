@@ -1,0 +1,96 @@
+#pragma once
+
+// The project file: a Project stored as XML. The current layout is format 1.3; files of the
+// older layout (format below 1.3) are still read, files of a newer format only when their
+// "compatible" version allows it and the caller agrees.
+//
+// Layout of format 1.3 (all data are attributes, names case-sensitive):
+//   <Mirsand version="1.3" compatible="1.3" program="1.6.0">
+//     <Settings> <Setting name="..." value="..."/> ... </Settings>
+//     <FileExcludes> <Exclude pattern="..."/> ... </FileExcludes>
+//     <FileRename> <Rename pattern="..." name="..."/> ... </FileRename>
+//     <Properties> <Dir path="" sync="full"/> ... <File path="a/b" sync="merge"/> ...
+//     </Properties>
+//   </Mirsand>
+
+#include "engine/common/AtomicFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mirsand {
+
+struct Project;
+
+// Versions are packed a<<24 | b<<16 | c<<8 | d.
+inline constexpr uint32_t ProjectFormatVersion = 0x01030000;
+inline constexpr const char *ProjectFormatVersionText = "1.3";
+inline constexpr uint32_t ProjectProgramVersion = MIRSAND_VERSION_PACKED;
+
+// Project files carry this extension and are listed under this filter name.
+inline constexpr const char *ProjectFileExtension = "mirsand";
+inline constexpr const char *ProjectFileFilterName = "Project files";
+
+// Asked by LoadProject before it reads a file that a newer program wrote in a newer format
+// this reader may still read; true continues.
+class ProjectReadCallback
+{
+public:
+    virtual ~ProjectReadCallback() = default;
+    virtual bool ConfirmNewerVersion(uint32_t programVersion) = 0;
+};
+
+// The XML parser failed to start (front ends say "MSXML Parser Error").
+class ProjectReadMSXMLParserErrorException
+{
+};
+// The file cannot be read as an XML document: missing, unreadable, not well-formed.
+class ProjectReadFileReadErrorException
+{
+};
+// The document's frame is wrong: root, version attributes, list shapes, rename rules, paths.
+class ProjectReadFileParseErrorException
+{
+};
+// The file's format is newer and may not (or will not, unasked) be read.
+class ProjectReadVersionErrorException
+{
+public:
+    explicit ProjectReadVersionErrorException(uint32_t programVersion)
+        : version(programVersion)
+    {}
+    uint32_t version; // packed version of the program that wrote the file
+};
+
+// Saving failed; the Project is unchanged and any previous file is left as it was.
+class ProjectSaveException
+{
+public:
+    virtual ~ProjectSaveException() = default;
+};
+// The document could not be built: out of memory, or a value XML 1.0 cannot hold.
+class ProjectSaveMSXMLParserErrorException : public ProjectSaveException
+{
+};
+// The file could not be written.
+class ProjectSaveFileWriteErrorException : public ProjectSaveException
+{
+};
+
+// "a.b.c.d" (1 to 4 decimal parts of 0..255, missing or empty parts 0) -> packed version;
+// 0 for anything else.
+uint32_t ParseVersion(std::string_view text);
+
+// Writes the project in format 1.3 to path, replacing the file atomically. Changes neither the
+// project's filePath nor its modified flag.
+void SaveProject(const Project &project, const std::string &path);
+// The same with a fault injected into the file write (tests).
+void SaveProject(const Project &project, const std::string &path, const AtomicWriteFault &fault);
+
+// Reads a project file into a new Project whose filePath is path. Returns null when the callback
+// declined a newer file. Throws the ProjectRead... exceptions; nothing partly read escapes.
+std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::string &path);
+
+} // namespace mirsand

@@ -1,0 +1,95 @@
+#pragma once
+
+// Server file times arrive in different qualities: MLSD gives UTC to the second, MDTM the UTC
+// time of one file, LIST the server's own clock, often to the minute or the date only. This
+// decides once per pool opening how times are read (CheckServerTime) and, after every listing,
+// detects the server's zone from one file, asks MDTM where the listing is too coarse and
+// computes every server file's effective time (ScheduleServerTimeFixups).
+
+#include "engine/server/ServerTimeInfo.h"
+#include "engine/trees/TreeNodes.h"
+#include "ftp/ServerFeatures.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mirsand {
+
+class FTPSessionPool;
+class ProgressObserver;
+class TaskQueue;
+struct PoolSettings;
+struct ProgramSettings;
+struct ProjectSettings;
+
+// What CheckServerTime decides from the server's features and the project's time settings.
+struct TimeHandling
+{
+    bool refused = false;   // the project's choice cannot work with this server
+    uint32_t taskError = 0; // when refused: 31 (zone not detectable) or 32 (copying unsupported)
+    int32_t timeSource = kTimeSourceListOnly;
+    bool zoneAuto = false;
+    bool zoneKnown = false;
+    int32_t zoneOffset = 0;
+    bool zoneDetectable = false;
+    bool copyFileTimes = false;
+};
+
+// The decision table by time-zone mode (0 auto-full-time, 1 auto-imperfect-time, 2 fixed),
+// the copy-file-times wish and the features; a mode outside 0..2 gives the initial values.
+TimeHandling DecideTimeHandling(const ServerFeatures &features, uint32_t timeZoneMode,
+                                bool copyFileTime, int32_t fixedZoneMinutes);
+
+// The minutes limited to -720..720 (a zone offset, a stored zone or correction).
+int32_t ClampOffsetMinutes(int64_t minutes);
+
+// Listed time minus exact time in whole minutes (each truncated to its minute first): the zone
+// offset a probe file shows, before clamping.
+int64_t ProbeDifferenceMinutes(FileTime listingTime, FileTime exactTime);
+
+// No zone is more than 14 hours from UTC: a probe whose listed and exact times differ by more
+// than this has a bad listing time and is passed over.
+inline constexpr int64_t kMaxProbeDifferenceMinutes = 14 * 60;
+
+// The first file, in list order, whose listing time has seconds or minutes; when the directory
+// holds none, the first that its subdirectories yield (in order, depth first); else null.
+std::shared_ptr<ServerFileNode> FindZoneProbeFile(const ServerDirectoryNode &directory);
+
+// Every file FindZoneProbeFile could choose, in the same order, until visit returns true.
+// Returns whether a visit returned true.
+bool ForEachZoneProbeCandidate(
+    const ServerDirectoryNode &directory,
+    const std::function<bool(const std::shared_ptr<ServerFileNode> &)> &visit);
+
+// For every file of the subtree: effectiveTime = correction + (exactTime when known, else
+// listingTime - offset), in minutes as 100 ns units.
+void ApplyEffectiveTimes(ServerDirectoryNode &directory, int32_t offsetMinutes,
+                         int32_t correctionMinutes);
+
+// What opening the pool needs: the project's server settings, with the program's transfer mode
+// and proxy where the project says "program default".
+PoolSettings MakePoolSettings(const ProjectSettings &settings, const ProgramSettings &program);
+
+// Opens the pool with the project's settings (and the program's current defaults) and decides how
+// server times are read. Throws TaskFTPException: the session code of a failed opening (no detail),
+// 31 or 32 (the pool then stays open). The observer (may be null) sees the connecting step.
+std::shared_ptr<ServerTimeInfo>
+CheckServerTime(FTPSessionPool &pool, const ProjectSettings &settings, ProgressObserver *observer);
+
+// After a listing of the start directories: detects the zone when it is not known yet, fetches
+// the exact times still missing, and sets every effective time. Throws TaskFTPException.
+void ScheduleServerTimeFixups(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeInfo &info,
+                              const std::string &serverRoot,
+                              const std::vector<std::shared_ptr<ServerDirectoryNode>> &directories,
+                              ProgressObserver *observer);
+
+// Queues FileTimeTasks for every directory of the subtree that holds files without an exact
+// time. slotCount: the connections the queue can use, so the queries of one large directory
+// can be shared among them.
+void PushFileTimeTasks(ProgressObserver *observer, TaskQueue &queue, const std::string &serverRoot,
+                       const std::shared_ptr<ServerDirectoryNode> &directory, size_t slotCount);
+
+} // namespace mirsand

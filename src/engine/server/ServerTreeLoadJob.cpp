@@ -1,0 +1,48 @@
+#include "engine/server/ServerTreeLoadJob.h"
+
+#include "engine/server/ListDirectoryTask.h"
+#include "engine/server/ServerTime.h"
+#include "engine/tasks/PoolConnectionSource.h"
+#include "engine/tasks/TaskErrorTable.h"
+#include "engine/tasks/TaskException.h"
+#include "engine/tasks/TaskQueue.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace mirsand {
+
+ServerTreeLoadJob::ServerTreeLoadJob(
+    std::shared_ptr<FTPSessionPool> pool, std::shared_ptr<ServerTimeInfo> serverTimeInfo,
+    std::vector<std::shared_ptr<ServerDirectoryNode>> startDirectories,
+    std::shared_ptr<const SyncScope> scope, std::string serverRoot,
+    std::shared_ptr<ServerDirectoryNode> resultRoot, ProgressObserver *observer)
+    : pool_(std::move(pool))
+    , serverTimeInfo_(std::move(serverTimeInfo))
+    , startDirectories_(std::move(startDirectories))
+    , scope_(std::move(scope))
+    , serverRoot_(std::move(serverRoot))
+    , resultRoot_(std::move(resultRoot))
+    , observer_(observer)
+{
+    if (!pool_ || !serverTimeInfo_ || !scope_)
+        throw std::invalid_argument("ServerTreeLoadJob needs a pool, time information and a scope");
+}
+
+void ServerTreeLoadJob::Run()
+{
+    std::shared_ptr<ConnectionSource> source = MakePoolConnectionSource(pool_);
+    std::unique_ptr<TaskQueue> queue = MakeTaskQueue(source, nullptr);
+    // Copied once: a change of the record during the load does not reach its tasks.
+    const int32_t timeSource = serverTimeInfo_->timeSource;
+    const size_t slotCount = source->SlotCount();
+    for (const std::shared_ptr<ServerDirectoryNode> &directory : startDirectories_)
+        queue->Push(MakeListDirectoryTask(observer_, queue.get(), serverRoot_, directory,
+                                          timeSource, scope_, slotCount));
+    queue->Run();
+    if (resultRoot_ && !resultRoot_->listed)
+        throw TaskFTPException(kTaskErrorRootDirectoryNotAccessed);
+    ScheduleServerTimeFixups(pool_, *serverTimeInfo_, serverRoot_, startDirectories_, observer_);
+}
+
+} // namespace mirsand

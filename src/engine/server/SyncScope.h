@@ -1,0 +1,37 @@
+#pragma once
+
+// Which server directories a load lists: those whose effective mode is full or merge, those on
+// the way to a directory with such a mode of its own, and those holding a file with such a mode
+// of its own (so that the file is compared again after its first upload). The contents of a
+// directory under no-sync are otherwise left unread.
+//
+// Built from the project's sync modes when made; a change of the modes needs a new scope. The
+// project must not change while a load reads the scope.
+
+#include "engine/project/Project.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace mirsand {
+
+class SyncScope
+{
+public:
+    explicit SyncScope(std::shared_ptr<const Project> project);
+    virtual ~SyncScope() = default;
+
+    // Nothing for no-sync; otherwise the path and every path above it up to the root "".
+    void AddPath(std::string_view path, SyncMode mode);
+
+    // Whether the directory at this sync-mode path is listed.
+    virtual bool Includes(std::string_view path) const;
+
+private:
+    std::shared_ptr<const Project> project_;
+    std::unordered_set<std::string> paths_;
+};
+
+} // namespace mirsand

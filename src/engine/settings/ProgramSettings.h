@@ -1,0 +1,45 @@
+#pragma once
+
+// Program-wide settings: how dates and times are shown, and the transfer mode and proxy that a
+// project saying "default" takes. They live in the settings store under ProgramRegistryKey();
+// the windowed program writes them, both programs read them at start.
+
+#include "engine/settings/RegistryKey.h"
+
+#include <cstdint>
+#include <string>
+
+namespace mirsand {
+
+struct ProgramSettings
+{
+    uint32_t dateFormat = 0;   // id of a DateFormats row
+    uint32_t timeFormat = 0;   // id of a TimeFormats row
+    uint8_t transferMode = 0;  // 0 passive, 1 active
+    uint32_t proxyType = 0;    // 0 direct, 1 SOCKS5
+    std::string proxyHostName; // passes IsValidHostName
+    uint32_t proxyPort = 1080; // 1..65535
+    std::string proxyUserName;
+    std::string proxyPassword; // clear in memory, scrambled in the store
+
+    bool operator==(const ProgramSettings &) const = default;
+};
+
+// The process-wide record: the defaults until LoadProgramSettings runs. A copy, safe to take
+// from any thread.
+ProgramSettings CurrentProgramSettings();
+
+// Fills the process-wide record from the store (the defaults where a value is missing, of the
+// wrong type or out of range; an invalid host name reads as empty and a password that does not
+// unscramble as empty). Also takes the password scrambling constants from the store when it
+// names them ("PasswordSeedOffset", "PasswordTapMask"). Never writes.
+void LoadProgramSettings();
+void LoadProgramSettings(const RegistryKey &key);
+
+// Makes settings the process-wide record and stores them as one change. The direct proxy
+// removes the four proxy values. The record in memory is set even when storing fails; the
+// status says whether the store has them.
+SettingsStatus SaveProgramSettings(const ProgramSettings &settings);
+SettingsStatus SaveProgramSettings(const ProgramSettings &settings, const RegistryKey &key);
+
+} // namespace mirsand

@@ -1,0 +1,32 @@
+#include "engine/tasks/TaskException.h"
+
+#include "engine/tasks/TaskErrorTable.h"
+
+namespace mirsand {
+
+TaskFTPException::TaskFTPException(uint32_t taskCode, std::string_view serverDetail,
+                                   std::string_view localDetail)
+{
+    Init(taskCode, serverDetail, localDetail);
+}
+
+TaskFTPException TaskFTPException::FromSessionError(SessionErrorCode sessionCode,
+                                                    std::string_view serverDetail,
+                                                    std::string_view localDetail)
+{
+    return TaskFTPException(SessionToTaskError(sessionCode), serverDetail, localDetail);
+}
+
+void TaskFTPException::Init(uint32_t taskCode, std::string_view serverDetail,
+                            std::string_view localDetail)
+{
+    const TaskErrorEntry &entry = TaskErrorTable(taskCode);
+    code = taskCode;
+    detail.clear();
+    if (entry.keepServerDetail)
+        detail = serverDetail;
+    if (entry.keepLocalDetail)
+        detail = localDetail;
+}
+
+} // namespace mirsand

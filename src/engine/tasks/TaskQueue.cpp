@@ -1,0 +1,220 @@
+#include "engine/tasks/TaskQueue.h"
+
+#include "base/StopSignal.h"
+#include "engine/tasks/TaskErrorTable.h"
+#include "engine/tasks/TaskException.h"
+
+#include <stdexcept>
+
+namespace mirsand {
+
+namespace {
+
+// How often a dispatcher whose tasks wait for a connection lent elsewhere asks again. The
+// pool tells nobody when a slot comes free; the wait is on the stop signal, so a cancel ends it
+// at once.
+constexpr int32_t kConnectionPollMilliseconds = 100;
+
+std::exception_ptr InternalError()
+{
+    return std::make_exception_ptr(TaskFTPException(kTaskErrorInternal));
+}
+
+} // namespace
+
+TaskQueue::TaskQueue(std::shared_ptr<ConnectionSource> connectionSource,
+                     TaskQueueListener *queueListener)
+    : source(std::move(connectionSource))
+    , listener(queueListener)
+{
+    if (!source)
+        throw std::invalid_argument("TaskQueue needs a connection source");
+}
+
+TaskQueue::~TaskQueue()
+{
+    // Run ends every worker before it returns; this only covers a run left by an exception
+    // from outside the tasks.
+    std::unique_lock lock(mutex);
+    EndWorkers(lock);
+}
+
+std::unique_ptr<TaskQueue> MakeTaskQueue(std::shared_ptr<ConnectionSource> source,
+                                         TaskQueueListener *listener)
+{
+    return std::make_unique<TaskQueue>(std::move(source), listener);
+}
+
+void TaskQueue::Push(std::shared_ptr<Task> task)
+{
+    if (!task)
+        throw std::invalid_argument("TaskQueue::Push needs a task");
+    std::lock_guard lock(mutex);
+    pending.push_back(std::move(task));
+    taskPushed = true;
+    condition.notify_all();
+}
+
+void TaskQueue::Run()
+{
+    StopSignal &stop = source->UserStop();
+    std::unique_lock lock(mutex);
+    closing = false;
+    Dispatch();
+    for (;;) {
+        if (taskFinished || taskPushed) {
+            const bool finished = taskFinished;
+            taskFinished = false;
+            if (finished && listener) {
+                std::exception_ptr failure;
+                lock.unlock();
+                try {
+                    listener->OnTaskFinished();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                lock.lock();
+                // A failing listener ends the run like a failing task: workers still running
+                // are stopped and waited for before the failure leaves.
+                if (failure)
+                    KeepFirstError(failure);
+            }
+            Dispatch();
+            continue;
+        }
+        if (activeWorkers != 0) {
+            condition.wait(lock, [this] { return taskFinished || taskPushed; });
+            continue;
+        }
+        if (pending.empty() || firstError || stop.IsSet())
+            break;
+        // Tasks wait, nothing of ours runs, and every connection is lent elsewhere. Returning
+        // now would report success with work undone, so wait for a slot to come free, unless
+        // none ever can.
+        if (source->SlotCount() == 0) {
+            KeepFirstError(InternalError());
+            break;
+        }
+        lock.unlock();
+        stop.WaitFor(kConnectionPollMilliseconds);
+        lock.lock();
+        Dispatch();
+    }
+    EndWorkers(lock);
+    if (firstError)
+        std::rethrow_exception(firstError);
+    if (stop.IsSet())
+        throw TaskFTPException(kTaskErrorStoppedByUser);
+}
+
+void TaskQueue::Dispatch()
+{
+    StopSignal &stop = source->UserStop();
+    taskPushed = false;
+    while (!pending.empty() && !firstError && !stop.IsSet()) {
+        std::shared_ptr<WorkerContext> context;
+        try {
+            context = std::make_shared<WorkerContext>();
+            context->connection = source->Acquire();
+            // Room for one more thread now: a started thread must never be left unowned.
+            if (idleWorkers == 0)
+                workerThreads.reserve(workerThreads.size() + 1);
+        } catch (...) {
+            KeepFirstError(InternalError());
+            return;
+        }
+        // None free: a finishing worker returns one and the dispatcher comes back here.
+        if (!context->connection)
+            return;
+        context->task = std::move(pending.front());
+        pending.pop_front();
+        ++activeWorkers;
+        if (idleWorkers != 0) {
+            --idleWorkers;
+            handedOver.push_back(std::move(context));
+            workerCondition.notify_one();
+            continue;
+        }
+        try {
+            workerThreads.push_back(StartThread([this, context] { WorkerLoop(context); }));
+        } catch (...) {
+            // The task goes back unrun and the connection back to its source; the run ends
+            // with the internal error once the running workers are done.
+            pending.push_front(std::move(context->task));
+            context->connection.reset();
+            --activeWorkers;
+            KeepFirstError(InternalError());
+            return;
+        }
+    }
+}
+
+std::thread TaskQueue::StartThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+void TaskQueue::WorkerLoop(std::shared_ptr<WorkerContext> context)
+{
+    while (context)
+        context = RunWorkerTask(context);
+}
+
+std::shared_ptr<TaskQueue::WorkerContext>
+TaskQueue::RunWorkerTask(const std::shared_ptr<WorkerContext> &context)
+{
+    std::exception_ptr failure;
+    try {
+        context->connection->RunTask(*context->task);
+    } catch (const TaskException &) {
+        failure = std::current_exception();
+    } catch (...) {
+        // Anything else is a fault in the task; it must not end the process.
+        failure = InternalError();
+    }
+    std::unique_lock lock(mutex);
+    if (failure)
+        KeepFirstError(failure);
+    --activeWorkers;
+    // Returning the connection under the queue lock keeps the lock order queue -> pool and
+    // makes the slot free before the dispatcher can look for one.
+    context->connection.reset();
+    context->task.reset();
+    taskFinished = true;
+    // Idle from here on, in the same locked stretch as the wait below: the dispatcher counts on
+    // every idle worker taking what it hands over.
+    ++idleWorkers;
+    condition.notify_all();
+    workerCondition.wait(lock, [this] { return !handedOver.empty() || closing; });
+    // Every handed-over context counts as active, so the run never closes while one waits.
+    if (handedOver.empty())
+        return nullptr;
+    std::shared_ptr<WorkerContext> next = std::move(handedOver.front());
+    handedOver.pop_front();
+    return next;
+}
+
+void TaskQueue::KeepFirstError(std::exception_ptr error)
+{
+    if (!firstError)
+        firstError = std::move(error);
+    source->UserStop().Set();
+}
+
+void TaskQueue::EndWorkers(std::unique_lock<std::mutex> &lock)
+{
+    closing = true;
+    workerCondition.notify_all();
+    std::vector<std::thread> threads;
+    threads.swap(workerThreads);
+    idleWorkers = 0;
+    lock.unlock();
+    for (std::thread &thread : threads) {
+        if (thread.joinable())
+            thread.join();
+    }
+    threads.clear();
+    lock.lock();
+}
+
+} // namespace mirsand

@@ -1,0 +1,138 @@
+#include "engine/trees/LocalTreeLoader.h"
+
+#include "base/FileTime.h"
+#include "base/StopSignal.h"
+#include "engine/common/PathHelpers.h"
+#include "engine/tasks/TaskException.h"
+#include "ftp/ProgressObserver.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace mirsand {
+
+namespace {
+
+// Owns one open directory stream; closes it on every way out, exceptions included.
+class DirectoryStream
+{
+public:
+    explicit DirectoryStream(const std::string &path)
+        : stream(opendir(path.c_str()))
+    {}
+    ~DirectoryStream()
+    {
+        if (stream)
+            closedir(stream);
+    }
+    DirectoryStream(const DirectoryStream &) = delete;
+    DirectoryStream &operator=(const DirectoryStream &) = delete;
+
+    DIR *get() const { return stream; }
+
+private:
+    DIR *stream;
+};
+
+template<typename Node>
+void SortByName(std::vector<std::shared_ptr<Node>> &nodes)
+{
+    // std::string compares bytes as unsigned char: the same order on every file system and
+    // whatever the locale.
+    std::sort(nodes.begin(), nodes.end(),
+              [](const auto &a, const auto &b) { return a->name < b->name; });
+}
+
+} // namespace
+
+std::shared_ptr<LocalDirectoryNode> LocalTreeLoader::Load()
+{
+    auto root = MakeLocalDirectoryNode();
+    step.kind = ProgressStepKind::ListDirectory;
+    step.range = 100;
+    if (observer)
+        observer->OnStepBegin(step);
+    currentPath.clear();
+    LoadDirectory(rootPath, root);
+    if (observer)
+        observer->OnStepEnd(step);
+    return root;
+}
+
+void LocalTreeLoader::LoadDirectory(const std::string &path,
+                                    const std::shared_ptr<LocalDirectoryNode> &node)
+{
+    // The position runs round 0..99 once per hundred directories.
+    step.text = path;
+    step.position = (step.position + 1) % 100;
+    if (observer)
+        observer->OnStepProgress(step);
+
+    {
+        DirectoryStream directory(path);
+        if (!directory.get())
+            throw TaskLocalNoAccessDirectoryException(path);
+        const int directoryFd = dirfd(directory.get());
+        struct stat own = {};
+        if (fstat(directoryFd, &own) != 0)
+            throw TaskLocalNoAccessDirectoryException(path);
+        const DirectoryIdentity ownIdentity{own.st_dev, own.st_ino};
+        if (std::find(currentPath.begin(), currentPath.end(), ownIdentity) != currentPath.end())
+            return; // replaced by a link to an ancestor since its parent was read
+        currentPath.push_back(ownIdentity);
+
+        for (;;) {
+            if (stopSignal && stopSignal->IsSet())
+                throw TaskLocalStopRequestException();
+            errno = 0;
+            const dirent *entry = readdir(directory.get());
+            if (!entry) {
+                if (errno != 0)
+                    throw TaskLocalNoAccessDirectoryException(path);
+                break;
+            }
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            struct stat info = {};
+            if (fstatat(directoryFd, name, &info, 0) != 0) {
+                // Gone since readdir, a dangling link, or a loop of links: nothing to read.
+                if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                    continue;
+                throw TaskLocalNoAccessDirectoryException(path);
+            }
+            if (S_ISDIR(info.st_mode)) {
+                const DirectoryIdentity identity{info.st_dev, info.st_ino};
+                if (std::find(currentPath.begin(), currentPath.end(), identity) !=
+                    currentPath.end())
+                    continue; // a link back to a directory on the current path
+                auto child = MakeLocalDirectoryNode();
+                child->parent = node;
+                child->name = name;
+                node->subdirectories.push_back(std::move(child));
+            } else if (S_ISREG(info.st_mode)) {
+                auto file = MakeLocalFileNode();
+                file->parent = node;
+                file->name = name;
+                file->size = static_cast<uint64_t>(info.st_size);
+                file->writeTime = FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+                node->files.push_back(std::move(file));
+            }
+            // Anything else (FIFO, socket, device) would block or fail when read.
+        }
+        SortByName(node->subdirectories);
+        SortByName(node->files);
+    }
+
+    // Only now descend: the stream above is closed, so one stream is open at a time.
+    for (const auto &child : node->subdirectories)
+        LoadDirectory(JoinPath(path, child->name), child);
+    currentPath.pop_back();
+}
+
+} // namespace mirsand

@@ -1,0 +1,88 @@
+#pragma once
+
+// The two loaded trees: the local tree (read from the disk) and the server tree (read from the
+// FTP server). Directories own their children through shared pointers; every child points back
+// to its directory weakly, so a subtree dropped by its owner frees itself. Children keep the
+// order in which they were added; nothing here sorts them. A root has no parent and an empty
+// name.
+//
+// Names are kept exactly as they were listed: local names are the file system's bytes (not
+// necessarily valid UTF-8), server names are program text.
+
+#include "base/FileTime.h"
+#include "ftp/ListEntry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mirsand {
+
+struct LocalDirectoryNode;
+struct LocalFileNode;
+struct ServerDirectoryNode;
+struct ServerFileNode;
+
+// What a local directory and a local file have in common: enough to walk up to the root and
+// build a path, and what the comparison tree hands out as its local item.
+struct LocalTreeItem
+{
+    std::weak_ptr<LocalDirectoryNode> parent;
+    std::string name;
+};
+
+struct ServerTreeItem
+{
+    std::weak_ptr<ServerDirectoryNode> parent;
+    std::string name;
+};
+
+// kUnknownSize (all bits set): the size of a node before anything was read (ftp/ListEntry.h).
+
+struct LocalDirectoryNode : LocalTreeItem
+{
+    std::vector<std::shared_ptr<LocalDirectoryNode>> subdirectories;
+    std::vector<std::shared_ptr<LocalFileNode>> files;
+};
+
+struct LocalFileNode : LocalTreeItem
+{
+    uint64_t size = kUnknownSize;
+    FileTime writeTime = 0; // last write, UTC
+};
+
+struct ServerDirectoryNode : ServerTreeItem
+{
+    bool isLink = false;        // the listing entry was a link
+    bool notAccessible = false; // could not be entered, or a file time in it could not be read
+    bool listed = false;        // the contents were read; otherwise the children are unknown
+    std::vector<std::shared_ptr<ServerDirectoryNode>> subdirectories;
+    std::vector<std::shared_ptr<ServerFileNode>> files;
+};
+
+struct ServerFileNode : ServerTreeItem
+{
+    uint64_t size = kUnknownSize;
+    FileTime effectiveTime = 0; // the time compared with local times
+    FileTime exactTime = 0;     // UTC from MLSD or MDTM; 0 when unknown
+    FileTime listingTime = 0;   // as the listing gave it, on the server's own clock
+    int32_t timePrecision = 2;  // of listingTime: 0 seconds, 1 minutes, 2 date only
+};
+
+std::shared_ptr<LocalDirectoryNode> MakeLocalDirectoryNode();
+std::shared_ptr<LocalFileNode> MakeLocalFileNode();
+std::shared_ptr<ServerDirectoryNode> MakeServerDirectoryNode();
+std::shared_ptr<ServerFileNode> MakeServerFileNode();
+
+// Make a child with its parent and name set and append it to the directory's list.
+std::shared_ptr<LocalDirectoryNode>
+AddSubdirectory(const std::shared_ptr<LocalDirectoryNode> &directory, std::string name);
+std::shared_ptr<LocalFileNode> AddFile(const std::shared_ptr<LocalDirectoryNode> &directory,
+                                       std::string name);
+std::shared_ptr<ServerDirectoryNode>
+AddSubdirectory(const std::shared_ptr<ServerDirectoryNode> &directory, std::string name);
+std::shared_ptr<ServerFileNode> AddFile(const std::shared_ptr<ServerDirectoryNode> &directory,
+                                        std::string name);
+
+} // namespace mirsand

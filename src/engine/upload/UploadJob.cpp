@@ -1,0 +1,422 @@
+#include "engine/upload/UploadJob.h"
+
+#include "engine/server/ServerTime.h"
+#include "engine/tasks/PoolConnectionSource.h"
+#include "engine/tasks/TaskErrorTable.h"
+#include "engine/tasks/TaskException.h"
+#include "engine/upload/UploadTasks.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace mirsand {
+
+namespace {
+
+bool TakesPart(const PlanItem &item)
+{
+    return item.included && !item.skip;
+}
+
+ModelAction ActionOf(const PlanItem &item)
+{
+    return item.modelNode->action;
+}
+
+[[noreturn]] void ServerContentChanged()
+{
+    throw TaskFTPException(kTaskErrorServerContentChanged);
+}
+
+} // namespace
+
+// Runs one of the task kinds and, when it succeeded, tells the job which item finished: the
+// queue's listener hears only that something finished, and walking the plan to find out what
+// would cost the whole plan per task.
+class UploadJob::ReportingTask : public UploadTask
+{
+public:
+    ReportingTask(UploadJob &owner, std::shared_ptr<UploadTask> task, FinishedItem item)
+        : job(owner)
+        , inner(std::move(task))
+        , finishedItem(item)
+    {}
+
+    void ExecuteOn(ServerOperations &server) override
+    {
+        inner->ExecuteOn(server);
+        job.NoteFinished(finishedItem);
+    }
+
+private:
+    UploadJob &job; // outlives its queue and so every task
+    std::shared_ptr<UploadTask> inner;
+    FinishedItem finishedItem;
+};
+
+UploadJob::UploadJob(std::shared_ptr<FTPSessionPool> pool, std::shared_ptr<ServerTimeInfo> timeInfo,
+                     std::string server, std::string local, std::shared_ptr<DirectoryPlanItem> root,
+                     ProgressObserver *observer, bool updateTree)
+    : UploadJob(MakePoolConnectionSource(pool), nullptr, std::move(timeInfo), std::move(server),
+                std::move(local), std::move(root), observer, updateTree)
+{
+    completeServerTimes = [this, pool](const std::shared_ptr<ServerDirectoryNode> &directory) {
+        ScheduleServerTimeFixups(pool, *serverTimeInfo, serverRoot, {directory}, progressObserver);
+    };
+}
+
+UploadJob::UploadJob(std::shared_ptr<ConnectionSource> connectionSource,
+                     ServerTimeCompletion completion, std::shared_ptr<ServerTimeInfo> timeInfo,
+                     std::string server, std::string local, std::shared_ptr<DirectoryPlanItem> root,
+                     ProgressObserver *observer, bool updateTree)
+    : source(std::move(connectionSource))
+    , completeServerTimes(std::move(completion))
+    , serverTimeInfo(std::move(timeInfo))
+    , serverRoot(std::move(server))
+    , localRoot(std::move(local))
+    , planRoot(std::move(root))
+    , updateServerTree(updateTree)
+    , progressObserver(observer)
+{
+    if (!source || !serverTimeInfo)
+        throw std::invalid_argument("an upload job needs a connection source and time information");
+}
+
+UploadJob::~UploadJob() = default;
+
+void UploadJob::Run()
+{
+    if (queue)
+        throw std::logic_error("an upload job runs once");
+    queue = MakeTaskQueue(source, this);
+    if (!planRoot)
+        return;
+    if (updateServerTree)
+        CountChildTasks(*planRoot);
+    uint32_t walkEnd = 0;
+    RecordDirectories(planRoot, kNoDirectory, walkEnd);
+
+    StartDeletions(0);
+    if (openDeletions == 0) {
+        creating = true;
+        StartCreations(0);
+    }
+    queue->Run();
+    // Every deletion was queued and finished, or the run would have failed; anything else is
+    // a fault here, and must not pass for a completed upload.
+    if (openDeletions != 0 || !creating)
+        throw TaskFTPException(kTaskErrorInternal);
+
+    if (!updateServerTree)
+        return;
+    const std::shared_ptr<ServerDirectoryNode> serverDirectory =
+        planRoot->DirectoryNode()->serverDirectory;
+    // The top of every plan exists on the server, so its comparison node has a server side.
+    if (!serverDirectory)
+        throw TaskFTPException(kTaskErrorInternal);
+    ReconcileServerTree(*planRoot, serverDirectory);
+    if (completeServerTimes)
+        completeServerTimes(serverDirectory);
+}
+
+uint32_t UploadJob::RecordDirectories(const std::shared_ptr<DirectoryPlanItem> &item,
+                                      uint32_t parent, uint32_t &walkEnd)
+{
+    const auto index = static_cast<uint32_t>(directories.size());
+    directories.push_back({});
+    directories[index].item = item;
+    directories[index].parent = parent;
+    for (const std::shared_ptr<DirectoryPlanItem> &subdirectory : item->subdirectories)
+        RecordDirectories(subdirectory, index, walkEnd);
+    DirectoryRecord &record = directories[index];
+    record.end = static_cast<uint32_t>(directories.size());
+    record.walkEnd = walkEnd++;
+    // The root of the plan is never removed.
+    record.removed =
+        parent != kNoDirectory && TakesPart(*item) && ActionOf(*item) == ModelAction::Delete;
+    return index;
+}
+
+void UploadJob::CountChildTasks(DirectoryPlanItem &item)
+{
+    // A directory that goes away with its contents is not listed again.
+    const bool removed =
+        TakesPart(item) && ActionOf(item) == ModelAction::Delete && item.parent.lock() != nullptr;
+    if (!removed) {
+        for (const std::shared_ptr<DirectoryPlanItem> &subdirectory : item.subdirectories) {
+            // Subdirectories with a task of their own (MKD or RMD).
+            if (TakesPart(*subdirectory) && ActionOf(*subdirectory) != ModelAction::Upload)
+                ++item.childTaskCount;
+        }
+        for (const std::shared_ptr<FilePlanItem> &file : item.files) {
+            if (TakesPart(*file))
+                ++item.childTaskCount;
+        }
+    }
+    for (const std::shared_ptr<DirectoryPlanItem> &subdirectory : item.subdirectories)
+        CountChildTasks(*subdirectory);
+}
+
+void UploadJob::StartDeletions(uint32_t directory)
+{
+    // Depth first: whatever is below a child is queued before the child itself may go.
+    for (uint32_t child = directory + 1; child < directories[directory].end;
+         child = directories[child].end) {
+        StartDeletions(child);
+        if (directories[child].removed) {
+            ++directories[directory].openBelow;
+            ++openDeletions;
+            if (directories[child].openBelow == 0)
+                PushRemoval(child);
+        } else if (directories[child].openBelow != 0) {
+            ++directories[directory].openBelow;
+        }
+    }
+    for (const std::shared_ptr<FilePlanItem> &file : directories[directory].item->files) {
+        if (!TakesPart(*file) || ActionOf(*file) != ModelAction::Delete)
+            continue;
+        ++directories[directory].openBelow;
+        ++openDeletions;
+        file->state.store(PlanItemState::Queued);
+        queue->Push(std::make_shared<ReportingTask>(
+            *this, MakeDeleteServerFileTask(progressObserver, serverRoot, file),
+            FinishedItem{FinishedKind::FileDeleted, directory}));
+    }
+}
+
+void UploadJob::StartCreations(uint32_t directory)
+{
+    for (uint32_t child = directory + 1; child < directories[directory].end;
+         child = directories[child].end) {
+        const std::shared_ptr<DirectoryPlanItem> &item = directories[child].item;
+        const ModelAction action = ActionOf(*item);
+        if (action == ModelAction::Create) {
+            // Entered once its MKD has finished; never when it does not take part.
+            if (TakesPart(*item) && item->state.load() == PlanItemState::Pending) {
+                item->state.store(PlanItemState::Queued);
+                queue->Push(std::make_shared<ReportingTask>(
+                    *this, MakeMakeServerDirectoryTask(progressObserver, serverRoot, item),
+                    FinishedItem{FinishedKind::DirectoryMade, child}));
+            }
+        } else if (action != ModelAction::Delete) {
+            // A directory to delete holds nothing but deletions, all finished by now.
+            StartCreations(child);
+        }
+    }
+    const bool copyFileTimes = serverTimeInfo->copyFileTimes;
+    const int32_t timeCorrection = serverTimeInfo->timeCorrection;
+    for (const std::shared_ptr<FilePlanItem> &file : directories[directory].item->files) {
+        const ModelAction action = ActionOf(*file);
+        if (!TakesPart(*file) || (action != ModelAction::Create && action != ModelAction::Upload) ||
+            file->state.load() != PlanItemState::Pending)
+            continue;
+        file->state.store(PlanItemState::Queued);
+        queue->Push(std::make_shared<ReportingTask>(
+            *this,
+            MakeUploadFileTask(progressObserver, serverRoot, localRoot, file, copyFileTimes,
+                               timeCorrection),
+            FinishedItem{FinishedKind::FileUploaded, directory}));
+    }
+}
+
+void UploadJob::PushRemoval(uint32_t directory)
+{
+    const std::shared_ptr<DirectoryPlanItem> &item = directories[directory].item;
+    if (item->state.load() != PlanItemState::Pending)
+        return;
+    item->state.store(PlanItemState::Queued);
+    queue->Push(std::make_shared<ReportingTask>(
+        *this, MakeRemoveServerDirectoryTask(progressObserver, serverRoot, item),
+        FinishedItem{FinishedKind::DirectoryRemoved, directory}));
+}
+
+void UploadJob::PushCompletionWhenDue(uint32_t directory)
+{
+    DirectoryPlanItem &item = *directories[directory].item;
+    if (item.childTaskCount == 0 || item.completionQueued ||
+        item.finishedChildTasks.load() != item.childTaskCount)
+        return;
+    item.completionQueued = true;
+    queue->Push(MakeFinishDirectoryTask(progressObserver, serverRoot, directories[directory].item,
+                                        serverTimeInfo->timeSource));
+}
+
+void UploadJob::NoteFinished(FinishedItem item)
+{
+    std::lock_guard lock(finishedMutex);
+    finished.push_back(item);
+}
+
+void UploadJob::OnTaskFinished()
+{
+    std::vector<FinishedItem> reports;
+    {
+        std::lock_guard lock(finishedMutex);
+        reports.swap(finished);
+    }
+
+    // What became possible, keyed by its place in the deletion walk: a directory's completion
+    // comes right after everything below it, its removal right after its completion.
+    std::vector<std::pair<uint64_t, uint32_t>> due;
+    std::vector<uint32_t> made;
+    const auto completionKey = [this](uint32_t directory) {
+        return uint64_t{directories[directory].walkEnd} * 2;
+    };
+    for (const FinishedItem &report : reports) {
+        const uint32_t parent =
+            report.kind == FinishedKind::FileDeleted || report.kind == FinishedKind::FileUploaded
+                ? report.directory
+                : directories[report.directory].parent;
+        if (report.kind == FinishedKind::FileDeleted ||
+            report.kind == FinishedKind::DirectoryRemoved) {
+            --openDeletions;
+            // Close the deletion in its directory, and further up where a directory has
+            // nothing open below it any more.
+            for (uint32_t directory = parent; directory != kNoDirectory;
+                 directory = directories[directory].parent) {
+                DirectoryRecord &record = directories[directory];
+                if (--record.openBelow != 0)
+                    break;
+                if (record.removed) {
+                    due.emplace_back(completionKey(directory) + 1, directory);
+                    break;
+                }
+            }
+        } else if (report.kind == FinishedKind::DirectoryMade) {
+            made.push_back(report.directory);
+        }
+        if (updateServerTree && parent != kNoDirectory)
+            due.emplace_back(completionKey(parent), parent);
+    }
+
+    std::sort(due.begin(), due.end());
+    for (const auto &[key, directory] : due) {
+        if (key % 2 != 0)
+            PushRemoval(directory);
+        else
+            PushCompletionWhenDue(directory);
+    }
+    if (!creating) {
+        if (openDeletions == 0) {
+            creating = true;
+            StartCreations(0);
+        }
+        return;
+    }
+    // Directories entered in the order of the creation walk: one subtree after the other.
+    std::sort(made.begin(), made.end());
+    for (const uint32_t directory : made)
+        StartCreations(directory);
+}
+
+void UploadJob::ReconcileServerTree(DirectoryPlanItem &item,
+                                    const std::shared_ptr<ServerDirectoryNode> &directory)
+{
+    directory->listed = true;
+    const DirectoryModelNode &modelNode = *item.DirectoryNode();
+    if (item.childTaskCount == 0) {
+        // Nothing was listed again here: the known contents stand, and directories below that
+        // exist on the server may have been.
+        if (modelNode.serverDirectory) {
+            for (const std::shared_ptr<DirectoryPlanItem> &child : item.subdirectories) {
+                if (const auto &childDirectory = child->DirectoryNode()->serverDirectory)
+                    ReconcileServerTree(*child, childDirectory);
+            }
+        }
+        return;
+    }
+
+    // Files: the fresh listing must hold exactly the files known before, plus the uploaded
+    // ones, less the deleted ones.
+    std::unordered_set<std::string> expected;
+    for (const std::shared_ptr<ServerFileNode> &file : directory->files)
+        expected.insert(file->name);
+    for (const std::shared_ptr<FilePlanItem> &file : item.files) {
+        if (!TakesPart(*file))
+            continue;
+        const ModelAction action = ActionOf(*file);
+        if (action == ModelAction::Create || action == ModelAction::Upload)
+            expected.insert(file->modelNode->serverName);
+        else if (action == ModelAction::Delete)
+            expected.erase(file->modelNode->serverName);
+    }
+    directory->files.clear();
+    for (const std::shared_ptr<ServerFileNode> &file : item.serverListings.files) {
+        file->parent = directory;
+        directory->files.push_back(file);
+        if (expected.erase(file->name) == 0)
+            ServerContentChanged();
+    }
+    if (!expected.empty())
+        ServerContentChanged();
+
+    // Directories: old ones keep their subtrees, new ones come from the fresh listing.
+    std::unordered_map<std::string, std::shared_ptr<ServerDirectoryNode>> old;
+    for (std::shared_ptr<ServerDirectoryNode> &subdirectory : directory->subdirectories)
+        old.emplace(subdirectory->name, std::move(subdirectory));
+    directory->subdirectories.clear();
+    const auto &freshList = item.serverListings.directories;
+    std::unordered_map<std::string, size_t> fresh; // name -> place in the fresh listing
+    for (size_t i = 0; i < freshList.size(); ++i)
+        fresh.emplace(freshList[i]->name, i);
+    std::vector<bool> freshTaken(freshList.size(), false);
+
+    const auto adoptOld = [&](DirectoryPlanItem *child, const std::string &name,
+                              size_t freshIndex) {
+        const auto known = old.find(name);
+        if (known->second->isLink != freshList[freshIndex]->isLink)
+            ServerContentChanged();
+        std::shared_ptr<ServerDirectoryNode> node = std::move(known->second);
+        old.erase(known);
+        freshTaken[freshIndex] = true;
+        directory->subdirectories.push_back(node);
+        if (child)
+            ReconcileServerTree(*child, node);
+    };
+
+    for (const std::shared_ptr<DirectoryPlanItem> &child : item.subdirectories) {
+        const std::string &name = child->modelNode->serverName;
+        const bool inOld = old.count(name) != 0;
+        const auto freshPlace = fresh.find(name);
+        const bool inFresh = freshPlace != fresh.end() && !freshTaken[freshPlace->second];
+        const ModelAction action = ActionOf(*child);
+        if (!TakesPart(*child)) {
+            if (inOld != inFresh)
+                ServerContentChanged();
+            if (inOld)
+                adoptOld(child.get(), name, freshPlace->second);
+        } else if (!inOld) {
+            if (action != ModelAction::Create || !inFresh)
+                ServerContentChanged();
+            const std::shared_ptr<ServerDirectoryNode> &node = freshList[freshPlace->second];
+            freshTaken[freshPlace->second] = true;
+            node->parent = directory;
+            directory->subdirectories.push_back(node);
+            ReconcileServerTree(*child, node);
+        } else if (!inFresh) {
+            if (action != ModelAction::Delete)
+                ServerContentChanged();
+            old.erase(name);
+        } else {
+            // Still there: a directory the run removed must not be.
+            if (action == ModelAction::Delete)
+                ServerContentChanged();
+            adoptOld(child.get(), name, freshPlace->second);
+        }
+    }
+    // Directories the plan says nothing about must be the ones known before.
+    for (size_t i = 0; i < freshList.size(); ++i) {
+        if (freshTaken[i])
+            continue;
+        if (old.count(freshList[i]->name) == 0)
+            ServerContentChanged();
+        adoptOld(nullptr, freshList[i]->name, i);
+    }
+    if (!old.empty())
+        ServerContentChanged();
+}
+
+} // namespace mirsand

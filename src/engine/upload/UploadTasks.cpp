@@ -1,0 +1,256 @@
+#include "engine/upload/UploadTasks.h"
+
+#include "engine/common/PathHelpers.h"
+#include "engine/server/FileTimeTask.h"
+#include "engine/server/ListDirectoryTask.h"
+#include "engine/server/ServerTimeInfo.h"
+#include "engine/tasks/ServerOperations.h"
+#include "engine/tasks/TaskException.h"
+#include "engine/trees/TreeNodes.h"
+#include "ftp/FTPException.h"
+#include "ftp/LocalFileReader.h"
+#include "ftp/ProgressObserver.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace mirsand {
+
+namespace {
+
+template<typename Item>
+std::shared_ptr<Item> Checked(std::shared_ptr<Item> item)
+{
+    if (!item || !item->modelNode)
+        throw std::invalid_argument("an upload task needs a plan item with its comparison node");
+    return item;
+}
+
+// The item is done; its directory learns that one more of the child tasks it waits for has
+// finished (only a directory that waits for its children counts them).
+void FinishItem(PlanItem &item)
+{
+    item.state.exchange(PlanItemState::Done);
+    if (const std::shared_ptr<DirectoryPlanItem> parent = item.parent.lock()) {
+        if (parent->childTaskCount != 0)
+            parent->finishedChildTasks.fetch_add(1);
+    }
+}
+
+} // namespace
+
+std::string ServerPathOfPlanItem(const std::string &serverRoot, const PlanItem &item)
+{
+    return JoinServerPath(serverRoot, ServerPathOfModelNode(*item.modelNode));
+}
+
+std::string LocalPathOfPlanItem(const std::string &localRoot, const PlanItem &item)
+{
+    return JoinPath(localRoot, LocalPathOfModelNode(*item.modelNode));
+}
+
+FileTime CopiedFileTime(FileTime localTime, int32_t timeCorrection)
+{
+    const int64_t correction = int64_t{timeCorrection} * int64_t(kFileTimeUnitsPerMinute);
+    if (correction > 0 && localTime < static_cast<uint64_t>(correction))
+        return 0;
+    return localTime - static_cast<uint64_t>(correction);
+}
+
+void UploadTask::Execute(FTPConnection &connection)
+{
+    FTPConnectionOperations server(connection);
+    ExecuteOn(server);
+}
+
+ServerItemCommandTask::ServerItemCommandTask(ProgressObserver *observer, std::string root,
+                                             std::shared_ptr<PlanItem> planItem,
+                                             ProgressStepKind kind)
+    : progressObserver(observer)
+    , serverRoot(std::move(root))
+    , item(Checked(std::move(planItem)))
+    , stepKind(kind)
+{}
+
+void ServerItemCommandTask::ExecuteOn(ServerOperations &server)
+{
+    ProgressStep step;
+    step.kind = stepKind;
+    step.text = ServerPathOfPlanItem(serverRoot, *item);
+    if (progressObserver)
+        progressObserver->OnStepBegin(step);
+    try {
+        SendCommand(server, step.text);
+    } catch (const FTPException &failure) {
+        throw TaskFTPException::FromSessionError(failure.Code(), step.text, {});
+    }
+    FinishItem(*item);
+    if (progressObserver)
+        progressObserver->OnStepEnd(step);
+}
+
+RemoveServerDirectoryTask::RemoveServerDirectoryTask(ProgressObserver *observer, std::string root,
+                                                     std::shared_ptr<DirectoryPlanItem> planItem)
+    : ServerItemCommandTask(observer, std::move(root), std::move(planItem),
+                            ProgressStepKind::RemoveDirectory)
+{}
+
+void RemoveServerDirectoryTask::SendCommand(ServerOperations &server, const std::string &path)
+{
+    server.RemoveDirectory(path);
+}
+
+DeleteServerFileTask::DeleteServerFileTask(ProgressObserver *observer, std::string root,
+                                           std::shared_ptr<FilePlanItem> planItem)
+    : ServerItemCommandTask(observer, std::move(root), std::move(planItem),
+                            ProgressStepKind::DeleteFile)
+{}
+
+void DeleteServerFileTask::SendCommand(ServerOperations &server, const std::string &path)
+{
+    server.DeleteFile(path);
+}
+
+MakeServerDirectoryTask::MakeServerDirectoryTask(ProgressObserver *observer, std::string root,
+                                                 std::shared_ptr<DirectoryPlanItem> planItem)
+    : ServerItemCommandTask(observer, std::move(root), std::move(planItem),
+                            ProgressStepKind::MakeDirectory)
+{}
+
+void MakeServerDirectoryTask::SendCommand(ServerOperations &server, const std::string &path)
+{
+    server.MakeDirectory(path);
+}
+
+UploadFileTask::UploadFileTask(ProgressObserver *observer, std::string root, std::string local,
+                               std::shared_ptr<FilePlanItem> planItem, bool copyTimes,
+                               int32_t correction)
+    : progressObserver(observer)
+    , serverRoot(std::move(root))
+    , localRoot(std::move(local))
+    , item(Checked(std::move(planItem)))
+    , copyFileTimes(copyTimes)
+    , timeCorrection(correction)
+{}
+
+void UploadFileTask::ExecuteOn(ServerOperations &server)
+{
+    const std::string localPath = LocalPathOfPlanItem(localRoot, *item);
+    const std::string serverPath = ServerPathOfPlanItem(serverRoot, *item);
+    ProgressStep step;
+    step.kind = ProgressStepKind::UploadFile;
+    step.text = serverPath;
+    if (progressObserver)
+        progressObserver->OnStepBegin(step);
+    try {
+        LocalFileReader reader(localPath, &step, progressObserver);
+        reader.Open();
+        server.UploadFile(serverPath, reader);
+        if (copyFileTimes)
+            server.SetFileTime(CopiedFileTime(reader.LastWriteTime(), timeCorrection), serverPath);
+    } catch (const FTPException &failure) {
+        // The table entry of the code decides: server errors show the server path, local
+        // read errors the local path.
+        throw TaskFTPException::FromSessionError(failure.Code(), serverPath, localPath);
+    }
+    FinishItem(*item);
+    if (progressObserver)
+        progressObserver->OnStepEnd(step);
+}
+
+FinishDirectoryTask::FinishDirectoryTask(ProgressObserver *observer, std::string root,
+                                         std::shared_ptr<DirectoryPlanItem> planItem,
+                                         int32_t source)
+    : progressObserver(observer)
+    , serverRoot(std::move(root))
+    , item(Checked(std::move(planItem)))
+    , timeSource(source)
+{}
+
+void FinishDirectoryTask::ExecuteOn(ServerOperations &server)
+{
+    const std::string path = ServerPathOfPlanItem(serverRoot, *item);
+    ProgressStep step;
+    step.kind = ProgressStepKind::ListDirectory;
+    step.text = path;
+    if (progressObserver)
+        progressObserver->OnStepBegin(step);
+
+    SharedListEntryList entries;
+    try {
+        // A directory that can no longer be entered is a failure here: the run just worked in
+        // it, so the server changed under it.
+        entries = timeSource == kTimeSourceMlsd ? server.ListDirectoryMlsd(path)
+                                                : server.ListDirectory(path);
+    } catch (const FTPException &failure) {
+        throw TaskFTPException::FromSessionError(failure.Code(), path, {});
+    }
+
+    DirectoryPlanItem::ServerListings &listings = item->serverListings;
+    listings.directories.clear();
+    listings.files.clear();
+    const int32_t threshold = TimeQueryThreshold(timeSource);
+    std::vector<std::shared_ptr<ServerFileNode>> coarse;
+    // The new nodes get their parent when the job adopts them into the server tree.
+    for (ListEntry &entry : *entries) {
+        if (entry.directory) {
+            auto directory = MakeServerDirectoryNode();
+            directory->name = std::move(entry.name);
+            directory->isLink = entry.link;
+            listings.directories.push_back(std::move(directory));
+            continue;
+        }
+        auto file = MakeServerFileNode();
+        file->name = std::move(entry.name);
+        SetFileFromListEntry(*file, entry, timeSource);
+        if (file->timePrecision > threshold)
+            coarse.push_back(file);
+        listings.files.push_back(std::move(file));
+    }
+
+    step.range = static_cast<uint32_t>(coarse.size());
+    if (auto failure = QueryExactTimes(server, progressObserver, step, path, coarse))
+        throw TaskFTPException::FromSessionError(failure->code, path, {});
+    if (progressObserver)
+        progressObserver->OnStepEnd(step);
+}
+
+std::shared_ptr<RemoveServerDirectoryTask>
+MakeRemoveServerDirectoryTask(ProgressObserver *observer, const std::string &serverRoot,
+                              const std::shared_ptr<DirectoryPlanItem> &item)
+{
+    return std::make_shared<RemoveServerDirectoryTask>(observer, serverRoot, item);
+}
+
+std::shared_ptr<DeleteServerFileTask>
+MakeDeleteServerFileTask(ProgressObserver *observer, const std::string &serverRoot,
+                         const std::shared_ptr<FilePlanItem> &item)
+{
+    return std::make_shared<DeleteServerFileTask>(observer, serverRoot, item);
+}
+
+std::shared_ptr<MakeServerDirectoryTask>
+MakeMakeServerDirectoryTask(ProgressObserver *observer, const std::string &serverRoot,
+                            const std::shared_ptr<DirectoryPlanItem> &item)
+{
+    return std::make_shared<MakeServerDirectoryTask>(observer, serverRoot, item);
+}
+
+std::shared_ptr<UploadFileTask> MakeUploadFileTask(ProgressObserver *observer,
+                                                   const std::string &serverRoot,
+                                                   const std::string &localRoot,
+                                                   const std::shared_ptr<FilePlanItem> &item,
+                                                   bool copyFileTimes, int32_t timeCorrection)
+{
+    return std::make_shared<UploadFileTask>(observer, serverRoot, localRoot, item, copyFileTimes,
+                                            timeCorrection);
+}
+
+std::shared_ptr<FinishDirectoryTask>
+MakeFinishDirectoryTask(ProgressObserver *observer, const std::string &serverRoot,
+                        const std::shared_ptr<DirectoryPlanItem> &item, int32_t timeSource)
+{
+    return std::make_shared<FinishDirectoryTask>(observer, serverRoot, item, timeSource);
+}
+
+} // namespace mirsand
