@@ -14,6 +14,7 @@ packages=(
     vsftpd dante-server microsocks
     libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3
     lftp rclone time bc
+    qt6-base-dev libqt6svg6 fonts-dejavu-core
 )
 # proftpd and pure-ftpd conflict with vsftpd as packages: they are unpacked instead.
 unpacked=(proftpd-core proftpd-mod-crypto pure-ftpd)

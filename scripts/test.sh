@@ -20,6 +20,8 @@ build() { # build folder, sanitizer
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# The windowed program's tests: leaks only inside Qt, fontconfig and GLib are suppressed.
+export LSAN_OPTIONS=suppressions=$repo/tests/lsan-suppressions.txt
 
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT

@@ -1,0 +1,115 @@
+// The main of every Qt Test program: test_ui_<area> [ClassName] [Qt Test options]. Without a
+// class name every registered class runs.
+
+#include "support/qt/QtTestSupport.h"
+#include "support/qt/TestSeams.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+
+namespace mirsand::test {
+
+std::map<std::string, QtTestFactory> &RegisteredQtTests()
+{
+    static std::map<std::string, QtTestFactory> tests;
+    return tests;
+}
+
+TestSeams &Seams()
+{
+    static TestSeams seams;
+    return seams;
+}
+
+namespace {
+
+// A fresh home with its XDG folders, so no test reads or writes the user's settings, and the
+// runtime folder (where running instances listen for each other) is private to this process.
+// Runs before anything reads the settings store, which takes its folder once.
+std::string MakeTestHome()
+{
+    std::string pattern = (std::getenv("TMPDIR") && *std::getenv("TMPDIR"))
+                              ? std::string(std::getenv("TMPDIR"))
+                              : std::string("/tmp");
+    pattern += "/mirsand-uitest-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    const std::string home = pattern; // mode 0700
+    const std::pair<const char *, const char *> folders[] = {
+        {"XDG_CONFIG_HOME", "/config"},  {"XDG_DATA_HOME", "/data"},
+        {"XDG_CACHE_HOME", "/cache"},    {"XDG_STATE_HOME", "/state"},
+        {"XDG_RUNTIME_DIR", "/runtime"},
+    };
+    setenv("HOME", home.c_str(), 1);
+    for (const auto &[variable, folder] : folders) {
+        const std::string path = home + folder;
+        if (!QDir().mkpath(QString::fromStdString(path)) ||
+            !QFile::setPermissions(QString::fromStdString(path),
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            std::fprintf(stderr, "cannot make %s\n", path.c_str());
+            std::exit(2);
+        }
+        setenv(variable, path.c_str(), 1);
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Real instances started by a test must not reach the network's update service.
+    unsetenv("MIRSAND_UPDATE_ENDPOINT");
+    return home;
+}
+
+} // namespace
+} // namespace mirsand::test
+
+int main(int argc, char **argv)
+{
+    using namespace mirsand::test;
+    const std::string home = MakeTestHome();
+    int status = 0;
+    {
+        QApplication application(argc, argv);
+        application.setAttribute(Qt::AA_Use96Dpi, true);
+        QApplication::setApplicationName("Mirsand");
+        QApplication::setOrganizationName("Corvame");
+
+        TestSeams &seams = Seams();
+        mirsand::SetMessageBoxes(&seams.messageBoxes);
+        mirsand::SetFilePickers(&seams.filePickers);
+        mirsand::SetUrlOpener(&seams.urlOpener);
+        mirsand::SetUpdateEndpoint(&seams.updateEndpoint);
+
+        QStringList arguments = QApplication::arguments();
+        QString only;
+        if (arguments.size() > 1 && !arguments.at(1).startsWith('-')) {
+            only = arguments.takeAt(1);
+            if (!RegisteredQtTests().count(only.toStdString())) {
+                std::fprintf(stderr, "no test class %s\n", qPrintable(only));
+                status = 2;
+            }
+        }
+        for (const auto &[name, factory] : RegisteredQtTests()) {
+            if (status == 2 || (!only.isEmpty() && only.toStdString() != name)) {
+                continue;
+            }
+            ResetUiTestState();
+            const std::unique_ptr<QObject> test = factory();
+            status |= QTest::qExec(test.get(), arguments) != 0 ? 1 : 0;
+        }
+        mirsand::SetMessageBoxes(nullptr);
+        mirsand::SetFilePickers(nullptr);
+        mirsand::SetUrlOpener(nullptr);
+        mirsand::SetUpdateEndpoint(nullptr);
+    }
+    QDir(QString::fromStdString(home)).removeRecursively();
+    return status;
+}

@@ -1,0 +1,87 @@
+#include "support/qt/QtTestSupport.h"
+
+#include "support/qt/TestSeams.h"
+
+#include "engine/settings/FileSettingsStore.h"
+#include "engine/settings/RegistryKey.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+
+#include <map>
+
+namespace mirsand::test {
+
+std::map<std::string, QtTestFactory> &RegisteredQtTests();
+
+bool RegisterQtTest(const char *name, QtTestFactory factory)
+{
+    return RegisteredQtTests().emplace(name, std::move(factory)).second;
+}
+
+void ResetUiTestState()
+{
+    const auto store = std::dynamic_pointer_cast<FileSettingsStore>(ProgramSettingsStore());
+    if (store && !store->Folder().empty()) {
+        QDir folder(QString::fromStdString(store->Folder()));
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            folder.remove(name);
+        }
+    }
+    TestSeams &seams = Seams();
+    seams.messageBoxes.shown.clear();
+    seams.messageBoxes.answers.clear();
+    seams.messageBoxes.whileShown = nullptr;
+    seams.filePickers.requests.clear();
+    seams.filePickers.answers.clear();
+    seams.urlOpener.opened.clear();
+    seams.updateEndpoint.address = QUrl();
+}
+
+QString TestHomeFolder()
+{
+    return qEnvironmentVariable("HOME");
+}
+
+QString TestRuntimeFolder()
+{
+    return qEnvironmentVariable("XDG_RUNTIME_DIR");
+}
+
+bool SaveGrab(QWidget *widget, const QString &name)
+{
+    const QImage image = widget->grab().toImage();
+    if (image.isNull() || image.width() == 0 || image.height() == 0) {
+        qWarning("SaveGrab: the grab of %s is empty", qPrintable(name));
+        return false;
+    }
+    // A widget that painted nothing grabs as one flat colour.
+    const QRgb first = image.pixel(0, 0);
+    bool painted = false;
+    for (int y = 0; y < image.height() && !painted; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != first) {
+                painted = true;
+                break;
+            }
+        }
+    }
+    if (!painted) {
+        qWarning("SaveGrab: the grab of %s is one flat colour", qPrintable(name));
+        return false;
+    }
+    const QString folder = qEnvironmentVariable(kScreenshotsVariable);
+    if (folder.isEmpty()) {
+        return true;
+    }
+    if (!QDir().mkpath(folder) || !image.save(QDir(folder).filePath(name + ".png"), "PNG")) {
+        qWarning("SaveGrab: cannot save %s in %s", qPrintable(name), qPrintable(folder));
+        return false;
+    }
+    return true;
+}
+
+} // namespace mirsand::test

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the Qt Test programs (test areas named ui_*) share. Their one main (QtTestMain.cpp)
+// gives the process a fresh HOME and XDG folders before the settings store is first touched,
+// TZ=UTC and the offscreen platform, puts the recording seams (TestSeams.h) in place of the
+// real dialogs and browser, and runs the test classes registered with MIRSAND_QT_TEST, each
+// as its own CTest test ("ui_area.ClassName").
+//
+// A test class calls ResetUiTestState() in its init() slot, so each test function starts
+// without a settings file and with empty recordings.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace mirsand::test {
+
+using QtTestFactory = std::function<std::unique_ptr<QObject>()>;
+bool RegisterQtTest(const char *name, QtTestFactory factory);
+
+// Removes the settings file (and the folder's other files), empties the seams' recordings and
+// answers.
+void ResetUiTestState();
+
+// The temporary home the process runs under, and its XDG_RUNTIME_DIR (mode 0700).
+QString TestHomeFolder();
+QString TestRuntimeFolder();
+
+// Grabs the widget as it is now and checks that something was painted (a picture of more than
+// one colour). When MIRSAND_SCREENSHOTS names a folder, also saves it there as <name>.png.
+// Returns false (and says why on the test log) when the grab is empty or cannot be saved.
+bool SaveGrab(QWidget *widget, const QString &name);
+inline constexpr const char *kScreenshotsVariable = "MIRSAND_SCREENSHOTS";
+
+} // namespace mirsand::test
+
+#define MIRSAND_QT_TEST(Class)                                                                     \
+    static const bool Class##Registered = ::mirsand::test::RegisterQtTest(                         \
+        #Class, [] { return std::unique_ptr<QObject>(std::make_unique<Class>()); })
