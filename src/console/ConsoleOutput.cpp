@@ -24,12 +24,26 @@ std::string ConsoleText(std::string_view text)
     return out;
 }
 
-void PrintLine(std::string_view line)
+namespace {
+
+void WriteLine(std::FILE *stream, std::string_view line)
 {
     std::string text = ConsoleText(line);
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+void PrintLine(std::string_view line)
+{
+    WriteLine(stdout, line);
+}
+
+void PrintErrorLine(std::string_view line)
+{
+    WriteLine(stderr, line);
 }
 
 } // namespace mirsand

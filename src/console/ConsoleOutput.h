@@ -9,6 +9,8 @@ namespace mirsand {
 // lines from a scheduler's log appear in order with other programs' output. The line passes
 // through ConsoleText first.
 void PrintLine(std::string_view line);
+// The same on standard error.
+void PrintErrorLine(std::string_view line);
 
 // The text as it may stand inside one output line. Paths come from the local disk and from the
 // server: a name may hold a line break (which would forge a line of its own in a script's log),

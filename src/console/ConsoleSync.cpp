@@ -28,12 +28,33 @@ namespace {
 
 namespace messages = console_messages;
 
+// "File is not accessed: /site/a.txt, 550 Permission denied", "Secure connection error:
+// certificate has expired": the line as it always was, then the cause when there is one. An
+// internal error keeps its line alone; what went wrong goes to standard error.
 void PrintTaskError(const TaskFTPException &error)
 {
+    if (error.code == kTaskErrorInternal) {
+        ReportInternalError(error.cause);
+        return;
+    }
     std::string line = LookupTaskError(error.code);
     if (!error.detail.empty())
         line += ": " + error.detail;
+    if (!error.cause.empty())
+        line += (error.detail.empty() ? ": " : ", ") + error.cause;
     PrintLine(line);
+}
+
+// What an exception that reached the top says about itself.
+std::string DescribeCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 void PrintLocalError(const TaskLocalMessageException &error)
@@ -69,9 +90,11 @@ private:
 
 } // namespace
 
-int ReportInternalError()
+int ReportInternalError(std::string_view cause)
 {
     PrintLine(LookupTaskError(kTaskErrorInternal));
+    if (!cause.empty())
+        PrintErrorLine(cause);
     return kExitRunFailure;
 }
 
@@ -198,7 +221,7 @@ int RunConsoleSync(const CommandLineParser &commandLine, bool listOnly, bool qui
     } catch (...) {
         // Every failure the run expects is reported above; anything else (out of memory, a
         // fault in the program) still ends with a line and an exit code, never a crash.
-        return ReportInternalError();
+        return ReportInternalError(DescribeCurrentException());
     }
 }
 

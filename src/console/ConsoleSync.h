@@ -7,6 +7,7 @@
 // is also the task queues' dispatcher. Nothing local is changed and nothing is saved.
 
 #include <memory>
+#include <string_view>
 
 namespace mirsand {
 
@@ -29,7 +30,8 @@ int RunFTPForConsole(const std::shared_ptr<Project> &project,
                      const std::shared_ptr<LocalDirectoryNode> &localRoot, bool quiet,
                      bool listOnly);
 
-// Prints the line of a failure that should never happen and gives exit code 3.
-int ReportInternalError();
+// Prints the line of a failure that should never happen and gives exit code 3. What went wrong
+// (when known) goes to standard error, so the line on standard output stays as scripts know it.
+int ReportInternalError(std::string_view cause = {});
 
 } // namespace mirsand

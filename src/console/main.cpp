@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char **argv)
 {
@@ -20,7 +21,9 @@ int main(int argc, char **argv)
             return result == mirsand::kExitOk ? mirsand::kExitRunFailure : result;
         }
         return result;
+    } catch (const std::exception &error) {
+        return mirsand::ReportInternalError(error.what());
     } catch (...) {
-        return mirsand::ReportInternalError();
+        return mirsand::ReportInternalError("unknown exception");
     }
 }

@@ -72,7 +72,7 @@ void FTPConnection::PrepareSession()
         // password in the clear.
         session_->Execute([&] {
             if (!session_->StartTls(options_.tlsMechanism))
-                throw FTPException(kSessionSecureConnectionError);
+                throw session_->ReplyFailure(kSessionSecureConnectionError);
         });
     }
     if (serverInfo_.features.clnt && options_.sendClientInfo)

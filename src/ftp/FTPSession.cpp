@@ -129,7 +129,7 @@ void FTPSession::OpenControlConnection(bool implicitTls)
         if (implicitTls) {
             result = control_->StartTls(checker, nullptr);
             if (result != kNetOk) {
-                throw FTPException(MapDataConnectionError(result, false));
+                throw TlsFailure(result, *control_, false);
             }
             tlsActive_ = true;
             LogEvent("*** SSL enabled ***");
@@ -205,6 +205,7 @@ int FTPSession::ReadReply(std::vector<std::string> *lines, bool shortTimeout)
         }
         // The first "ddd " line ends the reply, whatever code the first line had.
         if (code >= 0) {
+            lastReplyLine_ = lines != nullptr ? lines->back() : std::move(line);
             return code;
         }
         if (++linesWithoutCode >= kMaxReplyLinesWithoutCode) {
@@ -268,34 +269,58 @@ std::string FTPSession::ReadReplyLine(const TimeoutChecker &checker)
     }
 }
 
-void FTPSession::CheckReply(int reply, std::initializer_list<ReplyRule> rules)
+void FTPSession::CheckReply(int reply, std::initializer_list<ReplyRule> rules) const
 {
     for (const ReplyRule &rule : rules) {
         if (rule.reply == reply) {
             if (rule.code == kReplySucceeds) {
                 return;
             }
-            throw FTPException(rule.code);
+            throw ReplyFailure(rule.code);
         }
     }
     if (reply == 421) {
-        throw FTPException(kSessionServiceNotAvailable);
+        throw ReplyFailure(kSessionServiceNotAvailable);
     }
-    throw FTPException(kSessionCompatibilityProblem);
+    throw ReplyFailure(kSessionCompatibilityProblem);
+}
+
+FTPException FTPSession::ReplyFailure(SessionErrorCode code) const
+{
+    std::string line = lastReplyLine_;
+    // A server that repeats the password in its refusal must not carry it into a message.
+    const std::string password = ToMultiByte(settings_.password, encoding_);
+    if (!password.empty()) {
+        for (size_t at = line.find(password); at != std::string::npos;
+             at = line.find(password, at + 6)) {
+            line.replace(at, password.size(), "******");
+        }
+    }
+    return FTPException(code, ToWide(line, encoding_));
+}
+
+FTPException FTPSession::TlsFailure(NetResult result, const NetConnection &connection,
+                                    bool dataConnection) const
+{
+    const std::string &reason = connection.TlsFailureReason();
+    if (!reason.empty() && log_) {
+        log_->Log("*** " + reason + " ***", kEncodingUtf8);
+    }
+    return FTPException(MapDataConnectionError(result, dataConnection), reason);
 }
 
 void FTPSession::Login()
 {
     // A refusal of anything but 421 and 530: a compatibility problem, unless the refused value
     // was empty (then the name or password is what is wrong).
-    auto refuse = [](int reply, bool valueEmpty, SessionErrorCode on530) {
+    auto refuse = [this](int reply, bool valueEmpty, SessionErrorCode on530) {
         if (reply == 421) {
-            throw FTPException(kSessionServiceNotAvailable);
+            throw ReplyFailure(kSessionServiceNotAvailable);
         }
         if (reply == 530) {
-            throw FTPException(on530);
+            throw ReplyFailure(on530);
         }
-        throw FTPException(valueEmpty ? kSessionUserNameIncorrect : kSessionCompatibilityProblem);
+        throw ReplyFailure(valueEmpty ? kSessionUserNameIncorrect : kSessionCompatibilityProblem);
     };
     Execute([&] {
         SendCommand("USER " + ToMultiByte(settings_.user, encoding_), true);

@@ -93,6 +93,10 @@ public:
     // USER and PASS; logged masked, whatever the letter case.
     void Login();
 
+    // A failure caused by the last reply: its final line, as program text, is the cause. The
+    // password never shows in it, even when a server echoes it.
+    FTPException ReplyFailure(SessionErrorCode code) const;
+
     bool IsConnected() const { return control_ != nullptr; }
     bool IsTlsActive() const { return tlsActive_; }
     bool IsLoggedIn() const { return loggedIn_; }
@@ -187,8 +191,13 @@ private:
     // Program text -> bytes of the session's encoding; a name the encoding cannot carry
     // exactly (it would reach the server as another name) is refused with 32.
     std::string ServerName(const std::string &name) const;
-    // Judges a reply code by its rules; 421 gives 19 and an unlisted code 20 everywhere.
-    static void CheckReply(int reply, std::initializer_list<ReplyRule> rules);
+    // Judges a reply code by its rules; 421 gives 19 and an unlisted code 20 everywhere. A
+    // failure carries the reply's final line as its cause.
+    void CheckReply(int reply, std::initializer_list<ReplyRule> rules) const;
+    // A failed StartTls on a connection: the mapped code with the TLS library's reason as the
+    // cause, which the log also records (no reply line holds it).
+    FTPException TlsFailure(NetResult result, const NetConnection &connection,
+                            bool dataConnection) const;
     void SimpleCommand(const std::string &command, std::initializer_list<ReplyRule> rules);
 
     // The control connection, or 13 when it is gone.
@@ -226,6 +235,8 @@ private:
     bool pbszDone_ = false;
     bool protDone_ = false;
     std::atomic<uint32_t> lastReceiveTick_{0};
+    // The final line of the last reply read, as received (bytes of the session's encoding).
+    std::string lastReplyLine_;
     int executeDepth_ = 0;
 };
 

@@ -104,7 +104,7 @@ FileTime FTPSession::GetFileTime(const std::string &name)
         // a comment) does not parse.
         const FileTime time = ParseFTPTime(ToWide(lines.back().substr(4), encoding_));
         if (time == 0) {
-            throw FTPException(kSessionTimeValueParsingError);
+            throw ReplyFailure(kSessionTimeValueParsingError);
         }
         return time;
     });

@@ -16,7 +16,7 @@ bool FTPSession::StartTls(const std::string &mechanism)
         SendCommand("AUTH " + mechanism, true);
         const int reply = ReadReply(nullptr, false);
         if (reply == 421) {
-            throw FTPException(kSessionServiceNotAvailable);
+            throw ReplyFailure(kSessionServiceNotAvailable);
         }
         if (reply != 234) {
             return; // the caller decides whether plain text will do
@@ -29,7 +29,7 @@ bool FTPSession::StartTls(const std::string &mechanism)
         TimeoutChecker checker(stop_, settings_.answerTimeout);
         const NetResult result = control_->StartTls(checker, nullptr);
         if (result != kNetOk) {
-            throw FTPException(MapDataConnectionError(result, false));
+            throw TlsFailure(result, *control_, false);
         }
         tlsActive_ = true;
         LogEvent("*** SSL enabled ***");
@@ -44,7 +44,7 @@ ServerFeatures FTPSession::QueryFeatures()
         std::vector<std::string> lines;
         const int reply = ReadReply(&lines, false);
         if (reply == 421) {
-            throw FTPException(kSessionServiceNotAvailable);
+            throw ReplyFailure(kSessionServiceNotAvailable);
         }
         return reply == 211 ? ParseFeatureLines(lines) : ServerFeatures{};
     });
@@ -62,7 +62,7 @@ void FTPSession::SendClientInfo()
                                 kEncodingAnsi),
                     true);
         if (ReadReply(nullptr, false) == 421) {
-            throw FTPException(kSessionServiceNotAvailable);
+            throw ReplyFailure(kSessionServiceNotAvailable);
         }
         clientInfoSent_ = true;
     });
@@ -77,7 +77,7 @@ void FTPSession::EnableUtf8()
         SendCommand("OPTS UTF8 ON", true);
         const int reply = ReadReply(nullptr, false);
         if (reply == 421) {
-            throw FTPException(kSessionServiceNotAvailable);
+            throw ReplyFailure(kSessionServiceNotAvailable);
         }
         // 501 too: some servers always speak UTF-8 and refuse to be told so. Any other answer
         // (pure-ftpd's 504, pyftpdlib's 530 before the login) keeps the start encoding; failing
@@ -95,7 +95,7 @@ std::string FTPSession::QuerySystem()
         std::vector<std::string> lines;
         const int reply = ReadReply(&lines, false);
         if (reply == 421) {
-            throw FTPException(kSessionServiceNotAvailable);
+            throw ReplyFailure(kSessionServiceNotAvailable);
         }
         if (reply != 215) {
             return std::string();

@@ -6,6 +6,7 @@
 #include "ftp/SessionErrorTable.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace mirsand {
@@ -147,6 +148,7 @@ void FTPSessionPool::Open(const PoolSettings &settings)
     if (settings.encryption == PoolSettings::kEncryptionAuto ||
         settings.encryption == PoolSettings::kEncryptionExplicit) {
         std::string mechanism;
+        std::optional<FTPException> refusal;
         {
             const std::unique_ptr<FTPConnection> connection = Acquire();
             for (const char *word : {"TLS", "SSL"}) {
@@ -155,13 +157,16 @@ void FTPSessionPool::Open(const PoolSettings &settings)
                     break;
                 }
             }
+            // The server's answer to the last AUTH says why.
+            if (mechanism.empty())
+                refusal = connection->Session().ReplyFailure(kSessionSecureConnectionError);
         }
         if (!mechanism.empty()) {
             std::lock_guard<std::mutex> lock(mutex_);
             options_.securityMode = ConnectionOptions::kExplicitTls;
             options_.tlsMechanism = mechanism;
         } else if (settings.encryption == PoolSettings::kEncryptionExplicit) {
-            throw FTPException(kSessionSecureConnectionError);
+            throw *refusal;
         }
     }
 

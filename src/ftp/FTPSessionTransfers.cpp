@@ -46,7 +46,7 @@ std::shared_ptr<DataConnectionProvider> FTPSession::OpenPassiveData()
         const std::string text = ToWide(lines.back().substr(4), encoding_);
         size_t pos = text.find('(');
         if (pos == std::string::npos) {
-            throw FTPException(kSessionCompatibilityProblem);
+            throw ReplyFailure(kSessionCompatibilityProblem);
         }
         ++pos;
         uint32_t numbers[6] = {};
@@ -54,7 +54,7 @@ std::shared_ptr<DataConnectionProvider> FTPSession::OpenPassiveData()
             const char separator = i < 5 ? ',' : ')';
             if (!ParsePasvNumber(text, pos, numbers[i]) || pos >= text.size() ||
                 text[pos] != separator) {
-                throw FTPException(kSessionCompatibilityProblem);
+                throw ReplyFailure(kSessionCompatibilityProblem);
             }
             ++pos;
         }
@@ -105,7 +105,7 @@ std::shared_ptr<NetConnection> FTPSession::OpenDataConnection(DataConnectionProv
         // proftpd) refuse any other.
         const NetResult result = connection->StartTls(checker, Control().TlsSession());
         if (result != kNetOk) {
-            throw FTPException(MapDataConnectionError(result, true));
+            throw TlsFailure(result, *connection, true);
         }
     }
     return connection;
@@ -194,7 +194,10 @@ int FTPSession::AbortExchange()
     SendCommand("ABOR", false);
     const int firstReply = ReadReply(nullptr, true);
     if (firstReply != 225) {
+        // The caller judges the first reply: a failure names its line, not ABOR's.
+        std::string firstLine = lastReplyLine_;
         ReadReply(nullptr, true);
+        lastReplyLine_ = std::move(firstLine);
     }
     return firstReply;
 }

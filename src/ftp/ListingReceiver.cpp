@@ -132,7 +132,10 @@ ListEntry BuildListEntry(const ListParseResult &fields, FileTime listingClock,
         throw FTPException(kSessionListUndefinedItemType);
     }
 
-    entry.name = ToWide(fields.name, encoding);
+    // A UTF-8 session keeps a name's bytes as they are, invalid sequences included: the name
+    // sent for a local file is its bytes, so the listing must give the same bytes back, or the
+    // next run would see another file. Program text takes such bytes as they stand.
+    entry.name = encoding == kEncodingUtf8 ? fields.name : ToWide(fields.name, encoding);
     if (entry.name.empty())
         throw FTPException(kSessionListUndefinedItemName);
     if (entry.directory)

@@ -113,7 +113,7 @@ struct ServerFailureCase
 };
 
 // Failures while opening the server or listing its tree: the task error's text, with the
-// detail where the table keeps one.
+// detail where the table keeps one, then the server's reply that refused (when one did).
 TEST(RunFailures, ServerSideLines)
 {
     PyServerSite s;
@@ -121,7 +121,7 @@ TEST(RunFailures, ServerSideLines)
 
     const ServerFailureCase cases[] = {
         {"wrong password", [](Project &p) { p.settings.password = "not the password"; },
-         "FTP-server user name or password is incorrect"},
+         "FTP-server user name or password is incorrect: 530 Authentication failed."},
         {"closed port",
          [](Project &p) {
              p.settings.port = static_cast<uint32_t>(FreeLoopbackPort());
@@ -131,7 +131,7 @@ TEST(RunFailures, ServerSideLines)
         {"refused root", [](Project &p) { p.settings.remoteRoot = "/nope"; },
          "The root directory is not accessed"},
         {"explicit TLS refused", [](Project &p) { p.settings.encryption = 2; },
-         "Secure connection error"},
+         "Secure connection error: 500 Command \"AUTH\" not understood."},
     };
     for (const ServerFailureCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +150,8 @@ TEST(RunFailures, ServerSideLines)
     EXPECT_TRUE(CommandsWithVerb(s.server, "STOR").empty());
 }
 
-// A DELE the server refuses stops the update with the file's server path; nothing is created
-// or uploaded after it, since every deletion comes first.
+// A DELE the server refuses stops the update with the file's server path and the server's
+// reply; nothing is created or uploaded after it, since every deletion comes first.
 TEST(RunFailures, RefusedDeletionStopsTheUpdate)
 {
     PyServerSite s({.replies = {{.command = "DELE", .reply = {"550 Permission denied."}}}});
@@ -161,7 +161,8 @@ TEST(RunFailures, RefusedDeletionStopsTheUpdate)
     const CliResult result = CliProject(*s.project).Run({"-u"});
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.lines, WithLoadingLines({"Deleting file: /www/old.txt",
-                                              "File is not accessed: /www/old.txt"}));
+                                              "File is not accessed: /www/old.txt, 550 "
+                                              "Permission denied."}));
     EXPECT_EQ(ReadTree(s.www), (TreeSnapshot{{"old.txt", "old"}}));
     EXPECT_TRUE(CommandsWithVerb(s.server, "STOR").empty());
 }

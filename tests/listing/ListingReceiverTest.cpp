@@ -148,6 +148,37 @@ TEST(ListingReceiverTest, NamesAndLogLinesInTheListingsEncoding)
                                                  {kUnparsed, kEncodingAnsi}}));
 }
 
+// A UTF-8 listing gives back the bytes of a name that is not valid UTF-8 (a local file's name
+// sent as it is), so that both sides compare byte for byte; Windows-1252 reads every byte.
+TEST(ListingReceiverTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    struct Case
+    {
+        const char *what;
+        std::string name; // as listed
+        TextEncoding encoding;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Latin-1 byte", "caf\xE9.txt", kEncodingUtf8, "caf\xE9.txt"},
+        {"cut sequence", "a\xC3", kEncodingUtf8, "a\xC3"},
+        {"overlong slash", "x\xC0\xAFy", kEncodingUtf8, "x\xC0\xAFy"},
+        {"valid UTF-8 beside a bad byte", "caf\xC3\xA9\xFF", kEncodingUtf8, "caf\xC3\xA9\xFF"},
+        {"Windows-1252 session", "caf\xE9.txt", kEncodingAnsi, "caf\xC3\xA9.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ListingOutcome mlsd =
+            RunMlsd({"type=file;size=1;modify=20200101000000; " + c.name + "\n"}, c.encoding);
+        ASSERT_EQ(mlsd.entries.size(), 1u);
+        EXPECT_EQ(mlsd.entries[0].name, c.expected);
+        const ListingOutcome list =
+            RunList({"drwxr-xr-x 1 u g 1 Jan 15 2019 " + c.name + "\n"}, c.encoding);
+        ASSERT_EQ(list.entries.size(), 1u);
+        EXPECT_EQ(list.entries[0].name, c.expected);
+    }
+}
+
 TEST(ListingReceiverTest, LongLines)
 {
     const std::string unixHead = "-rw-r--r-- 1 u g 1 Jan 15 2019 ";

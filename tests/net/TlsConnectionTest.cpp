@@ -75,17 +75,25 @@ TEST_F(TlsConnectionTest, CertificateChainAndHostAreVerified)
         ServerCertificate certificate;
         std::string expectedHost;
         NetResult result;
+        std::string reason; // TlsFailureReason afterwards
     };
     const Case cases[] = {
-        {"trusted, by name", ServerCertificate::Trusted, "localhost", kNetOk},
-        {"trusted, by address", ServerCertificate::Trusted, "127.0.0.1", kNetOk},
-        {"another address", ServerCertificate::Trusted, "127.0.0.2", kNetTlsHandshakeFailed},
-        {"another name", ServerCertificate::Trusted, "ftp.example", kNetTlsHandshakeFailed},
-        {"no host to check", ServerCertificate::Trusted, "", kNetTlsHandshakeFailed},
-        {"untrusted root", ServerCertificate::Untrusted, "localhost", kNetTlsHandshakeFailed},
-        {"name of another host", ServerCertificate::WrongHost, "localhost", kNetTlsHandshakeFailed},
+        {"trusted, by name", ServerCertificate::Trusted, "localhost", kNetOk, ""},
+        {"trusted, by address", ServerCertificate::Trusted, "127.0.0.1", kNetOk, ""},
+        {"another address", ServerCertificate::Trusted, "127.0.0.2", kNetTlsHandshakeFailed,
+         "IP address mismatch (the certificate does not name 127.0.0.2)"},
+        {"another name", ServerCertificate::Trusted, "ftp.example", kNetTlsHandshakeFailed,
+         "hostname mismatch (the certificate does not name ftp.example)"},
+        {"no host to check", ServerCertificate::Trusted, "", kNetTlsHandshakeFailed,
+         "no server host name to check the certificate against"},
+        {"untrusted root", ServerCertificate::Untrusted, "localhost", kNetTlsHandshakeFailed,
+         "unable to get local issuer certificate"},
+        {"name of another host", ServerCertificate::WrongHost, "localhost", kNetTlsHandshakeFailed,
+         "hostname mismatch (the certificate does not name localhost)"},
         {"name of another host, by address", ServerCertificate::WrongHost, "127.0.0.1",
-         kNetTlsHandshakeFailed},
+         kNetTlsHandshakeFailed, "IP address mismatch (the certificate does not name 127.0.0.1)"},
+        {"expired", ServerCertificate::Expired, "localhost", kNetTlsHandshakeFailed,
+         "certificate has expired"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,6 +105,7 @@ TEST_F(TlsConnectionTest, CertificateChainAndHostAreVerified)
         ASSERT_NE(connection, nullptr);
         TimeoutChecker checker(nullptr, kLongTimeout);
         EXPECT_EQ(connection->StartTls(checker, nullptr), c.result);
+        EXPECT_EQ(connection->TlsFailureReason(), c.reason);
         if (c.result == kNetOk) {
             EXPECT_TRUE(connection->IsTlsActive());
             EXPECT_EQ(ReadLine(*connection), "hello\r\n");

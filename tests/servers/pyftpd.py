@@ -30,6 +30,9 @@ Config keys (all optional except root, ready_file, command_log):
   list_zone_minutes: int                 LIST times shown at UTC + this offset
   mdtm, mfmt: bool (default true)        whether the commands exist
   mdtm_set: bool                         "MDTM YYYYMMDDHHMMSS name" sets the time
+  name_bytes: bool                       bytes of names that are not UTF-8 pass both ways
+                                         as they are (pyftpdlib's default replaces each
+                                         with U+FFFD)
 """
 
 import asynchat
@@ -319,6 +322,10 @@ def make_handler_class():
             del proto_cmds["MFMT"]
         if CONFIG.get("pasv_address"):
             masquerade_address = CONFIG["pasv_address"]
+        if CONFIG.get("name_bytes"):
+            # Commands and listings go through str: "surrogateescape" carries every byte of a
+            # name to the disk and back unchanged, as a Unix server written in C does.
+            unicode_errors = "surrogateescape"
         if tls != "none":
             certfile = CONFIG["certfile"]
 

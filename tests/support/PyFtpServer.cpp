@@ -132,7 +132,8 @@ PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
     config << ",\n\"list_times\": " << JsonString(options.listTimes)
            << ",\n\"list_zone_minutes\": " << options.listZoneMinutes
            << ",\n\"mdtm\": " << JsonBool(options.mdtm) << ",\n\"mfmt\": " << JsonBool(options.mfmt)
-           << ",\n\"mdtm_set\": " << JsonBool(options.mdtmSet) << "\n}\n";
+           << ",\n\"mdtm_set\": " << JsonBool(options.mdtmSet)
+           << ",\n\"name_bytes\": " << JsonBool(options.nameBytes) << "\n}\n";
     const std::string configPath = folder + "/config.json";
     WriteTextFile(configPath, config.str(), 0600);
 

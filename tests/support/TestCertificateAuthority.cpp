@@ -45,9 +45,13 @@ void AddExtension(X509 *cert, X509 *issuer, int nid, const char *value)
     X509_EXTENSION_free(extension);
 }
 
-// issuer == nullptr makes a self-signed CA certificate.
+constexpr long kDaySeconds = 24 * 3600;
+
+// issuer == nullptr makes a self-signed CA certificate. Valid from notBeforeDays to
+// notAfterDays from now.
 CertPtr MakeCertificate(const std::string &commonName, EVP_PKEY *key, X509 *issuer,
-                        EVP_PKEY *issuerKey, const char *subjectAltName)
+                        EVP_PKEY *issuerKey, const char *subjectAltName, long notBeforeDays = -1,
+                        long notAfterDays = 30)
 {
     CertPtr cert(X509_new(), X509_free);
     Check(cert != nullptr, "X509_new");
@@ -58,8 +62,8 @@ CertPtr MakeCertificate(const std::string &commonName, EVP_PKEY *key, X509 *issu
     BIGNUM *number = BN_bin2bn(serial, sizeof serial, nullptr);
     BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert.get()));
     BN_free(number);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -24 * 3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 30L * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), notBeforeDays * kDaySeconds);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), notAfterDays * kDaySeconds);
     X509_NAME *name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char *>("Mirsand tests"), -1, -1, 0);
@@ -137,6 +141,8 @@ TestCertificateAuthority::TestCertificateAuthority()
         MakeCertificate("localhost", serverKey.get(), otherCa.get(), otherCaKey.get(), names);
     const CertPtr wrongHost = MakeCertificate("wrong-host.invalid", serverKey.get(), ca.get(),
                                               caKey.get(), "DNS:wrong-host.invalid");
+    const CertPtr expired =
+        MakeCertificate("localhost", serverKey.get(), ca.get(), caKey.get(), names, -60, -30);
 
     caFile_ = folder_.Path() + "/ca.crt";
     untrustedCaFile_ = folder_.Path() + "/untrusted-ca.crt";
@@ -145,6 +151,7 @@ TestCertificateAuthority::TestCertificateAuthority()
     trusted_ = WriteServerFiles(folder_.Path(), "server", trusted.get(), serverKey.get());
     untrusted_ = WriteServerFiles(folder_.Path(), "untrusted", untrusted.get(), serverKey.get());
     wrongHost_ = WriteServerFiles(folder_.Path(), "wrong-host", wrongHost.get(), serverKey.get());
+    expired_ = WriteServerFiles(folder_.Path(), "expired", expired.get(), serverKey.get());
 }
 
 const TestCertificateAuthority &TestCertificateAuthority::Get()
@@ -160,6 +167,8 @@ const CertificateFiles &TestCertificateAuthority::Files(ServerCertificate which)
         return untrusted_;
     case ServerCertificate::WrongHost:
         return wrongHost_;
+    case ServerCertificate::Expired:
+        return expired_;
     case ServerCertificate::Trusted:
         break;
     }

@@ -5,6 +5,7 @@
 //   Trusted     "localhost" and 127.0.0.1 (subject alternative names), signed by the test CA
 //   Untrusted   the same names, signed by a second CA that nobody trusts
 //   WrongHost   "wrong-host.invalid" only, signed by the test CA
+//   Expired     like Trusted, but its validity ended a month ago
 // All keys are RSA 2048 (every test server accepts RSA; EC keys need other server directives).
 //
 // The client finds trusted roots through SSL_CTX_set_default_verify_paths, which honours the
@@ -22,6 +23,7 @@ enum class ServerCertificate
     Trusted,
     Untrusted,
     WrongHost,
+    Expired,
 };
 
 struct CertificateFiles
@@ -54,6 +56,7 @@ private:
     CertificateFiles trusted_;
     CertificateFiles untrusted_;
     CertificateFiles wrongHost_;
+    CertificateFiles expired_;
 };
 
 // setenv("SSL_CERT_FILE", <test CA>) for this process (and the programs it starts).

@@ -128,6 +128,30 @@ TEST(TaskErrorTable, DetailFollowsTheFoldedCode)
     EXPECT_THROW(TaskFTPException::FromSessionError(47, "", ""), std::out_of_range);
 }
 
+// The session failure's cause goes along whatever detail the folded code keeps.
+TEST(TaskErrorTable, CauseGoesAlong)
+{
+    struct Case
+    {
+        FTPException failure;
+        uint32_t task;
+        const char *detail;
+    };
+    const Case cases[] = {
+        {FTPException(30, "550 Permission denied."), 20, "/srv/a.txt"},
+        {FTPException(28, "certificate has expired"), 18, ""},
+        {FTPException(44), 25, "/home/u/a.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failure.Code());
+        const TaskFTPException e =
+            TaskFTPException::FromSessionError(c.failure, "/srv/a.txt", "/home/u/a.txt");
+        EXPECT_EQ(e.code, c.task);
+        EXPECT_EQ(e.detail, c.detail);
+        EXPECT_EQ(e.cause, c.failure.Cause());
+    }
+}
+
 TEST(TaskErrorTable, LocalMessageKinds)
 {
     struct Case

@@ -277,6 +277,36 @@ TEST(TaskQueue, ForeignExceptionsBecomeTheInternalError)
     }
 }
 
+// The internal error keeps what went wrong, for the console's standard error.
+TEST(TaskQueue, InternalErrorsSayWhatWentWrong)
+{
+    struct Case
+    {
+        const char *name;
+        size_t slots;
+        std::function<void()> fail;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"standard exception", 1, [] { throw std::runtime_error("boom"); }, "boom"},
+        {"not an exception class", 1, [] { throw 42; }, "unknown exception"},
+        {"no slot at all", 0, [] {}, "tasks wait, but there is no connection to run them on"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<FakeConnectionSource>(c.slots);
+        auto queue = MakeTaskQueue(source, nullptr);
+        queue->Push(MakeTask([&](size_t) { c.fail(); }));
+        try {
+            queue->Run();
+            ADD_FAILURE() << "the run succeeded";
+        } catch (const TaskFTPException &e) {
+            EXPECT_EQ(e.code, kTaskErrorInternal);
+            EXPECT_EQ(e.cause, c.cause);
+        }
+    }
+}
+
 TEST(TaskQueue, FailingListenerEndsTheRunAfterTheWorkers)
 {
     auto source = std::make_shared<FakeConnectionSource>(2);

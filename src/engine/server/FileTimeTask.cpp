@@ -44,7 +44,7 @@ std::optional<TimeQueryFailure> QueryExactTimes(ServerOperations &server,
         try {
             file->exactTime = server.GetFileTime(filePath);
         } catch (const FTPException &failure) {
-            return TimeQueryFailure{failure.Code(), filePath};
+            return TimeQueryFailure{failure, filePath};
         }
         ++step.position;
         if (observer)
@@ -71,7 +71,7 @@ void FileTimeTask::Execute(FTPConnection &connection)
         observer_->OnStepBegin(step);
     FTPConnectionOperations server(connection);
     if (auto failure = QueryExactTimes(server, observer_, step, step.text, files_))
-        throw TaskFTPException::FromSessionError(failure->code, failure->filePath, {});
+        throw TaskFTPException::FromSessionError(failure->failure, failure->filePath, {});
     if (observer_)
         observer_->OnStepEnd(step);
 }

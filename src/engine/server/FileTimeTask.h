@@ -33,7 +33,7 @@ std::vector<ServerFileList> ShareTimeQueries(ServerFileList files, size_t slotCo
 
 struct TimeQueryFailure
 {
-    SessionErrorCode code;
+    FTPException failure;
     std::string filePath; // full server path of the file whose MDTM failed
 };
 

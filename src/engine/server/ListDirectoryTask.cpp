@@ -29,7 +29,7 @@ struct DirectoryTimeQueries
     std::mutex mutex; // guards the failure marking (several tasks may fail at once)
     bool failed = false;
 
-    [[noreturn]] void Fail(SessionErrorCode code)
+    [[noreturn]] void Fail(const FTPException &failure)
     {
         {
             std::lock_guard lock(mutex);
@@ -41,7 +41,7 @@ struct DirectoryTimeQueries
                 directory->files.clear();
             }
         }
-        throw TaskFTPException::FromSessionError(code, path, {});
+        throw TaskFTPException::FromSessionError(failure, path, {});
     }
 };
 
@@ -50,7 +50,7 @@ void QueryShare(FTPConnection &connection, ProgressObserver *observer, ProgressS
 {
     FTPConnectionOperations server(connection);
     if (auto failure = QueryExactTimes(server, observer, step, queries.path, files))
-        queries.Fail(failure->code);
+        queries.Fail(failure->failure);
 }
 
 // A share of a listed directory's time queries run on another connection.
@@ -153,7 +153,7 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
                 observer_->OnStepEnd(step);
             return;
         }
-        throw TaskFTPException::FromSessionError(failure.Code(), path, {});
+        throw TaskFTPException::FromSessionError(failure, path, {});
     }
     directory.listed = true;
 

@@ -58,7 +58,7 @@ CheckServerTime(FTPSessionPool &pool, const ProjectSettings &settings, ProgressO
     try {
         pool.Open(MakePoolSettings(settings, CurrentProgramSettings()));
     } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure.Code(), {}, {});
+        throw TaskFTPException::FromSessionError(failure, {}, {});
     }
 
     std::shared_ptr<ServerTimeInfo> info = MakeServerTimeInfo();
@@ -95,7 +95,7 @@ void FetchProbeTime(FTPSessionPool &pool, const std::string &serverRoot, ServerF
     try {
         file.exactTime = connection->GetFileTime(path);
     } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure.Code(), path, {});
+        throw TaskFTPException::FromSessionError(failure, path, {});
     }
 }
 

@@ -10,6 +10,15 @@ TaskFTPException::TaskFTPException(uint32_t taskCode, std::string_view serverDet
     Init(taskCode, serverDetail, localDetail);
 }
 
+TaskFTPException TaskFTPException::FromSessionError(const FTPException &failure,
+                                                    std::string_view serverDetail,
+                                                    std::string_view localDetail)
+{
+    TaskFTPException error = FromSessionError(failure.Code(), serverDetail, localDetail);
+    error.cause = failure.Cause();
+    return error;
+}
+
 TaskFTPException TaskFTPException::FromSessionError(SessionErrorCode sessionCode,
                                                     std::string_view serverDetail,
                                                     std::string_view localDetail)

@@ -27,7 +27,10 @@ public:
                               std::string_view localDetail = {});
 
     // Every boundary that catches an FTPException throws this, with the server path of the
-    // item it worked on and the local path (or nothing).
+    // item it worked on and the local path (or nothing). The exception's cause goes along.
+    static TaskFTPException FromSessionError(const FTPException &failure,
+                                             std::string_view serverDetail,
+                                             std::string_view localDetail);
     static TaskFTPException FromSessionError(SessionErrorCode sessionCode,
                                              std::string_view serverDetail,
                                              std::string_view localDetail);
@@ -37,6 +40,10 @@ public:
 
     uint32_t code = 0;
     std::string detail;
+    // Why, in the server's or the TLS library's words ("550 Permission denied", "certificate
+    // has expired"), or what went wrong inside the program for an internal error; may be empty.
+    // Text from the server: make it safe before showing it.
+    std::string cause;
 };
 
 // A failure of purely local work: a fixed message and the path concerned.

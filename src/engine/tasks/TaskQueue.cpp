@@ -4,7 +4,9 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 
+#include <exception>
 #include <stdexcept>
+#include <string>
 
 namespace mirsand {
 
@@ -15,9 +17,24 @@ namespace {
 // at once.
 constexpr int32_t kConnectionPollMilliseconds = 100;
 
-std::exception_ptr InternalError()
+// The run's failure for a fault of the program; the cause says which.
+std::exception_ptr InternalError(std::string cause)
 {
-    return std::make_exception_ptr(TaskFTPException(kTaskErrorInternal));
+    TaskFTPException error(kTaskErrorInternal);
+    error.cause = std::move(cause);
+    return std::make_exception_ptr(error);
+}
+
+// What the exception being handled says about itself (call inside a catch block).
+std::string CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 } // namespace
@@ -92,7 +109,7 @@ void TaskQueue::Run()
         // now would report success with work undone, so wait for a slot to come free, unless
         // none ever can.
         if (source->SlotCount() == 0) {
-            KeepFirstError(InternalError());
+            KeepFirstError(InternalError("tasks wait, but there is no connection to run them on"));
             break;
         }
         lock.unlock();
@@ -120,7 +137,7 @@ void TaskQueue::Dispatch()
             if (idleWorkers == 0)
                 workerThreads.reserve(workerThreads.size() + 1);
         } catch (...) {
-            KeepFirstError(InternalError());
+            KeepFirstError(InternalError(CurrentExceptionText()));
             return;
         }
         // None free: a finishing worker returns one and the dispatcher comes back here.
@@ -143,7 +160,7 @@ void TaskQueue::Dispatch()
             pending.push_front(std::move(context->task));
             context->connection.reset();
             --activeWorkers;
-            KeepFirstError(InternalError());
+            KeepFirstError(InternalError(CurrentExceptionText()));
             return;
         }
     }
@@ -170,7 +187,7 @@ TaskQueue::RunWorkerTask(const std::shared_ptr<WorkerContext> &context)
         failure = std::current_exception();
     } catch (...) {
         // Anything else is a fault in the task; it must not end the process.
-        failure = InternalError();
+        failure = InternalError(CurrentExceptionText());
     }
     std::unique_lock lock(mutex);
     if (failure)

@@ -82,7 +82,7 @@ void ServerItemCommandTask::ExecuteOn(ServerOperations &server)
     try {
         SendCommand(server, step.text);
     } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure.Code(), step.text, {});
+        throw TaskFTPException::FromSessionError(failure, step.text, {});
     }
     FinishItem(*item);
     if (progressObserver)
@@ -151,7 +151,7 @@ void UploadFileTask::ExecuteOn(ServerOperations &server)
     } catch (const FTPException &failure) {
         // The table entry of the code decides: server errors show the server path, local
         // read errors the local path.
-        throw TaskFTPException::FromSessionError(failure.Code(), serverPath, localPath);
+        throw TaskFTPException::FromSessionError(failure, serverPath, localPath);
     }
     FinishItem(*item);
     if (progressObserver)
@@ -183,7 +183,7 @@ void FinishDirectoryTask::ExecuteOn(ServerOperations &server)
         entries = timeSource == kTimeSourceMlsd ? server.ListDirectoryMlsd(path)
                                                 : server.ListDirectory(path);
     } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure.Code(), path, {});
+        throw TaskFTPException::FromSessionError(failure, path, {});
     }
 
     DirectoryPlanItem::ServerListings &listings = item->serverListings;
@@ -210,7 +210,7 @@ void FinishDirectoryTask::ExecuteOn(ServerOperations &server)
 
     step.range = static_cast<uint32_t>(coarse.size());
     if (auto failure = QueryExactTimes(server, progressObserver, step, path, coarse))
-        throw TaskFTPException::FromSessionError(failure->code, path, {});
+        throw TaskFTPException::FromSessionError(failure->failure, path, {});
     if (progressObserver)
         progressObserver->OnStepEnd(step);
 }

@@ -53,6 +53,25 @@ bool IsAddressLiteral(const std::string &host)
            inet_pton(AF_INET6, host.c_str(), scratch) == 1;
 }
 
+// Why a handshake failed, in the TLS library's words: the certificate check's verdict when it
+// refused the server ("certificate has expired", "unable to get local issuer certificate",
+// "hostname mismatch (...)"), else the library's last error ("wrong version number").
+std::string HandshakeFailureReason(SSL *tls, const std::string &host)
+{
+    const long verdict = SSL_get_verify_result(tls);
+    if (verdict != X509_V_OK) {
+        std::string reason = X509_verify_cert_error_string(verdict);
+        if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || verdict == X509_V_ERR_IP_ADDRESS_MISMATCH)
+            reason += " (the certificate does not name " + host + ")";
+        return reason;
+    }
+    const unsigned long error = ERR_peek_last_error();
+    const char *text = error != 0 ? ERR_reason_error_string(error) : nullptr;
+    if (text != nullptr)
+        return text;
+    return "the server ended the TLS handshake";
+}
+
 } // namespace
 
 NetConnection::NetConnection(std::shared_ptr<TlsContext> tlsContext, SharedSocket socket,
@@ -206,15 +225,25 @@ NetResult NetConnection::StartTls(const TimeoutChecker &checker, const TlsSessio
     if (!m_socket)
         return kNetTransferError;
     FreeTls();
+    m_tlsFailureReason.clear();
     const std::string host = m_tlsContext ? m_tlsContext->ExpectedHostName() : std::string();
     // Without a host name the certificate's name could not be checked: refuse.
     if (!m_tlsContext || host.empty()) {
+        m_tlsFailureReason = "no server host name to check the certificate against";
         Drop();
         return kNetTlsHandshakeFailed;
+    }
+    // A context whose trusted roots cannot be read could verify no server: the TLS library is
+    // not usable, as when the context itself could not be made.
+    if (!m_tlsContext->LoadTrustStore()) {
+        m_tlsFailureReason = "the trusted root certificates could not be loaded";
+        Drop();
+        return kNetTlsInitFailed;
     }
     m_tls = SSL_new(m_tlsContext->Context());
     BIO *bio = m_tls != nullptr ? BIO_new_socket(m_socket->Get(), BIO_NOCLOSE) : nullptr;
     if (bio == nullptr) {
+        m_tlsFailureReason = "the TLS library could not start a connection";
         Drop();
         return kNetTlsHandshakeFailed;
     }
@@ -229,6 +258,7 @@ NetResult NetConnection::StartTls(const TimeoutChecker &checker, const TlsSessio
                 SSL_set_tlsext_host_name(m_tls, host.c_str()) == 1;
     }
     if (!named) {
+        m_tlsFailureReason = "the server host name cannot be checked: " + host;
         Drop();
         return kNetTlsHandshakeFailed;
     }
@@ -259,6 +289,7 @@ NetResult NetConnection::StartTls(const TimeoutChecker &checker, const TlsSessio
         const int error = SSL_get_error(m_tls, done);
         if (done == 0 || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) {
             // A certificate that fails the chain or the name check ends here too.
+            m_tlsFailureReason = HandshakeFailureReason(m_tls, host);
             Drop();
             return kNetTlsHandshakeFailed;
         }

@@ -53,6 +53,10 @@ public:
     // null, the context's saved session. The server's certificate must chain to a trusted root
     // and name the context's expected host; otherwise kNetTlsHandshakeFailed.
     virtual NetResult StartTls(const TimeoutChecker &checker, const TlsSessionRef &session);
+    // Why the last StartTls failed with kNetTlsHandshakeFailed or kNetTlsInitFailed ("certificate
+    // has expired", "unable to get local issuer certificate", ...); empty after a success or
+    // another failure.
+    const std::string &TlsFailureReason() const { return m_tlsFailureReason; }
     virtual NetResult TlsShutdown(const TimeoutChecker &checker);
     virtual uint32_t LocalAddress() const { return m_localAddress; }
     virtual uint32_t RemotePort() const { return m_remotePort; }
@@ -81,6 +85,7 @@ private:
     uint32_t m_remotePort;
     std::string m_targetHost;
     SSL *m_tls = nullptr; // owned; present while TLS is active
+    std::string m_tlsFailureReason;
 };
 
 // Sends every byte: Send on the rest until nothing is left; the first failure is returned.

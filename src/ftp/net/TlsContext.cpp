@@ -4,6 +4,12 @@
 
 namespace mirsand {
 
+namespace {
+
+std::atomic<uint64_t> g_trustStoreLoads{0};
+
+} // namespace
+
 TlsSessionRef AdoptTlsSession(SSL_SESSION *session)
 {
     if (session == nullptr)
@@ -21,14 +27,10 @@ std::shared_ptr<TlsContext> TlsContext::Create(const std::string &expectedHostNa
     // Send reports partial progress like a plain send.
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE);
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    // The chain is checked against the system's trusted roots (SSL_CERT_FILE / SSL_CERT_DIR
-    // override them); the host name is set on each connection. There is no way to turn
+    // The chain is checked against the system's trusted roots (LoadTrustStore, before the
+    // first handshake); the host name is set on each connection. There is no way to turn
     // either check off.
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(context) != 1) {
-        SSL_CTX_free(context);
-        return {};
-    }
     return std::shared_ptr<TlsContext>(new TlsContext(context, expectedHostName));
 }
 
@@ -41,6 +43,20 @@ TlsContext::~TlsContext()
 {
     m_savedSession.reset();
     SSL_CTX_free(m_context);
+}
+
+bool TlsContext::LoadTrustStore()
+{
+    std::call_once(m_trustStoreOnce, [this] {
+        g_trustStoreLoads.fetch_add(1, std::memory_order_relaxed);
+        m_trustStoreLoaded = SSL_CTX_set_default_verify_paths(m_context) == 1;
+    });
+    return m_trustStoreLoaded;
+}
+
+uint64_t TlsContext::TrustStoreLoadCount()
+{
+    return g_trustStoreLoads.load(std::memory_order_relaxed);
 }
 
 TlsSessionRef TlsContext::GetSession() const
