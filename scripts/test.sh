@@ -6,6 +6,7 @@
 #   asan tests     every test of that build
 #   tsan build     the threaded test areas (folders holding a TSAN file) with ThreadSanitizer
 #   tsan tests     every test of that build
+#   release build  the programs in Release with warnings as errors, so that it stays clean
 #   fuzz           the fuzzers, each for a bounded time (MIRSAND_FUZZ_SECONDS, 60 by default)
 # Prints what each stage ran, passed, failed and skipped, then closes with one line
 # "N passed, N failed" (", N skipped" when any) over the distinct test runs: each CTest test of
@@ -159,6 +160,11 @@ if ls tests/*/TSAN >/dev/null 2>&1; then
 else
     not_run "tsan build" "no test area holds a TSAN file"
 fi
+
+# Only the programs: the tests and benchmarks are built with warnings as errors in the other
+# builds, and g++ 12 reports false -Wrestrict overlaps in their Release builds.
+step_stage "release build" configure_and_build build-release -DCMAKE_BUILD_TYPE=Release \
+    -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=ON -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF
 
 # The fuzzers build with clang in a folder of their own; the ASan build only writes the script.
 if [ -x build-asan/tests/fuzz/run-fuzzers ]; then
