@@ -10,10 +10,12 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 install_packages() {
-    local missing=() p
+    local missing=() p installed
+    # One query for all: a name dpkg does not know is left out of its answer.
+    installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+        awk '$3 == "ok" && $4 == "installed" { printf "%s ", $1 }')"
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$p")
+        [[ "$installed" == *" $p "* ]] || missing+=("$p")
     done
     if [ ${#missing[@]} -eq 0 ]; then
         return 0

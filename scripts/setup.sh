@@ -40,6 +40,11 @@ done
 
 # Unpack the conflicting servers (and any library they need that is not installed) into
 # .cache/servers; the test fixtures run them from there.
+# .cache may be a link to a cache shared by several checkouts; a link that leads to no folder
+# holds nothing and is replaced by a folder of this checkout's own.
+if [ -L "$repo/.cache" ] && [ ! -d "$repo/.cache/" ]; then
+    rm "$repo/.cache"
+fi
 stamp="$servers_dir/.unpacked-${#unpacked[@]}"
 if [ ! -e "$stamp" ]; then
     echo "setup: unpacking ${unpacked[*]} into $servers_dir"
