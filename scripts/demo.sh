@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# The demonstration: sets everything up, builds the console program, starts a throwaway FTP
+# The demonstration: installs what it needs, builds the console program, starts a throwaway FTP
 # server on 127.0.0.1 (pyftpdlib, a temporary root, a generated password), writes a small
 # local web site and a project file for it, and lets MirsandCli list and upload the changes,
-# then upload a second round of changes. Everything it makes is removed at the end.
+# then upload a second round of changes. Everything it makes is removed at the end; the
+# packages stay. It makes no account and no system service (the test set-up, scripts/setup.sh,
+# installs much more).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-bash scripts/setup.sh
+source scripts/packages.sh
+# The compiler and build tools, the two libraries the programs link, and the FTP server the
+# demonstration runs (plain FTP, so without pyOpenSSL).
+install_packages build-essential cmake pkg-config libssl-dev libxml2-dev python3 python3-pyftpdlib
 # The compiler's output goes to a log that is shown only when the build fails, so that the
 # demonstration's own lines are what one reads.
 echo "demo: building MirsandCli (the first time takes a minute or two)"

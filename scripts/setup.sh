@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests, the demonstration and the benchmarks need.
-# Idempotent, and quick when all is present. Run as root (or through sudo) on Debian 12.
+# The test set-up: installs everything the build, the tests and the benchmarks need, the test
+# servers included, and makes the system account the test servers log in with. Leaves no server
+# enabled or running as a system service. Idempotent, and quick when all is present. Run as
+# root (or through sudo) on Debian 12. (The demonstration needs much less: scripts/demo.sh.)
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 servers_dir="$repo/.cache/servers"
+source "$repo/scripts/packages.sh"
 
 # Build and test tools, libraries, and the test servers that install side by side.
 packages=(
@@ -19,29 +22,30 @@ packages=(
 # proftpd and pure-ftpd conflict with vsftpd as packages: they are unpacked instead.
 unpacked=(proftpd-core proftpd-mod-crypto pure-ftpd)
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+install_packages "${packages[@]}"
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "setup: installing ${missing[*]}"
-    $SUDO apt-get update -qq
-    # Servers must not start as system services when installed.
-    policy=/usr/sbin/policy-rc.d
-    if [ ! -e "$policy" ]; then
-        printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
-        $SUDO chmod +x "$policy"
-        trap '$SUDO rm -f "$policy"' EXIT
+# The tests run the servers themselves, on 127.0.0.1 with configurations of their own. The
+# packages enable their system services (vsftpd would serve local users on port 21 after the
+# next boot, dante its default configuration): disable them, which also turns their SysV start
+# links off. --no-reload works whether or not systemd runs the machine.
+for unit in vsftpd.service danted.service; do
+    if [ "$(systemctl is-enabled "$unit" 2>/dev/null)" = enabled ]; then
+        echo "setup: disabling the system service $unit"
+        $SUDO systemctl --no-reload disable "$unit"
     fi
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+    if systemctl is-active --quiet "$unit" 2>/dev/null; then
+        echo "setup: stopping the system service $unit"
+        $SUDO systemctl stop "$unit"
+    fi
+done
 
 # Unpack the conflicting servers (and any library they need that is not installed) into
 # .cache/servers; the test fixtures run them from there.
+# .cache may be a link to a cache shared by several checkouts; a link that leads to no folder
+# holds nothing and is replaced by a folder of this checkout's own.
+if [ -L "$repo/.cache" ] && [ ! -d "$repo/.cache/" ]; then
+    rm "$repo/.cache"
+fi
 stamp="$servers_dir/.unpacked-${#unpacked[@]}"
 if [ ! -e "$stamp" ]; then
     echo "setup: unpacking ${unpacked[*]} into $servers_dir"
@@ -54,9 +58,16 @@ if [ ! -e "$stamp" ]; then
     touch "$stamp"
 fi
 # A system account for the test servers that log in through the system (vsftpd through PAM,
-# dante's username method). It has no login shell and an empty home (vsftpd enters the home
-# before the test root); its password is generated here, once per machine, and kept in a
-# root-only file that the test fixtures read.
+# dante's username method against the shadow file). Its password is generated here, once per
+# machine, and kept in a root-only file that the test fixtures read. The account is good for
+# nothing else:
+# - no login shell (nologin) and an empty home, which vsftpd enters before the test root;
+# - expired since 1970: the account check of every PAM service that uses pam_unix (login, su,
+#   ssh, cron) refuses it, whatever the password; the password check alone does not look at
+#   the expiry, so dante, which compares the password itself, still accepts it;
+# - the test vsftpd logs in through a PAM service of its own, which admits this one account,
+#   checks its password without the failure delay, and stands in for the expiry check with
+#   the same user test (Debian's own vsftpd service would also want a login shell).
 account=mirsand-ftp
 account_home=/var/lib/mirsand-ftp
 account_file=/etc/mirsand-tests/ftp-account
@@ -67,8 +78,8 @@ if ! id "$account" >/dev/null 2>&1; then
     $SUDO useradd --system --no-create-home --home-dir "$account_home" \
         --shell /usr/sbin/nologin "$account"
 fi
-if [ "$(getent passwd "$account" | cut -d: -f6)" != "$account_home" ]; then
-    $SUDO usermod --home "$account_home" "$account"
+if [ "$(getent passwd "$account" | cut -d: -f6,7)" != "$account_home:/usr/sbin/nologin" ]; then
+    $SUDO usermod --home "$account_home" --shell /usr/sbin/nologin "$account"
 fi
 if [ ! -d "$account_home" ]; then
     $SUDO install -d -m 755 -o "$account" -g "$account" "$account_home"
@@ -81,13 +92,17 @@ if [ "$new_account" = yes ] || ! $SUDO test -s "$account_file"; then
     printf '%s\n%s\n' "$account" "$password" | $SUDO tee "$account_file" >/dev/null
     $SUDO chmod 600 "$account_file"
 fi
-# The PAM service the test vsftpd uses: the password check alone (Debian's own vsftpd service
-# also wants a login shell, which the test account must not have), without the failure delay.
 pam_service=/etc/pam.d/mirsand-test-ftp
-pam_text='auth required pam_unix.so nodelay
-account required pam_unix.so
-session required pam_permit.so'
+pam_text="auth required pam_succeed_if.so quiet user = $account
+auth required pam_unix.so nodelay
+account required pam_succeed_if.so quiet user = $account
+session required pam_permit.so"
 if [ "$(cat "$pam_service" 2>/dev/null)" != "$pam_text" ]; then
     printf '%s\n' "$pam_text" | $SUDO tee "$pam_service" >/dev/null
+fi
+# Expired last, once the test service no longer asks pam_unix about the account.
+if [ "$($SUDO getent shadow "$account" | cut -d: -f8)" != 1 ]; then
+    echo "setup: expiring the test account $account for every service but the test servers"
+    $SUDO usermod --expiredate 1970-01-02 "$account"
 fi
 echo "setup: ready"

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Sets everything up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs every
-# test; then builds the threaded areas with ThreadSanitizer and runs them too.
-set -euo pipefail
+# The whole test command, as CI runs it. Stages, each run whatever happened before it:
+#   setup          scripts/setup.sh (packages, unpacked servers, the test account)
+#   layers         scripts/check_layers.py: no file includes from a layer above its own
+#   asan build     Debug with AddressSanitizer and UndefinedBehaviorSanitizer
+#   asan tests     every test of that build
+#   tsan build     the threaded test areas (folders holding a TSAN file) with ThreadSanitizer
+#   tsan tests     every test of that build
+#   release build  the programs in Release with warnings as errors, so that it stays clean
+#   fuzz           the fuzzers, each for a bounded time (MIRSAND_FUZZ_SECONDS, 60 by default)
+# Prints what each stage ran, passed, failed and skipped, then closes with one line
+# "N passed, N failed" (", N skipped" when any) over the distinct test runs: each CTest test of
+# each build is one run (a test run under ASan and under TSan counts twice), the layer check and
+# the fuzz run are one run each, and a stage that fails before any test can run (setup, a
+# build) counts as one failed run. Exits 1 when anything failed, 0 otherwise.
+# MIRSAND_JOBS sets the parallel jobs of builds and tests (default: the processors available).
+set -uo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-cd "$repo"
-bash scripts/setup.sh
+cd "$repo" || exit 1
 
-jobs=$(nproc)
+jobs=${MIRSAND_JOBS:-$(nproc)}
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
-
-build() { # build folder, sanitizer
-    cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Debug -DMIRSAND_SANITIZE="$2" -DMIRSAND_WERROR=$werror \
-        -DMIRSAND_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$1" -j "$jobs"
-}
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -23,24 +29,156 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The windowed program's tests: leaks only inside Qt, fontconfig and GLib are suppressed.
 export LSAN_OPTIONS=suppressions=$repo/tests/lsan-suppressions.txt
 
-summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
-run_tests() { # build folder
-    ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee -a "$summary"
+work=$(mktemp -d -t mirsand-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+skipped=0
+report=() # one line per stage, printed again at the end
+
+# Records the outcome of a stage: its name and what happened.
+record() {
+    report+=("$(printf '%-14s %s' "$1" "$2")")
+    printf '\n=== %s: %s\n' "$1" "$2"
 }
 
-build build-asan address
-run_tests build-asan
+begin() {
+    printf '\n=== %s\n' "$1"
+    stage_start=$SECONDS
+}
+
+took() { echo "($((SECONDS - stage_start)) s)"; }
+
+# A stage that is one check: the command's exit status is its outcome, one run.
+check_stage() { # name, command...
+    local name=$1
+    shift
+    begin "$name"
+    if "$@"; then
+        passed=$((passed + 1))
+        record "$name" "passed $(took)"
+    else
+        failed=$((failed + 1))
+        record "$name" "FAILED $(took)"
+    fi
+}
+
+# A stage that must succeed before others can run: a failure counts as one failed run.
+# Returns the command's status.
+step_stage() { # name, command...
+    local name=$1
+    shift
+    begin "$name"
+    if "$@"; then
+        record "$name" "done $(took)"
+        return 0
+    fi
+    failed=$((failed + 1))
+    record "$name" "FAILED $(took)"
+    return 1
+}
+
+configure_and_build() { # build folder, cmake options...
+    local folder=$1
+    shift
+    cmake -S . -B "$folder" "$@" >/dev/null && cmake --build "$folder" -j "$jobs"
+}
+
+# Counts a JUnit file written by CTest: prints "passed failed skipped", then the name of each
+# failed test. A test CTest could not start (no executable) is failed, as CTest counts it;
+# skipped means skipped by the test itself or disabled.
+count_junit() { # file
+    python3 - "$1" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+
+passed, failed, skipped, names = 0, 0, 0, []
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    status = case.get("status")
+    skip = case.find("skipped")
+    if status == "run":
+        passed += 1
+    elif status == "disabled" or (status == "notrun" and skip is not None
+                                  and skip.get("message", "").startswith("SKIP_")):
+        skipped += 1
+    else:
+        failed += 1
+        names.append(case.get("name"))
+print(passed, failed, skipped)
+for name in names:
+    print(name)
+EOF
+}
+
+test_stage() { # name, build folder
+    local name=$1 folder=$2 junit="$work/$1.xml" counts
+    begin "$name"
+    ctest --test-dir "$folder" --output-on-failure -j "$jobs" --output-junit "$junit"
+    if [ ! -s "$junit" ] || ! counts=$(count_junit "$junit"); then
+        failed=$((failed + 1))
+        record "$name" "FAILED: CTest wrote no results $(took)"
+        return
+    fi
+    local p f s
+    read -r p f s <<<"$(head -n 1 <<<"$counts")"
+    if [ $((p + f + s)) -eq 0 ]; then
+        failed=$((failed + 1))
+        record "$name" "FAILED: no tests found $(took)"
+        return
+    fi
+    passed=$((passed + p))
+    failed=$((failed + f))
+    skipped=$((skipped + s))
+    local line="ran $((p + f + s)): $p passed, $f failed, $s skipped $(took)"
+    if [ "$f" -gt 0 ]; then
+        line+="; failed: $(tail -n +2 <<<"$counts" | paste -sd ' ')"
+    fi
+    record "$name" "$line"
+}
+
+not_run() { # name, why
+    record "$1" "not run: $2"
+}
+
+step_stage setup bash scripts/setup.sh
+
+check_stage layers python3 scripts/check_layers.py
+
+if step_stage "asan build" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug \
+    -DMIRSAND_SANITIZE=address -DMIRSAND_WERROR=$werror -DMIRSAND_BUILD_BENCH=OFF; then
+    test_stage "asan tests" build-asan
+else
+    not_run "asan tests" "the build failed"
+fi
 
 if ls tests/*/TSAN >/dev/null 2>&1; then
-    build build-tsan thread
-    run_tests build-tsan
+    if step_stage "tsan build" configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug \
+        -DMIRSAND_SANITIZE=thread -DMIRSAND_WERROR=$werror -DMIRSAND_BUILD_BENCH=OFF; then
+        test_stage "tsan tests" build-tsan
+    else
+        not_run "tsan tests" "the build failed"
+    fi
+else
+    not_run "tsan build" "no test area holds a TSAN file"
 fi
 
+# Only the programs: the tests and benchmarks are built with warnings as errors in the other
+# builds, and g++ 12 reports false -Wrestrict overlaps in their Release builds.
+step_stage "release build" configure_and_build build-release -DCMAKE_BUILD_TYPE=Release \
+    -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=ON -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF
+
+# The fuzzers build with clang in a folder of their own; the ASan build only writes the script.
 if [ -x build-asan/tests/fuzz/run-fuzzers ]; then
-    build-asan/tests/fuzz/run-fuzzers
+    check_stage fuzz build-asan/tests/fuzz/run-fuzzers
+else
+    not_run fuzz "the ASan build folder holds no run-fuzzers script"
 fi
 
-# One closing line over both runs: "N passed, N failed".
-awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
-     END { printf "%d passed, %d failed\n", total - failed, failed }' "$summary"
+printf '\n=== summary\n'
+printf '%s\n' "${report[@]}"
+closing="$passed passed, $failed failed"
+if [ "$skipped" -gt 0 ]; then closing+=", $skipped skipped"; fi
+echo "$closing"
+if [ "$failed" -gt 0 ]; then exit 1; fi
+exit 0

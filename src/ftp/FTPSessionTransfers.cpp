@@ -86,9 +86,18 @@ std::shared_ptr<DataConnectionProvider> FTPSession::OpenActiveData()
         const uint32_t numbers[6] = {a >> 24, (a >> 16) & 255, (a >> 8) & 255,
                                      a & 255, (p >> 8) & 255,  p & 255};
         std::string command = "PORT ";
+        // g++ 12 at -O2 wrongly reports a -Wrestrict overlap inside std::string's operator+
+        // (literal + temporary string), inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         for (int i = 0; i < 6; ++i) {
             command += (i > 0 ? "," : "") + FormatUnsigned(numbers[i]);
         }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         SendCommand(command, true);
         CheckReply(ReadReply(nullptr, false), {{200, kReplySucceeds}});
         return std::make_shared<ActiveDataProvider>(std::move(listener));

@@ -40,8 +40,18 @@ std::string ResolveDots(std::string_view path)
             result += '/';
         result += parts[i];
     }
-    if (result.empty() && !path.empty())
+    if (result.empty() && !path.empty()) {
+        // g++ 12 at -O2 wrongly reports a -Wrestrict overlap inside std::string's assignment of
+        // a one-character literal, inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         result = ".";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    }
     return result;
 }
 
