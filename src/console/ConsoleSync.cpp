@@ -16,6 +16,8 @@
 #include "engine/server/ServerTime.h"
 #include "engine/server/ServerTreeLoadJob.h"
 #include "engine/server/SyncScope.h"
+#include "engine/settings/ProgramSettings.h"
+#include "engine/tasks/PoolOpening.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
@@ -169,7 +171,8 @@ int RunFTPForConsole(const std::shared_ptr<Project> &project,
     try {
         PoolCloser closer(pool);
 
-        const std::shared_ptr<ServerTimeInfo> timeInfo = CheckServerTime(*pool, settings, nullptr);
+        OpenSessionPool(*pool, settings, CurrentProgramSettings(), nullptr);
+        const std::shared_ptr<ServerTimeInfo> timeInfo = CheckServerTime(*pool, settings);
 
         const std::shared_ptr<ServerDirectoryNode> serverTreeRoot = MakeServerDirectoryNode();
         const auto scope = std::make_shared<const SyncScope>(project);

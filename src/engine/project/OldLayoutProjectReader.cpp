@@ -35,7 +35,7 @@ std::shared_ptr<Project> ReadOldLayoutProject(const XmlElement &root, const std:
         settings.localRoot = CombinePath(RemoveFileSpec(path), rootDir);
 
     const XmlElement ftp = RequiredElement(root, "FTP");
-    settings.encryption = 0; // the older layout knows no encryption: auto
+    settings.encryption = Encryption::Auto; // the older layout knows no encryption
     ReadConnectionSettings(settings, AttributeLookup(ftp),
                            {"hostName", "rootDir", "isAnonymous", "userName", "password",
                             "connectionCount", "port", "transferMode", "serverAnswerTimeout",

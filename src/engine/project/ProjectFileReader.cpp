@@ -199,8 +199,7 @@ void ReadConnectionSettings(ProjectSettings &s, const SettingLookup &lookup,
     s.encoding = EncodingFromText(read.Text(names.encoding), s.encoding).id;
     s.utf8Feature = read.Flag(names.utf8Feature, s.utf8Feature);
     s.clientInfo = read.Flag(names.clientInfo, s.clientInfo);
-    s.timeZoneDetect =
-        TimeZoneDetectFromText(read.Text(names.timeZoneDetect), s.timeZoneDetect).value;
+    s.timeZoneDetect = TimeZoneDetectFromText(read.Text(names.timeZoneDetect), s.timeZoneDetect);
     s.timeZone = std::clamp(read.Signed(names.timeZone, s.timeZone), kMinTimeZoneMinutes,
                             kMaxTimeZoneMinutes);
     s.timeCorrection = std::clamp(read.Signed(names.timeCorrection, s.timeCorrection),
@@ -237,8 +236,8 @@ void ReadProjectLists(const XmlElement &root, Project &project)
         const std::string path = XmlGetAttributeText(dir, "path", "");
         if (!IsValidServerRelativePath(path))
             throw ProjectReadFileParseErrorException();
-        const auto mode =
-            static_cast<SyncMode>(SyncModeFromText(XmlGetAttributeText(dir, "sync", ""), 0).value);
+        const SyncMode mode =
+            SyncModeFromText(XmlGetAttributeText(dir, "sync", ""), SyncMode::Inherit);
         // "inherit" or an unknown word for the root changes nothing: the root stays as it is.
         if (!path.empty() || mode != SyncMode::Inherit)
             project.syncProperties.SetDirectoryMode(path, mode);
@@ -247,8 +246,8 @@ void ReadProjectLists(const XmlElement &root, Project &project)
         const std::string path = XmlGetAttributeText(file, "path", "");
         if (path.empty() || !IsValidServerRelativePath(path))
             throw ProjectReadFileParseErrorException();
-        const auto mode =
-            static_cast<SyncMode>(SyncModeFromText(XmlGetAttributeText(file, "sync", ""), 0).value);
+        const SyncMode mode =
+            SyncModeFromText(XmlGetAttributeText(file, "sync", ""), SyncMode::Inherit);
         project.syncProperties.SetFileMode(path, mode);
     }
 }

@@ -72,7 +72,7 @@ SettingsStatus SaveProgramSettings(const ProgramSettings &settings, const Regist
                                   std::string(RegistryTransferModeName(settings.transferMode))));
         node.SetValue("ProxyType", SettingsValue::String(
                                        std::string(RegistryProxyTypeName(settings.proxyType))));
-        if (settings.proxyType == 0) {
+        if (settings.proxyType == ProxyKind::Direct) {
             for (const char *name :
                  {"ProxyPort", "ProxyHostName", "ProxyUserName", "ProxyPassword"})
                 node.DeleteValue(name);

@@ -5,6 +5,8 @@
 // the windowed program writes them, both programs read them at start.
 
 #include "engine/settings/RegistryKey.h"
+#include "ftp/ConnectionChoices.h"
+#include "ftp/net/ProxySettings.h"
 
 #include <cstdint>
 #include <string>
@@ -15,8 +17,8 @@ struct ProgramSettings
 {
     uint32_t dateFormat = 0;   // id of a DateFormats row
     uint32_t timeFormat = 0;   // id of a TimeFormats row
-    uint8_t transferMode = 0;  // 0 passive, 1 active
-    uint32_t proxyType = 0;    // 0 direct, 1 SOCKS5
+    DataConnectionMode transferMode = DataConnectionMode::Passive;
+    ProxyKind proxyType = ProxyKind::Direct;
     std::string proxyHostName; // passes IsValidHostName
     uint32_t proxyPort = 1080; // 1..65535
     std::string proxyUserName;
