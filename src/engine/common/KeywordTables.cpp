@@ -100,6 +100,15 @@ const KeywordRow &KeywordRowFor(KeywordTable table, std::string_view text, uint3
     return table.front();
 }
 
+bool IsKeywordWord(KeywordTable table, std::string_view text)
+{
+    for (const KeywordRow &row : table) {
+        if (row.word == text)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The one place where a choice meets its table's number: the enums are numbered as the tables.
@@ -188,6 +197,14 @@ const EncodingOption &EncodingFromText(std::string_view text, ServerEncoding fal
 const EncodingOption &EncodingById(ServerEncoding id)
 {
     return RowById(EncodingOptions, id);
+}
+bool IsEncodingKey(std::string_view text)
+{
+    for (const EncodingOption &row : EncodingOptions) {
+        if (row.key == text)
+            return true;
+    }
+    return false;
 }
 const DateTimeFormatInfo &DateFormatFromName(std::string_view text, uint32_t fallback)
 {

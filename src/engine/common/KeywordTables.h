@@ -45,6 +45,8 @@ std::string_view KeywordWord(KeywordTable table, uint32_t value);
 // The first row whose word equals text; else the first row whose value equals fallback; else
 // the first row.
 const KeywordRow &KeywordRowFor(KeywordTable table, std::string_view text, uint32_t fallback);
+// Whether a row holds exactly this word (readers say when a word falls back).
+bool IsKeywordWord(KeywordTable table, std::string_view text);
 
 // Project file words. The value of a word no row holds is the first row's; a value no row holds
 // is written as the first row's word.
@@ -80,6 +82,8 @@ extern const std::span<const EncodingOption> EncodingOptions; // 0 "win-default"
 const EncodingOption &EncodingFromText(std::string_view text, ServerEncoding fallback);
 // The row whose id is id; the first row when none is.
 const EncodingOption &EncodingById(ServerEncoding id);
+// Whether a row's key is exactly this text.
+bool IsEncodingKey(std::string_view text);
 
 // Date and time display formats. id is what ProgramSettings holds, key the settings store word,
 // label the choice offered to the user, picture the format picture (yyyy, MM, dd, HH, hh, mm,

@@ -22,7 +22,8 @@ SettingLookup AttributeLookup(const XmlElement &element)
 
 } // namespace
 
-std::shared_ptr<Project> ReadOldLayoutProject(const XmlElement &root, const std::string &path)
+std::shared_ptr<Project> ReadOldLayoutProject(const XmlElement &root, const std::string &path,
+                                              ProjectReadWarnings *warnings)
 {
     auto project = MakeProject();
     ProjectSettings &settings = project->settings;
@@ -41,13 +42,14 @@ std::shared_ptr<Project> ReadOldLayoutProject(const XmlElement &root, const std:
                             "connectionCount", "port", "transferMode", "serverAnswerTimeout",
                             "reconnectionCount", "reconnectionTimeout", "encoding",
                             "useUTF8Feature", "sendClientInfo", "timeZoneDetecting", "timeZone",
-                            "timeCorrection", "copyFileTime"});
+                            "timeCorrection", "copyFileTime"},
+                           warnings);
 
     const XmlElement proxy = RequiredElement(root, "Proxy");
     ReadProxySettings(settings, AttributeLookup(proxy),
-                      {"type", "hostName", "port", "userName", "password"});
+                      {"type", "hostName", "port", "userName", "password"}, warnings);
 
-    ReadProjectLists(root, *project);
+    ReadProjectLists(root, *project, warnings);
     project->filePath = path;
     return project;
 }

@@ -34,9 +34,10 @@ ProgramSettings CurrentProgramSettings();
 // Fills the process-wide record from the store (the defaults where a value is missing, of the
 // wrong type or out of range; an invalid host name reads as empty and a password that does not
 // unscramble as empty). Also takes the password scrambling constants from the store when it
-// names them ("PasswordSeedOffset", "PasswordTapMask"). Never writes.
-void LoadProgramSettings();
-void LoadProgramSettings(const RegistryKey &key);
+// names them ("PasswordSeedOffset", "PasswordTapMask"). Never writes. Returns the store's word
+// on reading: a damaged store is read as far as it can be, and the caller tells the user.
+SettingsStatus LoadProgramSettings();
+SettingsStatus LoadProgramSettings(const RegistryKey &key);
 
 // Makes settings the process-wide record and stores them as one change. The direct proxy
 // removes the four proxy values. The record in memory is set even when storing fails; the
