@@ -12,6 +12,8 @@
 #include "engine/server/ServerTime.h"
 #include "engine/server/ServerTreeLoadJob.h"
 #include "engine/server/SyncScope.h"
+#include "engine/settings/ProgramSettings.h"
+#include "engine/tasks/PoolOpening.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodes.h"
 #include "ftp/FTPSessionPool.h"
@@ -119,7 +121,8 @@ void LoadOnce(const char *label, const FtpServerFixture &server, const std::stri
     auto counter = std::make_shared<CommandCounter>();
     std::shared_ptr<FTPSessionPool> pool = FTPSessionPool::Create(&stop, counter);
     try {
-        std::shared_ptr<ServerTimeInfo> info = CheckServerTime(*pool, settings, nullptr);
+        OpenSessionPool(*pool, settings, ProgramSettings{}, nullptr);
+        std::shared_ptr<ServerTimeInfo> info = CheckServerTime(*pool, settings);
         const std::map<std::string, size_t> opening = counter->Counts();
         std::shared_ptr<ServerDirectoryNode> root = MakeServerDirectoryNode();
         ServerTreeLoadJob job(pool, info, {root}, std::make_shared<SyncScope>(project), serverRoot,

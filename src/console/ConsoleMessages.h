@@ -21,4 +21,13 @@ inline constexpr const char *kDeletingFile = "Deleting file: %s";
 inline constexpr const char *kCreatingDirectory = "Creating directory: %s";
 inline constexpr const char *kUploadingFile = "Uploading file: %s";
 
+// Warnings on standard error: the run goes on as the file's rules say.
+inline constexpr const char *kUnknownSetting = "Project file %s: unknown setting \"%s\"";
+inline constexpr const char *kUnknownSettingValue =
+    "Project file %s: unknown value \"%s\" of setting \"%s\", using \"%s\"";
+inline constexpr const char *kUnknownDirectoryMode =
+    "Project file %s: unknown value \"%s\" of \"sync\" for directory \"%s\", using \"%s\"";
+inline constexpr const char *kUnknownFileMode =
+    "Project file %s: unknown value \"%s\" of \"sync\" for file \"%s\", using \"%s\"";
+
 } // namespace mirsand::console_messages

@@ -46,4 +46,12 @@ void PrintErrorLine(std::string_view line)
     WriteLine(stderr, line);
 }
 
+void PrintWarning(std::string_view line)
+{
+    std::string text = ConsoleText(line);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace mirsand

@@ -12,6 +12,10 @@ void PrintLine(std::string_view line);
 // The same on standard error.
 void PrintErrorLine(std::string_view line);
 
+// Writes one warning line to standard error, in the form of PrintLine. Warnings never go to
+// standard output, whose lines scripts read as the run's outcome.
+void PrintWarning(std::string_view line);
+
 // The text as it may stand inside one output line. Paths come from the local disk and from the
 // server: a name may hold a line break (which would forge a line of its own in a script's log),
 // other control characters, or bytes that are not UTF-8. Each control character (C0, DEL, C1)

@@ -1,5 +1,6 @@
 #include "console/ConsoleStartup.h"
 
+#include "console/ConsoleOutput.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/settings/RegistryKey.h"
 #include "ftp/FTPSessionPool.h"
@@ -8,7 +9,10 @@ namespace mirsand {
 
 void LoadConsoleSettings()
 {
-    LoadProgramSettings();
+    // A damaged settings file is read as far as it can be; the user hears of it, since a proxy
+    // it names may be bypassed.
+    if (const SettingsStatus status = LoadProgramSettings(); !status)
+        PrintWarning(status.message);
 
     const RegistryKey &key = ProgramRegistryKey();
     AnonymousLogin login = GetAnonymousLogin();

@@ -6,7 +6,8 @@ namespace mirsand {
 // login that anonymous projects use (values "AnonymousUserName" and "AnonymousPassword" of the
 // program settings key; "anonymous" and "Wander@" when they are not set). The login is
 // configuration rather than a secret, but it is not fixed in the program: a site that wants
-// another address as its anonymous password sets it there.
+// another address as its anonymous password sets it there. A settings file that cannot be read
+// whole is said in a warning on standard error; what could be read is used.
 void LoadConsoleSettings();
 
 } // namespace mirsand

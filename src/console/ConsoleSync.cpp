@@ -16,6 +16,8 @@
 #include "engine/server/ServerTime.h"
 #include "engine/server/ServerTreeLoadJob.h"
 #include "engine/server/SyncScope.h"
+#include "engine/settings/ProgramSettings.h"
+#include "engine/tasks/PoolOpening.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
@@ -88,6 +90,25 @@ private:
     std::shared_ptr<FTPSessionPool> pool_;
 };
 
+std::string ProjectReadWarningText(const std::string &path, const ProjectReadWarning &warning)
+{
+    const char *file = path.c_str();
+    const char *name = warning.name.c_str();
+    const char *value = warning.value.c_str();
+    const char *used = warning.used.c_str();
+    switch (warning.kind) {
+    case ProjectReadWarning::Kind::UnknownSetting:
+        return FormatString(messages::kUnknownSetting, file, name);
+    case ProjectReadWarning::Kind::UnknownValue:
+        return FormatString(messages::kUnknownSettingValue, file, value, name, used);
+    case ProjectReadWarning::Kind::UnknownDirectoryMode:
+        return FormatString(messages::kUnknownDirectoryMode, file, value, name, used);
+    case ProjectReadWarning::Kind::UnknownFileMode:
+        return FormatString(messages::kUnknownFileMode, file, value, name, used);
+    }
+    return {};
+}
+
 } // namespace
 
 int ReportInternalError(std::string_view cause)
@@ -101,9 +122,10 @@ int ReportInternalError(std::string_view cause)
 int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<Project> &project)
 {
     const std::string &typed = commandLine.projectFile;
+    ProjectReadWarnings warnings;
     try {
         // No callback: a file from a newer program is refused rather than asked about.
-        project = LoadProject(nullptr, GetFullPath(typed));
+        project = LoadProject(nullptr, GetFullPath(typed), &warnings);
     } catch (const ProjectReadMSXMLParserErrorException &) {
         PrintLine(messages::kParserError);
         return kExitRunFailure;
@@ -121,6 +143,8 @@ int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<
     // user can meet.
     if (!project)
         return ReportInternalError();
+    for (const ProjectReadWarning &warning : warnings)
+        PrintWarning(ProjectReadWarningText(typed, warning));
     return kExitOk;
 }
 
@@ -169,7 +193,8 @@ int RunFTPForConsole(const std::shared_ptr<Project> &project,
     try {
         PoolCloser closer(pool);
 
-        const std::shared_ptr<ServerTimeInfo> timeInfo = CheckServerTime(*pool, settings, nullptr);
+        OpenSessionPool(*pool, settings, CurrentProgramSettings(), nullptr);
+        const std::shared_ptr<ServerTimeInfo> timeInfo = CheckServerTime(*pool, settings);
 
         const std::shared_ptr<ServerDirectoryNode> serverTreeRoot = MakeServerDirectoryNode();
         const auto scope = std::make_shared<const SyncScope>(project);

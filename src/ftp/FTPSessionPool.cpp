@@ -24,35 +24,42 @@ AnonymousLogin anonymousLogin;
 ProxySettings ChooseProxy(const PoolSettings &settings)
 {
     switch (settings.proxyType) {
-    case 0:
+    case ProxyType::ProgramDefault:
         return settings.defaultProxy;
-    case 2: {
+    case ProxyType::Socks5: {
         ProxySettings proxy;
-        proxy.type = ProxySettings::kSocks5;
+        proxy.type = ProxyKind::Socks5;
         proxy.host = settings.proxyHostName;
         proxy.port = settings.proxyPort;
         proxy.userName = settings.proxyUserName;
         proxy.password = settings.proxyPassword;
         return proxy;
     }
-    default:
-        return ProxySettings{};
+    case ProxyType::Direct:
+        break;
     }
+    return ProxySettings{}; // direct, also for a value of no row
 }
 
 int32_t ChooseActiveMode(const PoolSettings &settings)
 {
     switch (settings.transferMode) {
-    case 0:
-        return settings.defaultTransferMode == 1 ? 1 : 0;
-    case 1:
+    case TransferMode::ProgramDefault:
+        return settings.defaultTransferMode == DataConnectionMode::Active ? 1 : 0;
+    case TransferMode::Active:
         return 1;
-    default:
-        return 0;
+    case TransferMode::Passive:
+        break;
     }
+    return 0; // passive, also for a value of no row
 }
 
 } // namespace
+
+TextEncoding SessionEncoding(ServerEncoding encoding)
+{
+    return encoding == ServerEncoding::Utf8 ? kEncodingUtf8 : kEncodingAnsi;
+}
 
 void SetAnonymousLogin(const AnonymousLogin &login)
 {
@@ -106,7 +113,7 @@ void FTPSessionPool::Open(const PoolSettings &settings)
         if (result != kNetOk)
             throw FTPException(MapDataConnectionError(result, false));
 
-        const bool implicitTls = settings.encryption == PoolSettings::kEncryptionImplicit;
+        const bool implicitTls = settings.encryption == Encryption::Implicit;
         ConnectionSettings connection;
         connection.host = settings.hostName;
         connection.port = static_cast<int32_t>(
@@ -120,7 +127,7 @@ void FTPSessionPool::Open(const PoolSettings &settings)
             connection.user = settings.userName;
             connection.password = settings.password;
         }
-        connection.encoding = settings.encoding;
+        connection.encoding = SessionEncoding(settings.encoding);
         connection.answerTimeout = settings.answerTimeout * 1000;
 
         const uint32_t count = std::clamp(settings.connectionCount, kMinSessions, kMaxSessions);
@@ -145,8 +152,7 @@ void FTPSessionPool::Open(const PoolSettings &settings)
 
     // Every Acquire below takes the first free slot, so the probe, FEAT and SYST all run on
     // session 0, which stays connected and logged in.
-    if (settings.encryption == PoolSettings::kEncryptionAuto ||
-        settings.encryption == PoolSettings::kEncryptionExplicit) {
+    if (settings.encryption == Encryption::Auto || settings.encryption == Encryption::Explicit) {
         std::string mechanism;
         std::optional<FTPException> refusal;
         {
@@ -165,7 +171,7 @@ void FTPSessionPool::Open(const PoolSettings &settings)
             std::lock_guard<std::mutex> lock(mutex_);
             options_.securityMode = ConnectionOptions::kExplicitTls;
             options_.tlsMechanism = mechanism;
-        } else if (settings.encryption == PoolSettings::kEncryptionExplicit) {
+        } else if (settings.encryption == Encryption::Explicit) {
             throw *refusal;
         }
     }

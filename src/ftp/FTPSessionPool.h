@@ -12,6 +12,7 @@
 // listener.
 
 #include "base/StopSignal.h"
+#include "ftp/ConnectionChoices.h"
 #include "ftp/ConnectionOptions.h"
 #include "ftp/ConnectionSettings.h"
 #include "ftp/FTPSession.h"
@@ -32,39 +33,37 @@ namespace mirsand {
 
 class FTPConnection;
 
-// What opening a pool needs of the project's settings and of the program-wide defaults, with
-// the meanings (and the numbers) the project and the program settings use.
+// What opening a pool needs of the project's settings and of the program-wide defaults, in the
+// same types the project and the program settings hold.
 struct PoolSettings
 {
-    static constexpr uint32_t kEncryptionAuto = 0;
-    static constexpr uint32_t kEncryptionPlain = 1;
-    static constexpr uint32_t kEncryptionExplicit = 2;
-    static constexpr uint32_t kEncryptionImplicit = 3;
-
     std::string hostName;
-    uint32_t encryption = kEncryptionAuto;
+    Encryption encryption = Encryption::Auto;
     bool anonymous = true; // log in with the anonymous login (SetAnonymousLogin)
     std::string userName;
     std::string password;
     uint32_t connectionCount = 3;     // 1..10 sessions
     uint32_t port = 0;                // 0: 990 with implicit TLS, else 21
-    uint32_t transferMode = 0;        // 0 the program's default, 1 active, 2 passive
+    TransferMode transferMode = TransferMode::ProgramDefault;
     uint32_t answerTimeout = 10;      // seconds
     uint32_t reconnectionCount = 3;   // total tries of an operation
     uint32_t reconnectionTimeout = 5; // seconds between tries
-    TextEncoding encoding = kEncodingAnsi;
+    ServerEncoding encoding = ServerEncoding::WindowsDefault;
     bool utf8Feature = true;
     bool clientInfo = false;
-    uint32_t proxyType = 0; // 0 the program's default proxy, 1 direct, 2 SOCKS5 (below)
+    ProxyType proxyType = ProxyType::ProgramDefault; // Socks5: the proxy below
     std::string proxyHostName;
     uint32_t proxyPort = 1080;
     std::string proxyUserName;
     std::string proxyPassword;
 
     // The program-wide defaults used where the project says "program default".
-    uint32_t defaultTransferMode = 0; // 0 passive, 1 active
-    ProxySettings defaultProxy;       // its type: ProxySettings::kDirect or kSocks5
+    DataConnectionMode defaultTransferMode = DataConnectionMode::Passive;
+    ProxySettings defaultProxy;
 };
+
+// The session encoding of a project's start encoding; kEncodingAnsi for a value of no row.
+TextEncoding SessionEncoding(ServerEncoding encoding);
 
 // The user name and password of anonymous logins: program-wide, set at start-up.
 struct AnonymousLogin

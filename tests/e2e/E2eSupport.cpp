@@ -132,11 +132,11 @@ std::shared_ptr<Project> MakeServerProject(const FtpServerFixture &server,
     settings.hostName = server.Host();
     settings.port = static_cast<uint32_t>(server.Port());
     settings.remoteRoot = remoteRoot;
-    settings.encryption = 1; // plain
+    settings.encryption = Encryption::Plain; // plain
     settings.anonymous = false;
     settings.userName = server.User();
     settings.password = server.Password();
-    settings.encoding = 1; // UTF-8
+    settings.encoding = ServerEncoding::Utf8; // UTF-8
     return project;
 }
 

@@ -130,7 +130,7 @@ TEST(ServerTimeZones, DetectedByOneProbeOrFixed)
     for (const ZoneCase &c : cases) {
         SCOPED_TRACE(c.name);
         Project project = *s.project;
-        project.settings.timeZoneDetect = c.timeZoneDetect;
+        project.settings.timeZoneDetect = static_cast<TimeZoneDetection>(c.timeZoneDetect);
         project.settings.timeZone = c.timeZone;
         project.settings.timeCorrection = c.timeCorrection;
         CliProject runner(project);
@@ -152,7 +152,7 @@ TEST(ServerTimeZones, UnsupportedChoicesEndTheRun)
         PyServerSite s(ListOnlyServer(false));
         s.site.Write("a.txt", "a");
         for (uint32_t mode : {0u, 1u}) { // auto-full-time, auto-imperfect-time
-            s.project->settings.timeZoneDetect = mode;
+            s.project->settings.timeZoneDetect = static_cast<TimeZoneDetection>(mode);
             const CliResult result = CliProject(*s.project).Run({"-l"});
             EXPECT_EQ(result.exitCode, 3);
             EXPECT_EQ(result.lines, WithLoadingLines({"The time zone is not autodetected"}));

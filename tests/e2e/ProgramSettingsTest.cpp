@@ -35,7 +35,7 @@ TEST(ProgramSettings, ReadNeverWritten)
     // direct one succeeds. (A proxy that refuses the connection reads as the server's
     // connection error: the network layer gives both the same result.)
     ProgramSettings settings;
-    settings.proxyType = 1;
+    settings.proxyType = ProxyKind::Socks5;
     settings.proxyHostName = "127.0.0.1";
     settings.proxyPort = static_cast<uint32_t>(FreeLoopbackPort());
     ASSERT_TRUE(SaveProgramSettings(settings, ProgramKeyIn(runner)));
@@ -48,7 +48,7 @@ TEST(ProgramSettings, ReadNeverWritten)
     EXPECT_EQ(result.lines, std::vector<std::string>{"FTP-server connection error"});
 
     // A project that chooses the direct way itself does not use them.
-    project.settings.proxyType = 1;
+    project.settings.proxyType = ProxyType::Direct;
     runner.Save(project);
     EXPECT_EQ(runner.Run({"-l", "-q"}).lines, planned);
 

@@ -98,20 +98,20 @@ protected:
 TEST_F(RealServers, VsftpdExplicitTlsWithSessionReuse)
 {
     VsftpdServer server = VsftpdServer::Start({.tls = TlsMode::Explicit, .forceTls = true});
-    RunMainScenario(server, [](Project &p) { p.settings.encryption = 2; });
+    RunMainScenario(server, [](Project &p) { p.settings.encryption = Encryption::Explicit; });
 }
 
 TEST_F(RealServers, ProftpdImplicitTls)
 {
     ProftpdServer server = ProftpdServer::Start({.tls = TlsMode::Implicit, .forceTls = true});
-    RunMainScenario(server, [](Project &p) { p.settings.encryption = 3; });
+    RunMainScenario(server, [](Project &p) { p.settings.encryption = Encryption::Implicit; });
 }
 
 TEST_F(RealServers, PureFtpdWithAutomaticEncryption)
 {
     PureFtpdServer server = PureFtpdServer::Start({.tls = TlsMode::Explicit});
     RunMainScenario(server, [](Project &p) {
-        p.settings.encryption = 0;
+        p.settings.encryption = Encryption::Auto;
         p.settings.copyFileTime = true; // MFMT
     });
 }
@@ -122,8 +122,8 @@ TEST_F(RealServers, DanteSocks5Passive)
     PyFtpServer server = PyFtpServer::Start();
     std::shared_ptr<Project> used;
     RunMainScenario(server, [&](Project &p) {
-        p.settings.transferMode = 2; // passive
-        p.settings.proxyType = 2;    // SOCKS5
+        p.settings.transferMode = TransferMode::Passive;
+        p.settings.proxyType = ProxyType::Socks5;
         p.settings.proxyHostName = proxy.Host();
         p.settings.proxyPort = static_cast<uint32_t>(proxy.Port());
         p.settings.proxyUserName = proxy.User();
@@ -145,8 +145,9 @@ TEST_F(RealServers, DanteSocks5ActiveThroughBind)
     DanteProxy proxy = DanteProxy::Start();
     VsftpdServer server = VsftpdServer::Start();
     RunMainScenario(server, [&](Project &p) {
-        p.settings.transferMode = 1; // active: PORT names the proxy's BIND address
-        p.settings.proxyType = 2;
+        p.settings.transferMode =
+            TransferMode::Active; // active: PORT names the proxy's BIND address
+        p.settings.proxyType = ProxyType::Socks5;
         p.settings.proxyHostName = proxy.Host();
         p.settings.proxyPort = static_cast<uint32_t>(proxy.Port());
     });

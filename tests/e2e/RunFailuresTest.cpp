@@ -130,7 +130,7 @@ TEST(RunFailures, ServerSideLines)
          "FTP-server connection error"},
         {"refused root", [](Project &p) { p.settings.remoteRoot = "/nope"; },
          "The root directory is not accessed"},
-        {"explicit TLS refused", [](Project &p) { p.settings.encryption = 2; },
+        {"explicit TLS refused", [](Project &p) { p.settings.encryption = Encryption::Explicit; },
          "Secure connection error: 500 Command \"AUTH\" not understood."},
     };
     for (const ServerFailureCase &c : cases) {

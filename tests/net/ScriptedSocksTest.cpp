@@ -153,7 +153,7 @@ std::shared_ptr<Connector> ProxyConnector(uint32_t proxyPort, const std::string 
                                           const std::string &password = "")
 {
     ProxySettings proxy;
-    proxy.type = ProxySettings::kSocks5;
+    proxy.type = ProxyKind::Socks5;
     proxy.host = "127.0.0.1";
     proxy.port = proxyPort;
     proxy.userName = user;
@@ -348,13 +348,13 @@ TEST(ScriptedSocksTest, OverlongFieldsAreHandled)
 TEST(ScriptedSocksTest, ProxyHostMustResolve)
 {
     ProxySettings proxy;
-    proxy.type = ProxySettings::kSocks5;
+    proxy.type = ProxyKind::Socks5;
     proxy.host = "no-such-proxy.invalid";
     std::shared_ptr<Connector> connector;
     EXPECT_EQ(CreateConnector(proxy, "ftp.example", connector), kNetProxyHostNotFound);
     EXPECT_EQ(connector, nullptr);
 
-    proxy.type = 7;
+    proxy.type = static_cast<ProxyKind>(7);
     proxy.host = "127.0.0.1";
     EXPECT_EQ(CreateConnector(proxy, "ftp.example", connector), kNetSocketError);
 }

@@ -43,7 +43,7 @@ std::shared_ptr<Connector> Through(const SocksProxyFixture &proxy, const std::st
                                    const std::string &password)
 {
     ProxySettings settings;
-    settings.type = ProxySettings::kSocks5;
+    settings.type = decltype(settings.type)::Socks5;
     settings.host = proxy.Host();
     settings.port = static_cast<uint32_t>(proxy.Port());
     settings.userName = user;

@@ -145,7 +145,7 @@ TEST(FTPConnectionTest, ActiveModeListsThroughPort)
     PyFtpServer server = PyFtpServer::Start();
     WriteTextFile(server.Root() + "/seen.txt", "x");
     PoolSettings settings = SettingsFor(server);
-    settings.transferMode = 1;
+    settings.transferMode = TransferMode::Active;
     OpenPool open(settings);
     EXPECT_EQ(open.pool->Options().activeMode, 1);
     const SharedListEntryList entries = open.pool->Acquire()->ListDirectory("/");
@@ -156,11 +156,11 @@ TEST(FTPConnectionTest, ActiveModeListsThroughPort)
     EXPECT_EQ(commands[commands.size() - 2].rfind("PORT 127,0,0,1,", 0), 0u);
 
     // The program-wide default decides when the project leaves it open.
-    settings.transferMode = 0;
-    settings.defaultTransferMode = 1;
+    settings.transferMode = TransferMode::ProgramDefault;
+    settings.defaultTransferMode = DataConnectionMode::Active;
     open.pool->Open(settings);
     EXPECT_EQ(open.pool->Options().activeMode, 1);
-    settings.defaultTransferMode = 0;
+    settings.defaultTransferMode = DataConnectionMode::Passive;
     open.pool->Open(settings);
     EXPECT_EQ(open.pool->Options().activeMode, 0);
 }
@@ -261,7 +261,7 @@ TEST(FTPConnectionTest, ExplicitTlsRefusedOnAReconnectFailsWithoutLogin)
          .replies = {{.command = "AUTH", .reply = {"534 Not now."}, .skip = 1}}});
     OpenPool open([&] {
         PoolSettings settings = SettingsFor(server);
-        settings.encryption = PoolSettings::kEncryptionExplicit;
+        settings.encryption = Encryption::Explicit;
         return settings;
     }());
     ASSERT_EQ(open.pool->Options().securityMode, ConnectionOptions::kExplicitTls);

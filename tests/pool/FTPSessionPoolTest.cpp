@@ -26,7 +26,7 @@ TEST(FTPSessionPoolTest, ProbeOnAServerWithoutTls)
     const auto pool = FTPSessionPool::Create(&stop, log);
 
     PoolSettings settings = SettingsFor(server);
-    settings.encryption = PoolSettings::kEncryptionAuto;
+    settings.encryption = Encryption::Auto;
     pool->Open(settings);
     EXPECT_EQ(pool->Options().securityMode, ConnectionOptions::kNoTls);
     EXPECT_EQ(pool->Options().tlsMechanism, "");
@@ -44,7 +44,7 @@ TEST(FTPSessionPoolTest, ProbeOnAServerWithoutTls)
     EXPECT_EQ(pool->State(), PoolState::Connected);
 
     // Explicit encryption on the same server is refused after both mechanisms failed.
-    settings.encryption = PoolSettings::kEncryptionExplicit;
+    settings.encryption = Encryption::Explicit;
     EXPECT_EQ(CodeOf([&] { pool->Open(settings); }), 28);
     EXPECT_EQ(pool->Info(), ServerInfo{});
 }
@@ -56,15 +56,15 @@ TEST(FTPSessionPoolTest, ProbeFindsExplicitTls)
     {
         const char *what;
         std::vector<ScriptedReply> replies;
-        uint32_t encryption;
+        Encryption encryption;
         std::string mechanism;
         std::vector<std::string> probe;
     };
     const std::vector<Case> cases = {
-        {"AUTH TLS taken", {}, PoolSettings::kEncryptionAuto, "TLS", {"AUTH TLS"}},
+        {"AUTH TLS taken", {}, Encryption::Auto, "TLS", {"AUTH TLS"}},
         {"AUTH TLS refused, AUTH SSL taken",
          {{.command = "AUTH", .argument = "TLS", .reply = {"504 Not this one."}}},
-         PoolSettings::kEncryptionExplicit,
+         Encryption::Explicit,
          "SSL",
          {"AUTH TLS", "AUTH SSL"}},
     };
@@ -76,7 +76,8 @@ TEST(FTPSessionPoolTest, ProbeFindsExplicitTls)
         const auto pool = FTPSessionPool::Create(&stop, log);
         PoolSettings settings = SettingsFor(server);
         settings.encryption = c.encryption;
-        settings.encoding = kEncodingAnsi; // so that the switch to UTF-8 is asked for
+        settings.encoding =
+            ServerEncoding::WindowsDefault; // so that the switch to UTF-8 is asked for
         pool->Open(settings);
         EXPECT_EQ(pool->Options().securityMode, ConnectionOptions::kExplicitTls);
         EXPECT_EQ(pool->Options().tlsMechanism, c.mechanism);

@@ -25,7 +25,7 @@ TEST(PoolParallelTest, ThreeTlsSessionsUploadAndListAtOnce)
     const auto pool = FTPSessionPool::Create(&stop, log);
     PoolSettings settings =
         ServerSettings(server.Host(), server.Port(), server.User(), server.Password());
-    settings.encryption = PoolSettings::kEncryptionExplicit;
+    settings.encryption = Encryption::Explicit;
     settings.connectionCount = 3;
     pool->Open(settings);
     ASSERT_EQ(pool->Options().securityMode, ConnectionOptions::kExplicitTls);
@@ -95,7 +95,7 @@ TEST(PoolParallelTest, ProxyChoice)
     MicrosocksProxy proxy = MicrosocksProxy::Start({.requireLogin = true});
     PyFtpServer server = PyFtpServer::Start();
     ProxySettings good;
-    good.type = ProxySettings::kSocks5;
+    good.type = ProxyKind::Socks5;
     good.host = proxy.Host();
     good.port = static_cast<uint32_t>(proxy.Port());
     good.userName = proxy.User();
@@ -126,7 +126,7 @@ TEST(PoolParallelTest, ProxyChoice)
         PoolSettings settings =
             ServerSettings(server.Host(), server.Port(), server.User(), server.Password());
         settings.reconnectionCount = 1;
-        settings.proxyType = c.proxyType;
+        settings.proxyType = static_cast<ProxyType>(c.proxyType);
         settings.proxyHostName = c.project.host;
         settings.proxyPort = c.project.port;
         settings.proxyUserName = c.project.userName;

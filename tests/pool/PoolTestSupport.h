@@ -28,15 +28,15 @@ inline PoolSettings ServerSettings(const std::string &host, int port, const std:
     PoolSettings settings;
     settings.hostName = host;
     settings.port = static_cast<uint32_t>(port);
-    settings.encryption = PoolSettings::kEncryptionPlain;
+    settings.encryption = Encryption::Plain;
     settings.anonymous = false;
     settings.userName = user;
     settings.password = password;
-    settings.transferMode = 2;
+    settings.transferMode = TransferMode::Passive;
     settings.answerTimeout = 10;
     settings.reconnectionCount = 3;
     settings.reconnectionTimeout = 1;
-    settings.encoding = kEncodingUtf8;
+    settings.encoding = ServerEncoding::Utf8;
     return settings;
 }
 

@@ -17,7 +17,7 @@
 namespace mirsand::test {
 namespace {
 
-PoolSettings SettingsFor(const PyFtpServer &server, uint32_t encryption)
+PoolSettings SettingsFor(const PyFtpServer &server, Encryption encryption)
 {
     PoolSettings settings =
         ServerSettings(server.Host(), server.Port(), server.User(), server.Password());
@@ -53,8 +53,8 @@ TEST(TrustStoreLoadTest, PlainRunsLoadNothing)
     TrustTestCertificateAuthority();
     PyFtpServer server = PyFtpServer::Start();
     // Plain, and "auto" on a server that refuses AUTH: no handshake, so no trusted roots.
-    for (uint32_t encryption : {PoolSettings::kEncryptionPlain, PoolSettings::kEncryptionAuto}) {
-        SCOPED_TRACE(encryption);
+    for (Encryption encryption : {Encryption::Plain, Encryption::Auto}) {
+        SCOPED_TRACE(static_cast<uint32_t>(encryption));
         const uint64_t before = TlsContext::TrustStoreLoadCount();
         StopSignal stop;
         const auto pool = FTPSessionPool::Create(&stop, nullptr);
@@ -77,8 +77,8 @@ TEST(TrustStoreLoadTest, TlsRunsLoadOnce)
         auto log = std::make_shared<CapturingLogSink>();
         const auto pool = FTPSessionPool::Create(&stop, log);
         pool->Open(SettingsFor(server, mode == TlsMode::Explicit
-                                           ? PoolSettings::kEncryptionExplicit
-                                           : PoolSettings::kEncryptionImplicit));
+                                           ? Encryption::Explicit
+                                           : Encryption::Implicit));
         ListOnEverySessionAtOnce(*pool);
         pool->CloseAll();
         // Three control connections and their data connections, all verified.

@@ -31,24 +31,24 @@ TEST(OldLayoutReader, FullFile)
     expected.localRoot = kFixtureFolder + "/site";
     expected.hostName = "ftp.example.org";
     expected.remoteRoot = "/www/htdocs";
-    expected.encryption = 0;
+    expected.encryption = Encryption::Auto;
     expected.anonymous = false;
     expected.userName = "old user";
     expected.password = "old&secret";
     expected.connectionCount = 5;
     expected.port = 2121;
-    expected.transferMode = 1;
+    expected.transferMode = TransferMode::Active;
     expected.answerTimeout = 30;
     expected.reconnectionCount = 4;
     expected.reconnectionTimeout = 7;
-    expected.encoding = 1;
+    expected.encoding = ServerEncoding::Utf8;
     expected.utf8Feature = false;
     expected.clientInfo = true;
-    expected.timeZoneDetect = 1;
+    expected.timeZoneDetect = TimeZoneDetection::AutoImperfectTime;
     expected.timeZone = -300;
     expected.timeCorrection = 60;
     expected.copyFileTime = true;
-    expected.proxyType = 2;
+    expected.proxyType = ProxyType::Socks5;
     expected.proxyHostName = "socks.example.org";
     expected.proxyPort = 1085;
     expected.proxyUserName = "proxy user";
@@ -126,7 +126,7 @@ TEST(OldLayoutReader, Cases)
              expected.answerTimeout = 120;
              expected.reconnectionCount = 99;
              expected.reconnectionTimeout = 1;
-             expected.timeZoneDetect = 2;
+             expected.timeZoneDetect = TimeZoneDetection::Fixed;
              expected.timeZone = -720;
              EXPECT_EQ(p.settings, expected);
          }},

@@ -291,16 +291,19 @@ TEST(ProjectFileReader, SettingsAreClampedAndChecked)
         one("utf8Feature", "0", [](ProjectSettings &s) { s.utf8Feature = false; }),
         one("clientInfo", "5", [](ProjectSettings &s) { s.clientInfo = true; }),
         one("copyFileTime", "1", [](ProjectSettings &s) { s.copyFileTime = true; }),
-        one("encryption", "implicit", [](ProjectSettings &s) { s.encryption = 3; }),
+        one("encryption", "implicit",
+            [](ProjectSettings &s) { s.encryption = Encryption::Implicit; }),
         one("encryption", "Explicit", [](ProjectSettings &) {}),
-        one("transferMode", "passive", [](ProjectSettings &s) { s.transferMode = 2; }),
+        one("transferMode", "passive",
+            [](ProjectSettings &s) { s.transferMode = TransferMode::Passive; }),
         one("transferMode", " active", [](ProjectSettings &) {}),
-        one("encoding", "utf-8", [](ProjectSettings &s) { s.encoding = 1; }),
+        one("encoding", "utf-8", [](ProjectSettings &s) { s.encoding = ServerEncoding::Utf8; }),
         one("encoding", "UTF-8", [](ProjectSettings &) {}),
-        one("timeZoneDetect", "fixed", [](ProjectSettings &s) { s.timeZoneDetect = 2; }),
+        one("timeZoneDetect", "fixed",
+            [](ProjectSettings &s) { s.timeZoneDetect = TimeZoneDetection::Fixed; }),
         one("timeZoneDetect", "manual", [](ProjectSettings &) {}),
-        one("proxyType", "socks5", [](ProjectSettings &s) { s.proxyType = 2; }),
-        one("proxyType", "direct", [](ProjectSettings &s) { s.proxyType = 1; }),
+        one("proxyType", "socks5", [](ProjectSettings &s) { s.proxyType = ProxyType::Socks5; }),
+        one("proxyType", "direct", [](ProjectSettings &s) { s.proxyType = ProxyType::Direct; }),
         one("hostName", "ftp_example.com", [](ProjectSettings &) {}),
         one("hostName", "ftp example.com", [](ProjectSettings &) {}),
         one("hostName", "Ftp-1.Example.COM",
@@ -440,9 +443,9 @@ TEST(ProjectFileReader, ReadsFilesOtherProgramsWrote)
     EXPECT_FALSE(project->settings.anonymous);
     EXPECT_EQ(project->settings.userName, "ann");
     EXPECT_EQ(project->settings.password, "ftp-secret");
-    EXPECT_EQ(project->settings.proxyType, 2u);
+    EXPECT_EQ(project->settings.proxyType, ProxyType::Socks5);
     EXPECT_EQ(project->settings.proxyPassword, "proxy pass");
-    EXPECT_EQ(project->settings.encoding, 1u);
+    EXPECT_EQ(project->settings.encoding, ServerEncoding::Utf8);
     EXPECT_EQ(project->excludePatterns, std::vector<std::string>{"*.bak"});
     EXPECT_EQ(DirectoryEntries(*project),
               (SyncEntries{{"", SyncMode::Full}, {"stats", SyncMode::NoSync}}));

@@ -32,24 +32,24 @@ std::shared_ptr<Project> MakeFullProject()
     s.localRoot = "/home/ann/web site/J\xC3\xBCrgen & \"Co\" <1>";
     s.hostName = "ftp.example-1.com";
     s.remoteRoot = "/public_html/www";
-    s.encryption = 2;
+    s.encryption = Encryption::Explicit;
     s.anonymous = false;
     s.userName = "ann o'neil & \"co\" <x>\tTab";
     s.password = "p\xC3\xA4sswort \xF0\x9F\x98\x80 & <";
     s.connectionCount = 7;
     s.port = 2121;
-    s.transferMode = 2;
+    s.transferMode = TransferMode::Passive;
     s.answerTimeout = 45;
     s.reconnectionCount = 12;
     s.reconnectionTimeout = 9;
-    s.encoding = 1;
+    s.encoding = ServerEncoding::Utf8;
     s.utf8Feature = false;
     s.clientInfo = true;
-    s.timeZoneDetect = 2;
+    s.timeZoneDetect = TimeZoneDetection::Fixed;
     s.timeZone = 120;
     s.timeCorrection = -90;
     s.copyFileTime = true;
-    s.proxyType = 2;
+    s.proxyType = ProxyType::Socks5;
     s.proxyHostName = "proxy.local";
     s.proxyPort = 1081;
     s.proxyUserName = "pr\xC3\xB6xy user";
@@ -132,13 +132,13 @@ TEST(ProjectFileWriter, WritesConditionalSettingsOnlyWhenTheyApply)
         {"direct proxy",
          [&](ProjectSettings &s) {
              fillAll(s);
-             s.proxyType = 1;
+             s.proxyType = ProxyType::Direct;
          },
          {}},
         {"proxy type out of range",
          [&](ProjectSettings &s) {
              fillAll(s);
-             s.proxyType = 7;
+             s.proxyType = static_cast<ProxyType>(7);
          },
          {}},
         {"named user",
@@ -150,7 +150,7 @@ TEST(ProjectFileWriter, WritesConditionalSettingsOnlyWhenTheyApply)
         {"socks5",
          [&](ProjectSettings &s) {
              fillAll(s);
-             s.proxyType = 2;
+             s.proxyType = ProxyType::Socks5;
          },
          proxy},
     };
@@ -176,7 +176,7 @@ TEST(ProjectFileWriter, WritesConditionalSettingsOnlyWhenTheyApply)
         if (project->settings.anonymous) {
             EXPECT_EQ(read->settings.userName, blank.userName) << c.what;
         }
-        if (project->settings.proxyType != 2) {
+        if (project->settings.proxyType != ProxyType::Socks5) {
             EXPECT_EQ(read->settings.proxyHostName, blank.proxyHostName) << c.what;
             EXPECT_EQ(read->settings.proxyPort, blank.proxyPort) << c.what;
             EXPECT_EQ(read->settings.proxyPassword, blank.proxyPassword) << c.what;
@@ -187,11 +187,11 @@ TEST(ProjectFileWriter, WritesConditionalSettingsOnlyWhenTheyApply)
 TEST(ProjectFileWriter, ValuesNoRowHoldsAreWrittenAsTheFirstWord)
 {
     auto project = MakeProject();
-    project->settings.encryption = 9;
-    project->settings.transferMode = 7;
-    project->settings.encoding = 5;
-    project->settings.timeZoneDetect = 8;
-    project->settings.proxyType = 6;
+    project->settings.encryption = static_cast<Encryption>(9);
+    project->settings.transferMode = static_cast<TransferMode>(7);
+    project->settings.encoding = static_cast<ServerEncoding>(5);
+    project->settings.timeZoneDetect = static_cast<TimeZoneDetection>(8);
+    project->settings.proxyType = static_cast<ProxyType>(6);
     TempFolder folder;
     const std::string path = folder.File("p.mirsand");
     SaveProject(*project, path);
@@ -224,9 +224,9 @@ TEST(ProjectFileWriter, RoundTripsEverySetting)
     edges->settings.answerTimeout = 120;
     edges->settings.reconnectionCount = 0;
     edges->settings.reconnectionTimeout = 20;
-    edges->settings.encryption = 3;
-    edges->settings.transferMode = 1;
-    edges->settings.timeZoneDetect = 1;
+    edges->settings.encryption = Encryption::Implicit;
+    edges->settings.transferMode = TransferMode::Active;
+    edges->settings.timeZoneDetect = TimeZoneDetection::AutoImperfectTime;
     edges->settings.timeZone = -720;
     edges->settings.timeCorrection = 720;
     edges->settings.proxyPort = 65535;
@@ -238,7 +238,7 @@ TEST(ProjectFileWriter, RoundTripsEverySetting)
     projects.emplace_back("edges", edges);
 
     auto directProxy = MakeProject();
-    directProxy->settings.proxyType = 1;
+    directProxy->settings.proxyType = ProxyType::Direct;
     directProxy->settings.anonymous = false;
     directProxy->settings.userName = "anonymous user name kept";
     directProxy->settings.password = "x";
@@ -269,7 +269,7 @@ TEST(ProjectFileWriter, SavingTwiceDiffersOnlyInThePasswords)
 
     auto noPasswords = MakeFullProject();
     noPasswords->settings.anonymous = true;
-    noPasswords->settings.proxyType = 1;
+    noPasswords->settings.proxyType = ProxyType::Direct;
     SaveProject(*noPasswords, first);
     SaveProject(*noPasswords, second);
     EXPECT_EQ(ReadWholeFile(first), ReadWholeFile(second));
@@ -300,7 +300,7 @@ TEST(ProjectFileWriter, RefusesValuesXmlCannotHoldAndKeepsThePreviousFile)
          }},
         {"NUL in the proxy user",
          [](Project &p) {
-             p.settings.proxyType = 2;
+             p.settings.proxyType = ProxyType::Socks5;
              p.settings.proxyUserName = std::string("a\0b", 3);
          }},
         {"escape in an exclude pattern", [](Project &p) { p.excludePatterns = {"a\x1B"}; }},

@@ -68,13 +68,14 @@ TEST(ServerTimeServerTest, CheckServerTimeReadsTheFeaturesTheServerLists)
         for (const CheckCase &c : featCase.checks) {
             SCOPED_TRACE(std::string(c.name) + " with FEAT" + featCase.feat.front());
             std::shared_ptr<Project> project = ProjectFor(server, 1);
-            project->settings.timeZoneDetect = c.mode;
+            project->settings.timeZoneDetect = static_cast<TimeZoneDetection>(c.mode);
             project->settings.copyFileTime = c.copy;
             project->settings.timeZone = c.zone;
             project->settings.timeCorrection = -45;
             ServerSide side;
             try {
-                side.info = CheckServerTime(*side.pool, project->settings, nullptr);
+                OpenSessionPool(*side.pool, project->settings, ProgramSettings{}, nullptr);
+                side.info = CheckServerTime(*side.pool, project->settings);
             } catch (const TaskFTPException &failure) {
                 EXPECT_EQ(failure.code, c.taskError);
                 EXPECT_EQ(failure.detail, "");
@@ -134,7 +135,7 @@ TEST(ServerTimeServerTest, CheckServerTimeOnRealServers)
         for (const CheckCase &c : server.checks) {
             SCOPED_TRACE(std::string(server.name) + ", " + c.name);
             std::shared_ptr<Project> project = ProjectFor(*server.server, 1, server.serverRoot);
-            project->settings.timeZoneDetect = c.mode;
+            project->settings.timeZoneDetect = static_cast<TimeZoneDetection>(c.mode);
             project->settings.copyFileTime = c.copy;
             project->settings.timeZone = c.zone;
             ServerSide side;
@@ -160,7 +161,7 @@ TEST(ServerTimeServerTest, FailedOpeningIsATaskErrorWithoutDetail)
     project->settings.password = "wrong";
     ServerSide side;
     try {
-        CheckServerTime(*side.pool, project->settings, nullptr);
+        OpenSessionPool(*side.pool, project->settings, ProgramSettings{}, nullptr);
         FAIL() << "a wrong password opened the pool";
     } catch (const TaskFTPException &failure) {
         EXPECT_EQ(failure.code, 12u); // "FTP-server user name or password is incorrect"
@@ -316,7 +317,7 @@ TEST(ServerTimeServerTest, FixedZoneWithACorrectionAsksNoMdtm)
     DiskTree disk(server.Root());
     disk.File("page.html", 3, time);
     std::shared_ptr<Project> project = ProjectFor(server, 1);
-    project->settings.timeZoneDetect = 2;
+    project->settings.timeZoneDetect = TimeZoneDetection::Fixed;
     project->settings.timeZone = 120;
     project->settings.timeCorrection = 15;
     project->settings.copyFileTime = true;
@@ -368,7 +369,7 @@ TEST(ServerTimeServerTest, DateOnlyListingWithUnknownZoneAsksEveryTimePerDirecto
         disk.File("sub/s" + std::to_string(i), 3, UtcTime(2022, 1, 1 + i, 4, 5, 6));
     disk.Directory("empty");
     std::shared_ptr<Project> project = ProjectFor(server, 3);
-    project->settings.timeZoneDetect = 1;
+    project->settings.timeZoneDetect = TimeZoneDetection::AutoImperfectTime;
     ServerSide side;
     side.Open(*project);
     ASSERT_EQ(side.info->timeSource, kTimeSourceListOnly);

@@ -84,7 +84,8 @@ TEST(TimeHandlingTest, DecisionTable)
 {
     for (const DecisionCase &c : kDecisionCases) {
         SCOPED_TRACE(c.name);
-        const TimeHandling result = DecideTimeHandling(c.features, c.mode, c.copy, c.fixedZone);
+        const TimeHandling result = DecideTimeHandling(
+            c.features, static_cast<TimeZoneDetection>(c.mode), c.copy, c.fixedZone);
         if (c.taskError != 0) {
             EXPECT_TRUE(result.refused);
             EXPECT_EQ(result.taskError, c.taskError);

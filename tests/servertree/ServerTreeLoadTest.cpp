@@ -134,7 +134,7 @@ TEST(ServerTreeLoadTest, NestedDirectoriesFromVsftpdAskMdtmForDateOnlyFiles)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<Project> project = ProjectFor(server, 4, server.Root());
-        project->settings.timeZoneDetect = c.mode;
+        project->settings.timeZoneDetect = static_cast<TimeZoneDetection>(c.mode);
         project->settings.copyFileTime = c.copy;
         ServerSide side;
         side.Open(*project);

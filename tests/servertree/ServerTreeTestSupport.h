@@ -10,6 +10,8 @@
 #include "engine/server/ServerTime.h"
 #include "engine/server/ServerTreeLoadJob.h"
 #include "engine/server/SyncScope.h"
+#include "engine/settings/ProgramSettings.h"
+#include "engine/tasks/PoolOpening.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodes.h"
 #include "ftp/FTPSessionPool.h"
@@ -119,14 +121,14 @@ inline std::shared_ptr<Project> ProjectFor(const FtpServerFixture &server,
     ProjectSettings &settings = project->settings;
     settings.hostName = server.Host();
     settings.port = static_cast<uint32_t>(server.Port());
-    settings.encryption = 1;
+    settings.encryption = Encryption::Plain;
     settings.anonymous = false;
     settings.userName = server.User();
     settings.password = server.Password();
     settings.connectionCount = connectionCount;
-    settings.transferMode = 2;
-    settings.proxyType = 1;
-    settings.encoding = 1;
+    settings.transferMode = TransferMode::Passive;
+    settings.proxyType = ProxyType::Direct;
+    settings.encoding = ServerEncoding::Utf8;
     settings.reconnectionTimeout = 1;
     settings.remoteRoot = serverRoot;
     return project;
@@ -143,7 +145,8 @@ struct ServerSide
     void Open(const Project &project)
     {
         try {
-            info = CheckServerTime(*pool, project.settings, nullptr);
+            OpenSessionPool(*pool, project.settings, ProgramSettings{}, nullptr);
+            info = CheckServerTime(*pool, project.settings);
         } catch (const TaskFTPException &failure) {
             FAIL() << "CheckServerTime: task error " << failure.code << " " << failure.detail;
         }

@@ -113,7 +113,7 @@ TEST(FTPSessionRealServersTest, ThroughSocks5)
         for (bool active : {false, true}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(tls)) + (active ? " BIND" : " CONNECT"));
             SessionTarget target = TargetOf(server);
-            target.proxy.type = ProxySettings::kSocks5;
+            target.proxy.type = ProxyKind::Socks5;
             target.proxy.host = proxy.Host();
             target.proxy.port = static_cast<uint32_t>(proxy.Port());
             target.proxy.userName = proxy.User();
@@ -145,7 +145,7 @@ TEST(FTPSessionRealServersTest, ProxyFailures)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SessionTarget target = TargetOf(server);
-        target.proxy = {ProxySettings::kSocks5, proxy.Host(), static_cast<uint32_t>(c.port), c.user,
+        target.proxy = {ProxyKind::Socks5, proxy.Host(), static_cast<uint32_t>(c.port), c.user,
                         c.password};
         SessionHarness harness(target);
         EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->Connect(false); }), c.code);
@@ -153,7 +153,7 @@ TEST(FTPSessionRealServersTest, ProxyFailures)
     }
     // microsocks knows no BIND (reply 7): active mode through it fails as a proxy failure.
     SessionTarget target = TargetOf(server);
-    target.proxy = {ProxySettings::kSocks5, proxy.Host(), static_cast<uint32_t>(proxy.Port()),
+    target.proxy = {ProxyKind::Socks5, proxy.Host(), static_cast<uint32_t>(proxy.Port()),
                     proxy.User(), proxy.Password()};
     SessionHarness harness(target);
     harness.ConnectAndLogin();

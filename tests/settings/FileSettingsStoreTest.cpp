@@ -1,6 +1,7 @@
 #include "ScratchFolder.h"
 
 #include "engine/settings/FileSettingsStore.h"
+#include "engine/settings/ProgramSettings.h"
 #include "engine/settings/RegistryKey.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,77 @@ TEST_F(FileSettingsStoreTest, FifoInPlaceOfTheFileIsNeitherWaitedOnNorReplaced)
     };
     ASSERT_EQ(lstat(store->FilePath().c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Reading tells what it could not read: the warning a program shows names the file and says
+// that the defaults stand in. Writing is refused as before (DamagedFileIsReadButNeverOverwritten).
+TEST_F(FileSettingsStoreTest, ReadingSaysWhatItCouldNotRead)
+{
+    const std::string file = store->FilePath();
+    const std::string prefix = "Settings file " + file + ": ";
+    const std::string notUnderstood =
+        prefix + "holds text this program does not understand, using the default for each "
+                 "setting it could not read";
+    const struct
+    {
+        const char *what;
+        std::function<void()> arrange; // the file as it is found
+        SettingsError error;
+        std::string message;
+        const char *mode; // what is read of "Mode"
+    } cases[] = {
+        {"no file", [] {}, SettingsError::None, "", "none"},
+        {"a file this program wrote", [&] { ASSERT_TRUE(key.WriteString("Mode", "active")); },
+         SettingsError::None, "", "active"},
+        {"a line from elsewhere",
+         [&] {
+             ASSERT_TRUE(key.WriteString("Mode", "active"));
+             std::ofstream(file, std::ios::binary | std::ios::app) << "a line from elsewhere\n";
+         },
+         SettingsError::Unreadable, notUnderstood, "active"},
+        {"no header",
+         [&] {
+             std::filesystem::create_directories(folder);
+             std::ofstream(file, std::ios::binary) << "K\tSoftware\n";
+         },
+         SettingsError::Unreadable, notUnderstood, "none"},
+        {"a FIFO",
+         [&] {
+             std::filesystem::create_directories(folder);
+             ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+         },
+         SettingsError::Unreadable, prefix + "not a regular file, using the default settings",
+         "none"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(scratch / "config");
+        c.arrange();
+        SettingsStatus status{SettingsError::NotFound, "unset"};
+        const SettingsNode stored = key.Snapshot(&status);
+        EXPECT_EQ(status.error, c.error);
+        EXPECT_EQ(status.message, c.message);
+        EXPECT_EQ(stored.ReadString("Mode", "none"), c.mode);
+    }
+}
+
+// The program settings take what a damaged file still holds, and say that it is damaged.
+TEST_F(FileSettingsStoreTest, ProgramSettingsTakeWhatTheyCanAndSaySo)
+{
+    ProgramSettings settings;
+    settings.proxyType = ProxyKind::Socks5;
+    settings.proxyHostName = "proxy";
+    ASSERT_TRUE(SaveProgramSettings(settings, key));
+    std::ofstream(store->FilePath(), std::ios::binary | std::ios::app) << "V\tbroken\n";
+
+    const SettingsStatus status = LoadProgramSettings(key);
+    EXPECT_EQ(status.error, SettingsError::Unreadable);
+    EXPECT_NE(status.message.find(store->FilePath()), std::string::npos) << status.message;
+    EXPECT_EQ(CurrentProgramSettings(), settings);
+
+    // The process-wide record goes back to the defaults for the tests after this one.
+    EXPECT_TRUE(LoadProgramSettings(RegistryKey(std::make_shared<MemorySettingsStore>(), "")));
+    EXPECT_EQ(CurrentProgramSettings(), ProgramSettings{});
 }
 
 TEST(DefaultSettingsFolder, FollowsTheConfigurationHome)

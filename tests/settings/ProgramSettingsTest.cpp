@@ -51,8 +51,8 @@ TEST_F(ProgramSettingsTest, EmptyStoreGivesDefaults)
     EXPECT_EQ(settings, ProgramSettings{});
     EXPECT_EQ(settings.dateFormat, 0u);   // "std"
     EXPECT_EQ(settings.timeFormat, 0u);   // "24h"
-    EXPECT_EQ(settings.transferMode, 0u); // passive
-    EXPECT_EQ(settings.proxyType, 0u);    // direct
+    EXPECT_EQ(settings.transferMode, DataConnectionMode::Passive);
+    EXPECT_EQ(settings.proxyType, ProxyKind::Direct);
     EXPECT_EQ(settings.proxyHostName, "");
     EXPECT_EQ(settings.proxyPort, 1080u);
 }
@@ -74,15 +74,15 @@ TEST_F(ProgramSettingsTest, StoredValuesAndTheirEdges)
         {"TimeFormat", SettingsValue::String("12hs"),
          [](const ProgramSettings &s) { return s.timeFormat == 3; }},
         {"Mode", SettingsValue::String("active"),
-         [](const ProgramSettings &s) { return s.transferMode == 1; }},
+         [](const ProgramSettings &s) { return s.transferMode == DataConnectionMode::Active; }},
         {"Mode", SettingsValue::String("Active"),
-         [](const ProgramSettings &s) { return s.transferMode == 0; }},
+         [](const ProgramSettings &s) { return s.transferMode == DataConnectionMode::Passive; }},
         {"Mode", SettingsValue::String("default"),
-         [](const ProgramSettings &s) { return s.transferMode == 0; }},
+         [](const ProgramSettings &s) { return s.transferMode == DataConnectionMode::Passive; }},
         {"ProxyType", SettingsValue::String("socks5"),
-         [](const ProgramSettings &s) { return s.proxyType == 1; }},
+         [](const ProgramSettings &s) { return s.proxyType == ProxyKind::Socks5; }},
         {"ProxyType", SettingsValue::String("direct "),
-         [](const ProgramSettings &s) { return s.proxyType == 0; }},
+         [](const ProgramSettings &s) { return s.proxyType == ProxyKind::Direct; }},
         {"ProxyPort", SettingsValue::Dword(65535),
          [](const ProgramSettings &s) { return s.proxyPort == 65535; }},
         {"ProxyPort", SettingsValue::Dword(1),
@@ -127,8 +127,8 @@ TEST_F(ProgramSettingsTest, SavedWordsAndValues)
     ProgramSettings socks;
     socks.dateFormat = 9; // no such row: saved as "std"
     socks.timeFormat = 2;
-    socks.transferMode = 1;
-    socks.proxyType = 1;
+    socks.transferMode = DataConnectionMode::Active;
+    socks.proxyType = ProxyKind::Socks5;
     socks.proxyHostName = "10.0.0.1";
     socks.proxyPort = 3128;
     socks.proxyUserName = "proxyuser";
@@ -153,17 +153,17 @@ TEST_F(ProgramSettingsTest, SavedWordsAndValues)
 
     // Saving with the direct proxy removes the four proxy values.
     ProgramSettings direct = expected;
-    direct.proxyType = 0;
+    direct.proxyType = ProxyKind::Direct;
     ASSERT_TRUE(SaveProgramSettings(direct, key));
     EXPECT_EQ(key.ValueNames(),
               (std::vector<std::string>{"DateFormat", "Mode", "ProxyType", "TimeFormat"}));
     const ProgramSettings reloaded = Load();
-    EXPECT_EQ(reloaded.proxyType, 0u);
+    EXPECT_EQ(reloaded.proxyType, ProxyKind::Direct);
     EXPECT_EQ(reloaded.proxyPort, 1080u);
     EXPECT_EQ(reloaded.proxyHostName, "");
     EXPECT_EQ(reloaded.proxyUserName, "");
     EXPECT_EQ(reloaded.proxyPassword, "");
-    EXPECT_EQ(reloaded.transferMode, 1u);
+    EXPECT_EQ(reloaded.transferMode, DataConnectionMode::Active);
 }
 
 TEST_F(ProgramSettingsTest, FailedSaveIsReportedButKeptInMemory)
@@ -202,7 +202,7 @@ TEST(ProgramSettingsFile, ProgramKeyLivesInTheConfigurationHome)
     EXPECT_FALSE(test::Exists(ConfigHomeEnvironment::Home() + "/Corvame")); // reading made nothing
 
     ProgramSettings settings;
-    settings.proxyType = 1;
+    settings.proxyType = ProxyKind::Socks5;
     settings.proxyHostName = "proxy";
     settings.proxyPassword = "secret";
     ASSERT_TRUE(SaveProgramSettings(settings));

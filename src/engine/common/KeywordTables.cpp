@@ -14,8 +14,8 @@ constexpr KeywordRow kTimeZoneModeNames[] = {
 constexpr KeywordRow kSyncModeNames[] = {{0, "inherit"}, {1, "full"}, {2, "merge"}, {3, "no-sync"}};
 
 constexpr EncodingOption kEncodingOptions[] = {
-    {0, "win-default", "Windows Default"},
-    {1, "utf-8", "UTF-8"},
+    {ServerEncoding::WindowsDefault, "win-default", "Windows Default"},
+    {ServerEncoding::Utf8, "utf-8", "UTF-8"},
 };
 
 constexpr DateTimeFormatInfo kDateFormats[] = {
@@ -36,8 +36,8 @@ constexpr DateTimeFormatInfo kTimeFormats[] = {
 };
 
 // Rows with a key and an id (encodings, date and time formats) share these two lookups.
-template<class Row>
-const Row &RowById(std::span<const Row> rows, uint32_t id)
+template<class Row, class Id>
+const Row &RowById(std::span<const Row> rows, Id id)
 {
     for (const Row &row : rows) {
         if (row.id == id)
@@ -46,8 +46,8 @@ const Row &RowById(std::span<const Row> rows, uint32_t id)
     return rows.front();
 }
 
-template<class Row>
-const Row &RowByKey(std::span<const Row> rows, std::string_view key, uint32_t fallback)
+template<class Row, class Id>
+const Row &RowByKey(std::span<const Row> rows, std::string_view key, Id fallback)
 {
     for (const Row &row : rows) {
         if (row.key == key)
@@ -100,71 +100,111 @@ const KeywordRow &KeywordRowFor(KeywordTable table, std::string_view text, uint3
     return table.front();
 }
 
-uint32_t TransferModeFromText(std::string_view text)
+bool IsKeywordWord(KeywordTable table, std::string_view text)
 {
-    return KeywordValue(TransferModeNames, text);
-}
-uint32_t ProxyTypeFromText(std::string_view text)
-{
-    return KeywordValue(ProxyTypeNames, text);
-}
-uint32_t EncryptionFromText(std::string_view text)
-{
-    return KeywordValue(EncryptionNames, text);
-}
-std::string_view TransferModeToText(uint32_t value)
-{
-    return KeywordWord(TransferModeNames, value);
-}
-std::string_view ProxyTypeToText(uint32_t value)
-{
-    return KeywordWord(ProxyTypeNames, value);
-}
-std::string_view EncryptionToText(uint32_t value)
-{
-    return KeywordWord(EncryptionNames, value);
-}
-const KeywordRow &TimeZoneDetectFromText(std::string_view text, uint32_t fallback)
-{
-    return KeywordRowFor(TimeZoneModeNames, text, fallback);
-}
-const KeywordRow &SyncModeFromText(std::string_view text, uint32_t fallback)
-{
-    return KeywordRowFor(SyncModeNames, text, fallback);
-}
-std::string_view TimeZoneDetectToText(uint32_t value)
-{
-    return KeywordWord(TimeZoneModeNames, value);
-}
-std::string_view SyncModeToText(uint32_t value)
-{
-    return KeywordWord(SyncModeNames, value);
+    for (const KeywordRow &row : table) {
+        if (row.word == text)
+            return true;
+    }
+    return false;
 }
 
-uint8_t RegistryTransferModeFromName(std::string_view text)
+namespace {
+
+// The one place where a choice meets its table's number: the enums are numbered as the tables.
+template<class Choice>
+Choice ValueOf(KeywordTable table, std::string_view text)
 {
-    return static_cast<uint8_t>(KeywordValue(RegistryTransferModeNames, text));
-}
-uint32_t RegistryProxyTypeFromName(std::string_view text)
-{
-    return KeywordValue(RegistryProxyTypeNames, text);
-}
-std::string_view RegistryTransferModeName(uint32_t value)
-{
-    return KeywordWord(RegistryTransferModeNames, value);
-}
-std::string_view RegistryProxyTypeName(uint32_t value)
-{
-    return KeywordWord(RegistryProxyTypeNames, value);
+    return static_cast<Choice>(KeywordValue(table, text));
 }
 
-const EncodingOption &EncodingFromText(std::string_view text, uint32_t fallback)
+template<class Choice>
+std::string_view WordOf(KeywordTable table, Choice value)
+{
+    return KeywordWord(table, static_cast<uint32_t>(value));
+}
+
+template<class Choice>
+Choice RowValueOf(KeywordTable table, std::string_view text, Choice fallback)
+{
+    return static_cast<Choice>(KeywordRowFor(table, text, static_cast<uint32_t>(fallback)).value);
+}
+
+} // namespace
+
+Encryption EncryptionFromText(std::string_view text)
+{
+    return ValueOf<Encryption>(EncryptionNames, text);
+}
+TransferMode TransferModeFromText(std::string_view text)
+{
+    return ValueOf<TransferMode>(TransferModeNames, text);
+}
+ProxyType ProxyTypeFromText(std::string_view text)
+{
+    return ValueOf<ProxyType>(ProxyTypeNames, text);
+}
+std::string_view EncryptionToText(Encryption value)
+{
+    return WordOf(EncryptionNames, value);
+}
+std::string_view TransferModeToText(TransferMode value)
+{
+    return WordOf(TransferModeNames, value);
+}
+std::string_view ProxyTypeToText(ProxyType value)
+{
+    return WordOf(ProxyTypeNames, value);
+}
+TimeZoneDetection TimeZoneDetectFromText(std::string_view text, TimeZoneDetection fallback)
+{
+    return RowValueOf(TimeZoneModeNames, text, fallback);
+}
+SyncMode SyncModeFromText(std::string_view text, SyncMode fallback)
+{
+    return RowValueOf(SyncModeNames, text, fallback);
+}
+std::string_view TimeZoneDetectToText(TimeZoneDetection value)
+{
+    return WordOf(TimeZoneModeNames, value);
+}
+std::string_view SyncModeToText(SyncMode value)
+{
+    return WordOf(SyncModeNames, value);
+}
+
+DataConnectionMode RegistryTransferModeFromName(std::string_view text)
+{
+    return ValueOf<DataConnectionMode>(RegistryTransferModeNames, text);
+}
+ProxyKind RegistryProxyTypeFromName(std::string_view text)
+{
+    return ValueOf<ProxyKind>(RegistryProxyTypeNames, text);
+}
+std::string_view RegistryTransferModeName(DataConnectionMode value)
+{
+    return WordOf(RegistryTransferModeNames, value);
+}
+std::string_view RegistryProxyTypeName(ProxyKind value)
+{
+    return WordOf(RegistryProxyTypeNames, value);
+}
+
+const EncodingOption &EncodingFromText(std::string_view text, ServerEncoding fallback)
 {
     return RowByKey(EncodingOptions, text, fallback);
 }
-const EncodingOption &EncodingById(uint32_t id)
+const EncodingOption &EncodingById(ServerEncoding id)
 {
     return RowById(EncodingOptions, id);
+}
+bool IsEncodingKey(std::string_view text)
+{
+    for (const EncodingOption &row : EncodingOptions) {
+        if (row.key == text)
+            return true;
+    }
+    return false;
 }
 const DateTimeFormatInfo &DateFormatFromName(std::string_view text, uint32_t fallback)
 {

@@ -11,6 +11,10 @@
 // table is the fallback of both directions, so a reader never fails on a word and an
 // out-of-range value is written as the first row's word.
 
+#include "engine/common/EngineChoices.h"
+#include "ftp/ConnectionChoices.h"
+#include "ftp/net/ProxySettings.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -41,39 +45,45 @@ std::string_view KeywordWord(KeywordTable table, uint32_t value);
 // The first row whose word equals text; else the first row whose value equals fallback; else
 // the first row.
 const KeywordRow &KeywordRowFor(KeywordTable table, std::string_view text, uint32_t fallback);
+// Whether a row holds exactly this word (readers say when a word falls back).
+bool IsKeywordWord(KeywordTable table, std::string_view text);
 
-// Project file words.
-uint32_t TransferModeFromText(std::string_view text);
-uint32_t ProxyTypeFromText(std::string_view text);
-uint32_t EncryptionFromText(std::string_view text);
-std::string_view TransferModeToText(uint32_t value);
-std::string_view ProxyTypeToText(uint32_t value);
-std::string_view EncryptionToText(uint32_t value);
-const KeywordRow &TimeZoneDetectFromText(std::string_view text, uint32_t fallback);
-const KeywordRow &SyncModeFromText(std::string_view text, uint32_t fallback);
-std::string_view TimeZoneDetectToText(uint32_t value);
-std::string_view SyncModeToText(uint32_t value);
+// Project file words. The value of a word no row holds is the first row's; a value no row holds
+// is written as the first row's word.
+Encryption EncryptionFromText(std::string_view text);
+TransferMode TransferModeFromText(std::string_view text);
+ProxyType ProxyTypeFromText(std::string_view text);
+std::string_view EncryptionToText(Encryption value);
+std::string_view TransferModeToText(TransferMode value);
+std::string_view ProxyTypeToText(ProxyType value);
+// The word's row; else the fallback's row; else the first row.
+TimeZoneDetection TimeZoneDetectFromText(std::string_view text, TimeZoneDetection fallback);
+SyncMode SyncModeFromText(std::string_view text, SyncMode fallback);
+std::string_view TimeZoneDetectToText(TimeZoneDetection value);
+std::string_view SyncModeToText(SyncMode value);
 
 // Settings store words.
-uint8_t RegistryTransferModeFromName(std::string_view text);
-uint32_t RegistryProxyTypeFromName(std::string_view text);
-std::string_view RegistryTransferModeName(uint32_t value);
-std::string_view RegistryProxyTypeName(uint32_t value);
+DataConnectionMode RegistryTransferModeFromName(std::string_view text);
+ProxyKind RegistryProxyTypeFromName(std::string_view text);
+std::string_view RegistryTransferModeName(DataConnectionMode value);
+std::string_view RegistryProxyTypeName(ProxyKind value);
 
 // Text encodings a project can start its sessions with: key is the project file word, label
 // what the server settings list.
 struct EncodingOption
 {
-    uint32_t id;
+    ServerEncoding id;
     std::string_view key;
     std::string_view label;
 };
 extern const std::span<const EncodingOption> EncodingOptions; // 0 "win-default", 1 "utf-8"
 
 // The first row whose key equals text; else the row whose id is fallback; else the first row.
-const EncodingOption &EncodingFromText(std::string_view text, uint32_t fallback);
+const EncodingOption &EncodingFromText(std::string_view text, ServerEncoding fallback);
 // The row whose id is id; the first row when none is.
-const EncodingOption &EncodingById(uint32_t id);
+const EncodingOption &EncodingById(ServerEncoding id);
+// Whether a row's key is exactly this text.
+bool IsEncodingKey(std::string_view text);
 
 // Date and time display formats. id is what ProgramSettings holds, key the settings store word,
 // label the choice offered to the user, picture the format picture (yyyy, MM, dd, HH, hh, mm,

@@ -22,7 +22,8 @@ SettingLookup AttributeLookup(const XmlElement &element)
 
 } // namespace
 
-std::shared_ptr<Project> ReadOldLayoutProject(const XmlElement &root, const std::string &path)
+std::shared_ptr<Project> ReadOldLayoutProject(const XmlElement &root, const std::string &path,
+                                              ProjectReadWarnings *warnings)
 {
     auto project = MakeProject();
     ProjectSettings &settings = project->settings;
@@ -35,19 +36,20 @@ std::shared_ptr<Project> ReadOldLayoutProject(const XmlElement &root, const std:
         settings.localRoot = CombinePath(RemoveFileSpec(path), rootDir);
 
     const XmlElement ftp = RequiredElement(root, "FTP");
-    settings.encryption = 0; // the older layout knows no encryption: auto
+    settings.encryption = Encryption::Auto; // the older layout knows no encryption
     ReadConnectionSettings(settings, AttributeLookup(ftp),
                            {"hostName", "rootDir", "isAnonymous", "userName", "password",
                             "connectionCount", "port", "transferMode", "serverAnswerTimeout",
                             "reconnectionCount", "reconnectionTimeout", "encoding",
                             "useUTF8Feature", "sendClientInfo", "timeZoneDetecting", "timeZone",
-                            "timeCorrection", "copyFileTime"});
+                            "timeCorrection", "copyFileTime"},
+                           warnings);
 
     const XmlElement proxy = RequiredElement(root, "Proxy");
     ReadProxySettings(settings, AttributeLookup(proxy),
-                      {"type", "hostName", "port", "userName", "password"});
+                      {"type", "hostName", "port", "userName", "password"}, warnings);
 
-    ReadProjectLists(root, *project);
+    ReadProjectLists(root, *project, warnings);
     project->filePath = path;
     return project;
 }

@@ -7,8 +7,10 @@
 // Project has no lock: it is changed only on the thread that owns it, between tasks, while task
 // threads read it only when the owner waits for them.
 
+#include "engine/common/EngineChoices.h"
 #include "engine/project/FileRules.h"
 #include "engine/project/SyncProperties.h"
+#include "ftp/ConnectionChoices.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,24 +27,24 @@ struct ProjectSettings
     std::string localRoot;            // local directory path
     std::string hostName;             // passes IsValidHostName
     std::string remoteRoot;           // server path in NormalizeServerPath form
-    uint32_t encryption = 0;          // 0 auto, 1 plain, 2 explicit, 3 implicit
+    Encryption encryption = Encryption::Auto;
     bool anonymous = true;            // log in as "anonymous"
     std::string userName;             // when not anonymous
     std::string password;             // clear in memory, scrambled when stored
     uint32_t connectionCount = 3;     // 1..10 parallel sessions
     uint32_t port = 0;                // 0 (21, or 990 for implicit TLS) or 1..65535
-    uint32_t transferMode = 0;        // 0 program default, 1 active, 2 passive
+    TransferMode transferMode = TransferMode::ProgramDefault;
     uint32_t answerTimeout = 10;      // 5..120 seconds to wait for a reply
     uint32_t reconnectionCount = 3;   // 0..99 tries (0 and 1 both mean one try)
     uint32_t reconnectionTimeout = 5; // 1..20 seconds between tries
-    uint32_t encoding = 0;            // 0 win-default (Windows-1252 here), 1 utf-8
+    ServerEncoding encoding = ServerEncoding::WindowsDefault;
     bool utf8Feature = true;          // switch to UTF-8 when "OPTS UTF8 ON" is accepted
     bool clientInfo = false;          // send CLNT when the server lists it
-    uint32_t timeZoneDetect = 0;      // 0 auto-full-time, 1 auto-imperfect-time, 2 fixed
-    int32_t timeZone = 0;             // -720..720 minutes, with mode 2
+    TimeZoneDetection timeZoneDetect = TimeZoneDetection::AutoFullTime;
+    int32_t timeZone = 0;             // -720..720 minutes, with TimeZoneDetection::Fixed
     int32_t timeCorrection = 0;       // -720..720 minutes added to server times
     bool copyFileTime = false;        // set server file times to the local ones after upload
-    uint32_t proxyType = 0;           // 0 program default, 1 direct, 2 socks5
+    ProxyType proxyType = ProxyType::ProgramDefault;
     std::string proxyHostName;        // passes IsValidHostName
     uint32_t proxyPort = 1080;        // 1..65535
     std::string proxyUserName;        // empty: no SOCKS5 authentication

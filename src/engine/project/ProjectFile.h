@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirsand {
 
@@ -89,8 +90,33 @@ void SaveProject(const Project &project, const std::string &path);
 // The same with a fault injected into the file write (tests).
 void SaveProject(const Project &project, const std::string &path, const AtomicWriteFault &fault);
 
+// What the reader met in a file and could not use. It reads the file by its rules all the same
+// (a setting of a name it does not know is ignored, a word no row holds reads as the table's
+// first row), since files may rely on that; the front ends say it, so that a mistyped word is
+// not taken in silence for the default.
+struct ProjectReadWarning
+{
+    enum class Kind
+    {
+        UnknownSetting,       // name: the Setting element's name
+        UnknownValue,         // name: the setting's name; value: its word; used: what it reads as
+        UnknownDirectoryMode, // name: the Dir element's path; value and used as above
+        UnknownFileMode,      // name: the File element's path; value and used as above
+    };
+    Kind kind = Kind::UnknownSetting;
+    std::string name;
+    std::string value;
+    std::string used;
+
+    bool operator==(const ProjectReadWarning &) const = default;
+};
+using ProjectReadWarnings = std::vector<ProjectReadWarning>;
+
 // Reads a project file into a new Project whose filePath is path. Returns null when the callback
 // declined a newer file. Throws the ProjectRead... exceptions; nothing partly read escapes.
-std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::string &path);
+// warnings (may be null) receives, in document order, what the reader could not use; it is
+// filled only when the file was read.
+std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::string &path,
+                                     ProjectReadWarnings *warnings = nullptr);
 
 } // namespace mirsand

@@ -70,8 +70,9 @@ bool IsPortNumber(uint32_t value)
 class SettingReader
 {
 public:
-    explicit SettingReader(const SettingLookup &lookup)
+    SettingReader(const SettingLookup &lookup, ProjectReadWarnings *warnings)
         : m_lookup(lookup)
+        , m_warnings(warnings)
     {}
 
     std::string Text(std::string_view name) const { return m_lookup(name).value_or(""); }
@@ -102,9 +103,79 @@ public:
             field = value;
     }
 
+    // Notes a setting whose word no row holds (known is false), read as used. A setting that is
+    // not there is no mistake: it keeps its default without a word.
+    void CheckWord(std::string_view name, bool known, std::string_view used) const
+    {
+        if (known || !m_warnings)
+            return;
+        if (std::optional<std::string> text = m_lookup(name)) {
+            m_warnings->push_back({ProjectReadWarning::Kind::UnknownValue, std::string(name),
+                                   std::move(*text), std::string(used)});
+        }
+    }
+
 private:
     const SettingLookup &m_lookup;
+    ProjectReadWarnings *m_warnings; // may be null
 };
+
+// Every setting name the current layout knows, in the order it is written.
+constexpr std::string_view kCurrentLayoutSettingNames[] = {
+    "localRoot",
+    "hostName",
+    "remoteRoot",
+    "encryption",
+    "anonymous",
+    "userName",
+    "password",
+    "connectionCount",
+    "port",
+    "transferMode",
+    "answerTimeout",
+    "reconnectionCount",
+    "reconnectionTimeout",
+    "encoding",
+    "utf8Feature",
+    "clientInfo",
+    "timeZoneDetect",
+    "timeZone",
+    "timeCorrection",
+    "copyFileTime",
+    "proxyType",
+    "proxyHostName",
+    "proxyPort",
+    "proxyUserName",
+    "proxyPassword",
+};
+
+// A Setting of a name the layout does not know is ignored; each such name is noted once.
+void CheckSettingNames(const XmlElement &root, ProjectReadWarnings *warnings)
+{
+    if (!warnings)
+        return;
+    std::vector<std::string> noted;
+    for (const XmlElement &setting : root.SelectElements("Settings/Setting")) {
+        std::string name = setting.Attribute("name").value_or("");
+        if (std::find(std::begin(kCurrentLayoutSettingNames), std::end(kCurrentLayoutSettingNames),
+                      name) != std::end(kCurrentLayoutSettingNames) ||
+            std::find(noted.begin(), noted.end(), name) != noted.end())
+            continue;
+        noted.push_back(name);
+        warnings->push_back({ProjectReadWarning::Kind::UnknownSetting, std::move(name), {}, {}});
+    }
+}
+
+// The sync mode of a Dir or File element; a word no row holds reads as inherit and is noted.
+SyncMode ReadSyncMode(const XmlElement &element, const std::string &path,
+                      ProjectReadWarning::Kind kind, ProjectReadWarnings *warnings)
+{
+    const std::optional<std::string> word = element.Attribute("sync");
+    const SyncMode mode = SyncModeFromText(word.value_or(""), SyncMode::Inherit);
+    if (warnings && word && !IsKeywordWord(SyncModeNames, *word))
+        warnings->push_back({kind, path, *word, std::string(SyncModeToText(mode))});
+    return mode;
+}
 
 SettingLookup SettingElementLookup(const XmlElement &root)
 {
@@ -116,21 +187,27 @@ SettingLookup SettingElementLookup(const XmlElement &root)
     };
 }
 
-void ReadCurrentLayoutSettings(const XmlElement &root, ProjectSettings &settings)
+void ReadCurrentLayoutSettings(const XmlElement &root, ProjectSettings &settings,
+                               ProjectReadWarnings *warnings)
 {
+    CheckSettingNames(root, warnings);
     const SettingLookup lookup = SettingElementLookup(root);
-    const SettingReader read(lookup);
+    const SettingReader read(lookup, warnings);
     settings.localRoot = NormalizePath(read.Text("localRoot"));
-    settings.encryption = EncryptionFromText(read.Text("encryption"));
+    const std::string encryption = read.Text("encryption");
+    settings.encryption = EncryptionFromText(encryption);
+    read.CheckWord("encryption", IsKeywordWord(EncryptionNames, encryption),
+                   EncryptionToText(settings.encryption));
     ReadConnectionSettings(settings, lookup,
                            {"hostName", "remoteRoot", "anonymous", "userName", "password",
                             "connectionCount", "port", "transferMode", "answerTimeout",
                             "reconnectionCount", "reconnectionTimeout", "encoding", "utf8Feature",
                             "clientInfo", "timeZoneDetect", "timeZone", "timeCorrection",
-                            "copyFileTime"});
-    ReadProxySettings(
-        settings, lookup,
-        {"proxyType", "proxyHostName", "proxyPort", "proxyUserName", "proxyPassword"});
+                            "copyFileTime"},
+                           warnings);
+    ReadProxySettings(settings, lookup,
+                      {"proxyType", "proxyHostName", "proxyPort", "proxyUserName", "proxyPassword"},
+                      warnings);
 }
 
 } // namespace
@@ -175,9 +252,9 @@ bool TextDiffers(std::string_view text, std::string_view literal)
 }
 
 void ReadConnectionSettings(ProjectSettings &s, const SettingLookup &lookup,
-                            const ConnectionSettingNames &names)
+                            const ConnectionSettingNames &names, ProjectReadWarnings *warnings)
 {
-    const SettingReader read(lookup);
+    const SettingReader read(lookup, warnings);
     read.HostName(names.hostName, s.hostName);
     // An empty server root stays empty (a project without a server yet); only a text that
     // says something is normalised.
@@ -189,18 +266,25 @@ void ReadConnectionSettings(ProjectSettings &s, const SettingLookup &lookup,
     s.connectionCount = Clamp(read.Unsigned(names.connectionCount, s.connectionCount),
                               kMinConnectionCount, kMaxConnectionCount);
     read.Port(names.port, s.port);
-    s.transferMode = TransferModeFromText(read.Text(names.transferMode));
+    const std::string transferMode = read.Text(names.transferMode);
+    s.transferMode = TransferModeFromText(transferMode);
+    read.CheckWord(names.transferMode, IsKeywordWord(TransferModeNames, transferMode),
+                   TransferModeToText(s.transferMode));
     s.answerTimeout = Clamp(read.Unsigned(names.answerTimeout, s.answerTimeout), kMinAnswerTimeout,
                             kMaxAnswerTimeout);
     s.reconnectionCount = std::min(read.Unsigned(names.reconnectionCount, s.reconnectionCount),
                                    kMaxReconnectionCount);
     s.reconnectionTimeout = Clamp(read.Unsigned(names.reconnectionTimeout, s.reconnectionTimeout),
                                   kMinReconnectionTimeout, kMaxReconnectionTimeout);
-    s.encoding = EncodingFromText(read.Text(names.encoding), s.encoding).id;
+    const std::string encoding = read.Text(names.encoding);
+    s.encoding = EncodingFromText(encoding, s.encoding).id;
+    read.CheckWord(names.encoding, IsEncodingKey(encoding), EncodingById(s.encoding).key);
     s.utf8Feature = read.Flag(names.utf8Feature, s.utf8Feature);
     s.clientInfo = read.Flag(names.clientInfo, s.clientInfo);
-    s.timeZoneDetect =
-        TimeZoneDetectFromText(read.Text(names.timeZoneDetect), s.timeZoneDetect).value;
+    const std::string timeZoneDetect = read.Text(names.timeZoneDetect);
+    s.timeZoneDetect = TimeZoneDetectFromText(timeZoneDetect, s.timeZoneDetect);
+    read.CheckWord(names.timeZoneDetect, IsKeywordWord(TimeZoneModeNames, timeZoneDetect),
+                   TimeZoneDetectToText(s.timeZoneDetect));
     s.timeZone = std::clamp(read.Signed(names.timeZone, s.timeZone), kMinTimeZoneMinutes,
                             kMaxTimeZoneMinutes);
     s.timeCorrection = std::clamp(read.Signed(names.timeCorrection, s.timeCorrection),
@@ -209,17 +293,20 @@ void ReadConnectionSettings(ProjectSettings &s, const SettingLookup &lookup,
 }
 
 void ReadProxySettings(ProjectSettings &s, const SettingLookup &lookup,
-                       const ProxySettingNames &names)
+                       const ProxySettingNames &names, ProjectReadWarnings *warnings)
 {
-    const SettingReader read(lookup);
-    s.proxyType = ProxyTypeFromText(read.Text(names.type));
+    const SettingReader read(lookup, warnings);
+    const std::string proxyType = read.Text(names.type);
+    s.proxyType = ProxyTypeFromText(proxyType);
+    read.CheckWord(names.type, IsKeywordWord(ProxyTypeNames, proxyType),
+                   ProxyTypeToText(s.proxyType));
     read.HostName(names.hostName, s.proxyHostName);
     read.Port(names.port, s.proxyPort);
     s.proxyUserName = read.Text(names.userName);
     s.proxyPassword = UnscramblePassword(read.Text(names.password));
 }
 
-void ReadProjectLists(const XmlElement &root, Project &project)
+void ReadProjectLists(const XmlElement &root, Project &project, ProjectReadWarnings *warnings)
 {
     for (const XmlElement &exclude : root.SelectElements("FileExcludes/Exclude")) {
         std::string pattern = XmlGetAttributeText(exclude, "pattern", "");
@@ -237,8 +324,8 @@ void ReadProjectLists(const XmlElement &root, Project &project)
         const std::string path = XmlGetAttributeText(dir, "path", "");
         if (!IsValidServerRelativePath(path))
             throw ProjectReadFileParseErrorException();
-        const auto mode =
-            static_cast<SyncMode>(SyncModeFromText(XmlGetAttributeText(dir, "sync", ""), 0).value);
+        const SyncMode mode =
+            ReadSyncMode(dir, path, ProjectReadWarning::Kind::UnknownDirectoryMode, warnings);
         // "inherit" or an unknown word for the root changes nothing: the root stays as it is.
         if (!path.empty() || mode != SyncMode::Inherit)
             project.syncProperties.SetDirectoryMode(path, mode);
@@ -247,13 +334,14 @@ void ReadProjectLists(const XmlElement &root, Project &project)
         const std::string path = XmlGetAttributeText(file, "path", "");
         if (path.empty() || !IsValidServerRelativePath(path))
             throw ProjectReadFileParseErrorException();
-        const auto mode =
-            static_cast<SyncMode>(SyncModeFromText(XmlGetAttributeText(file, "sync", ""), 0).value);
+        const SyncMode mode =
+            ReadSyncMode(file, path, ProjectReadWarning::Kind::UnknownFileMode, warnings);
         project.syncProperties.SetFileMode(path, mode);
     }
 }
 
-std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::string &path)
+std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::string &path,
+                                     ProjectReadWarnings *warnings)
 {
     const std::string bytes = ReadProjectFileBytes(path);
     bool libraryFailure = false;
@@ -272,8 +360,14 @@ std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::s
     if (version == 0 || compatible == 0 || program == 0)
         throw ProjectReadFileParseErrorException();
 
-    if (version < ProjectFormatVersion)
-        return ReadOldLayoutProject(root, path);
+    // Warnings are handed over with the project only: a file that fails says nothing more.
+    ProjectReadWarnings noted;
+    if (version < ProjectFormatVersion) {
+        auto project = ReadOldLayoutProject(root, path, &noted);
+        if (warnings)
+            *warnings = std::move(noted);
+        return project;
+    }
 
     auto project = MakeProject();
     if (version > ProjectFormatVersion) {
@@ -282,9 +376,11 @@ std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::s
         if (!callback->ConfirmNewerVersion(program))
             return nullptr;
     }
-    ReadCurrentLayoutSettings(root, project->settings);
-    ReadProjectLists(root, *project);
+    ReadCurrentLayoutSettings(root, project->settings, &noted);
+    ReadProjectLists(root, *project, &noted);
     project->filePath = path;
+    if (warnings)
+        *warnings = std::move(noted);
     return project;
 }
 

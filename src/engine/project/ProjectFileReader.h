@@ -5,6 +5,7 @@
 // first row, a number out of range is clamped or ignored, an invalid host name is dropped, a
 // password that does not unscramble reads as empty. Only the document's frame makes them throw.
 
+#include "engine/project/ProjectFile.h"
 #include "engine/project/XmlDocument.h"
 
 #include <cstdint>
@@ -42,20 +43,22 @@ struct ProxySettingNames
 };
 
 // Read the settings through lookup with the reader's rules; a missing or unconvertible value
-// keeps what the field holds.
+// keeps what the field holds. A word no row holds is noted in warnings (may be null).
 void ReadConnectionSettings(ProjectSettings &settings, const SettingLookup &lookup,
-                            const ConnectionSettingNames &names);
+                            const ConnectionSettingNames &names, ProjectReadWarnings *warnings);
 void ReadProxySettings(ProjectSettings &settings, const SettingLookup &lookup,
-                       const ProxySettingNames &names);
+                       const ProxySettingNames &names, ProjectReadWarnings *warnings);
 
 // The lists, in document order: Exclude patterns, Rename rules, Dir and File sync modes. Both
 // layouts hold them alike. Throws ProjectReadFileParseErrorException for a Rename without
-// pattern or name and for a Dir or File whose path may not be kept.
-void ReadProjectLists(const XmlElement &root, Project &project);
+// pattern or name and for a Dir or File whose path may not be kept. A sync word no row holds is
+// noted in warnings (may be null).
+void ReadProjectLists(const XmlElement &root, Project &project, ProjectReadWarnings *warnings);
 
 // The older layout: settings as attributes of the elements Local, FTP and Proxy. Called by
 // LoadProject for files of a format below 1.3; path is the project file (a relative local root
 // is taken relative to its folder).
-std::shared_ptr<Project> ReadOldLayoutProject(const XmlElement &root, const std::string &path);
+std::shared_ptr<Project> ReadOldLayoutProject(const XmlElement &root, const std::string &path,
+                                              ProjectReadWarnings *warnings);
 
 } // namespace mirsand

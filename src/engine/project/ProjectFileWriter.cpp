@@ -38,7 +38,7 @@ void WriteProperty(XmlElement &properties, std::string_view elementName, const s
 {
     XmlElement element = AppendChecked(properties, elementName);
     SetChecked(element, "path", path);
-    SetChecked(element, "sync", SyncModeToText(static_cast<uint32_t>(mode)));
+    SetChecked(element, "sync", SyncModeToText(mode));
 }
 
 using PropertyEntries = std::vector<std::pair<std::string, SyncMode>>;
@@ -86,7 +86,7 @@ void WriteSettings(XmlElement &root, const ProjectSettings &s)
     AppendSettingSigned(settings, "timeCorrection", s.timeCorrection);
     AppendSettingFlag(settings, "copyFileTime", s.copyFileTime);
     AppendSettingText(settings, "proxyType", ProxyTypeToText(s.proxyType));
-    if (s.proxyType == 2) {
+    if (s.proxyType == ProxyType::Socks5) {
         AppendSettingText(settings, "proxyHostName", s.proxyHostName);
         AppendSettingUnsigned(settings, "proxyPort", s.proxyPort);
         AppendSettingText(settings, "proxyUserName", s.proxyUserName);

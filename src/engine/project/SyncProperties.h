@@ -9,6 +9,8 @@
 // starts as full, may be changed to merge or no-sync, and can never be removed (setting it to
 // inherit is ignored), so a walk up the parents always ends at a mode.
 
+#include "engine/common/EngineChoices.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,14 +18,6 @@
 #include <string_view>
 
 namespace mirsand {
-
-enum class SyncMode : uint32_t
-{
-    Inherit = 0, // no mode of its own: the parent's effective mode applies
-    Full = 1,    // upload new and changed, create missing directories, delete server-only items
-    Merge = 2,   // upload new and changed, create missing directories, never delete
-    NoSync = 3,  // change nothing on the server
-};
 
 class SyncProperties
 {

@@ -27,7 +27,7 @@ constexpr uint32_t kAccepted = UINT32_MAX;
 // every accepted row it is "MLSD-ready or MDTM" (the auto rows all need one of them).
 struct TimeHandlingRow
 {
-    uint32_t timeZoneMode;
+    TimeZoneDetection timeZoneMode;
     Cell copyFileTime;
     Cell mlsdReady;
     Cell mdtm;
@@ -40,7 +40,9 @@ struct TimeHandlingRow
     bool copyFileTimes;
 };
 
-constexpr uint32_t kAutoFullTime = 0, kAutoImperfectTime = 1, kFixedZone = 2;
+constexpr TimeZoneDetection kAutoFullTime = TimeZoneDetection::AutoFullTime;
+constexpr TimeZoneDetection kAutoImperfectTime = TimeZoneDetection::AutoImperfectTime;
+constexpr TimeZoneDetection kFixedZone = TimeZoneDetection::Fixed;
 constexpr uint32_t kZoneNotDetected = 31, kCopyNotSupported = 32;
 
 // First matching row wins. Copying file times needs a way to set them (MFMT or the
@@ -77,7 +79,7 @@ constexpr int64_t kUnitsPerMinute = static_cast<int64_t>(kFileTimeUnitsPerMinute
 
 } // namespace
 
-TimeHandling DecideTimeHandling(const ServerFeatures &features, uint32_t timeZoneMode,
+TimeHandling DecideTimeHandling(const ServerFeatures &features, TimeZoneDetection timeZoneMode,
                                 bool copyFileTime, int32_t fixedZoneMinutes)
 {
     const bool mlsdReady =

@@ -6,6 +6,7 @@
 // detects the server's zone from one file, asks MDTM where the listing is too coarse and
 // computes every server file's effective time (ScheduleServerTimeFixups).
 
+#include "engine/common/EngineChoices.h"
 #include "engine/server/ServerTimeInfo.h"
 #include "engine/trees/TreeNodes.h"
 #include "ftp/ServerFeatures.h"
@@ -21,8 +22,6 @@ namespace mirsand {
 class FTPSessionPool;
 class ProgressObserver;
 class TaskQueue;
-struct PoolSettings;
-struct ProgramSettings;
 struct ProjectSettings;
 
 // What CheckServerTime decides from the server's features and the project's time settings.
@@ -38,9 +37,9 @@ struct TimeHandling
     bool copyFileTimes = false;
 };
 
-// The decision table by time-zone mode (0 auto-full-time, 1 auto-imperfect-time, 2 fixed),
-// the copy-file-times wish and the features; a mode outside 0..2 gives the initial values.
-TimeHandling DecideTimeHandling(const ServerFeatures &features, uint32_t timeZoneMode,
+// The decision table by time-zone mode, the copy-file-times wish and the features; a mode of no
+// row gives the initial values.
+TimeHandling DecideTimeHandling(const ServerFeatures &features, TimeZoneDetection timeZoneMode,
                                 bool copyFileTime, int32_t fixedZoneMinutes);
 
 // The minutes limited to -720..720 (a zone offset, a stored zone or correction).
@@ -69,15 +68,11 @@ bool ForEachZoneProbeCandidate(
 void ApplyEffectiveTimes(ServerDirectoryNode &directory, int32_t offsetMinutes,
                          int32_t correctionMinutes);
 
-// What opening the pool needs: the project's server settings, with the program's transfer mode
-// and proxy where the project says "program default".
-PoolSettings MakePoolSettings(const ProjectSettings &settings, const ProgramSettings &program);
-
-// Opens the pool with the project's settings (and the program's current defaults) and decides how
-// server times are read. Throws TaskFTPException: the session code of a failed opening (no detail),
-// 31 or 32 (the pool then stays open). The observer (may be null) sees the connecting step.
-std::shared_ptr<ServerTimeInfo>
-CheckServerTime(FTPSessionPool &pool, const ProjectSettings &settings, ProgressObserver *observer);
+// How server times are read, decided from what the opened pool learned of the server
+// (OpenSessionPool, PoolOpening.h) and from the project's time settings. Throws TaskFTPException
+// 31 or 32 when the project's choice cannot work with this server; the pool stays open.
+std::shared_ptr<ServerTimeInfo> CheckServerTime(const FTPSessionPool &pool,
+                                                const ProjectSettings &settings);
 
 // After a listing of the start directories: detects the zone when it is not known yet, fetches
 // the exact times still missing, and sets every effective time. Throws TaskFTPException.

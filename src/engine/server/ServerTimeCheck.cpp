@@ -2,7 +2,6 @@
 #include "engine/project/Project.h"
 #include "engine/server/FileTimeTask.h"
 #include "engine/server/ServerTime.h"
-#include "engine/settings/ProgramSettings.h"
 #include "engine/tasks/PoolConnectionSource.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
@@ -16,51 +15,9 @@
 
 namespace mirsand {
 
-PoolSettings MakePoolSettings(const ProjectSettings &settings, const ProgramSettings &program)
+std::shared_ptr<ServerTimeInfo> CheckServerTime(const FTPSessionPool &pool,
+                                                const ProjectSettings &settings)
 {
-    PoolSettings pool;
-    pool.hostName = settings.hostName;
-    pool.encryption = settings.encryption;
-    pool.anonymous = settings.anonymous;
-    pool.userName = settings.userName;
-    pool.password = settings.password;
-    pool.connectionCount = settings.connectionCount;
-    pool.port = settings.port;
-    pool.transferMode = settings.transferMode;
-    pool.answerTimeout = settings.answerTimeout;
-    pool.reconnectionCount = settings.reconnectionCount;
-    pool.reconnectionTimeout = settings.reconnectionTimeout;
-    pool.encoding = settings.encoding == 1 ? kEncodingUtf8 : kEncodingAnsi;
-    pool.utf8Feature = settings.utf8Feature;
-    pool.clientInfo = settings.clientInfo;
-    pool.proxyType = settings.proxyType;
-    pool.proxyHostName = settings.proxyHostName;
-    pool.proxyPort = settings.proxyPort;
-    pool.proxyUserName = settings.proxyUserName;
-    pool.proxyPassword = settings.proxyPassword;
-    pool.defaultTransferMode = program.transferMode == 1 ? 1 : 0;
-    pool.defaultProxy.type =
-        program.proxyType == 1 ? ProxySettings::kSocks5 : ProxySettings::kDirect;
-    pool.defaultProxy.host = program.proxyHostName;
-    pool.defaultProxy.port = program.proxyPort;
-    pool.defaultProxy.userName = program.proxyUserName;
-    pool.defaultProxy.password = program.proxyPassword;
-    return pool;
-}
-
-std::shared_ptr<ServerTimeInfo>
-CheckServerTime(FTPSessionPool &pool, const ProjectSettings &settings, ProgressObserver *observer)
-{
-    ProgressStep step;
-    step.kind = ProgressStepKind::Connect;
-    if (observer)
-        observer->OnStepBegin(step);
-    try {
-        pool.Open(MakePoolSettings(settings, CurrentProgramSettings()));
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure, {}, {});
-    }
-
     std::shared_ptr<ServerTimeInfo> info = MakeServerTimeInfo();
     info->serverInfo = pool.Info();
     info->secure = pool.Options().securityMode != ConnectionOptions::kNoTls;
@@ -76,9 +33,6 @@ CheckServerTime(FTPSessionPool &pool, const ProjectSettings &settings, ProgressO
     info->zoneDetectable = handling.zoneDetectable;
     info->copyFileTimes = handling.copyFileTimes;
     info->timeCorrection = ClampOffsetMinutes(settings.timeCorrection);
-
-    if (observer)
-        observer->OnStepEnd(step);
     return info;
 }
 

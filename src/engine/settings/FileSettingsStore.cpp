@@ -113,16 +113,34 @@ std::string SystemError(const std::string &what, const std::string &path, int er
     return what + " \"" + path + "\": " + std::strerror(error);
 }
 
+// What a reader is told about a settings file it could not read whole: the settings it could
+// not read have their defaults.
+std::string ReadWarning(const std::string &path, const std::string &what)
+{
+    return "Settings file " + path + ": " + what;
+}
+
+std::string CannotReadWarning(const std::string &path, int error)
+{
+    return ReadWarning(path, std::string("cannot be read (") + std::strerror(error) +
+                                 "), using the default settings");
+}
+
 // The stored tree, read afresh. Gives a failure status (and what could be read) when the file
-// exists but cannot be read whole or understood; a missing file is an empty tree.
-SettingsStatus LoadFile(const std::string &path, SettingsNode &root)
+// exists but cannot be read whole or understood; a missing file is an empty tree. The status
+// says why the file may not be written over; readWarning (may be null) receives what a reader
+// is told.
+SettingsStatus LoadFile(const std::string &path, SettingsNode &root, std::string *readWarning)
 {
     root = SettingsNode();
+    std::string ignored;
+    std::string &warning = readWarning ? *readWarning : ignored;
     // Non-blocking, so that a FIFO put in the file's place cannot hold the program at start.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
+        warning = CannotReadWarning(path, errno);
         return {SettingsError::Unreadable,
                 SystemError("Cannot read the settings file", path, errno)};
     }
@@ -131,6 +149,7 @@ SettingsStatus LoadFile(const std::string &path, SettingsNode &root)
     };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
+        warning = ReadWarning(path, "not a regular file, using the default settings");
         return {SettingsError::Unreadable,
                 "The settings file \"" + path + "\" is not a regular file; it is left as it is"};
     }
@@ -145,6 +164,7 @@ SettingsStatus LoadFile(const std::string &path, SettingsNode &root)
                 continue;
             const int error = errno;
             close(fd);
+            warning = CannotReadWarning(path, error);
             return {SettingsError::Unreadable,
                     SystemError("Cannot read the settings file", path, error)};
         }
@@ -152,6 +172,8 @@ SettingsStatus LoadFile(const std::string &path, SettingsNode &root)
     }
     close(fd);
     if (!ParseSettings(text, root)) {
+        warning = ReadWarning(path, "holds text this program does not understand, using the "
+                                    "default for each setting it could not read");
         return {SettingsError::Unreadable,
                 "The settings file \"" + path +
                     "\" holds text this program does not understand; it is left as it is "
@@ -272,12 +294,19 @@ std::string FileSettingsStore::FilePath() const
     return m_folder.empty() ? std::string() : m_folder + "/" + kFileName;
 }
 
-void FileSettingsStore::Read(const std::function<void(const SettingsNode &root)> &read) const
+SettingsStatus
+FileSettingsStore::Read(const std::function<void(const SettingsNode &root)> &read) const
 {
     SettingsNode root;
-    if (!m_folder.empty())
-        LoadFile(FilePath(), root); // what could be read counts, even from a damaged file
+    SettingsStatus status;
+    if (!m_folder.empty()) {
+        // What could be read counts, even from a damaged file.
+        std::string warning;
+        if (!LoadFile(FilePath(), root, &warning))
+            status = {SettingsError::Unreadable, std::move(warning)};
+    }
     read(root);
+    return status;
 }
 
 SettingsStatus
@@ -307,7 +336,7 @@ FileSettingsStore::Modify(const std::function<SettingsStatus(SettingsNode &root)
                 SystemError("Cannot lock the settings folder", m_folder, errno)};
 
     SettingsNode root;
-    if (SettingsStatus status = LoadFile(FilePath(), root); !status)
+    if (SettingsStatus status = LoadFile(FilePath(), root, nullptr); !status)
         return status;
     if (SettingsStatus status = change(root); !status)
         return status;

@@ -35,7 +35,7 @@ public:
     // read empty and every write fail.
     explicit FileSettingsStore(std::string folder);
 
-    void Read(const std::function<void(const SettingsNode &root)> &read) const override;
+    SettingsStatus Read(const std::function<void(const SettingsNode &root)> &read) const override;
     SettingsStatus Modify(const std::function<SettingsStatus(SettingsNode &root)> &change) override;
 
     const std::string &Folder() const { return m_folder; }

@@ -26,15 +26,16 @@ ProgramSettings CurrentProgramSettings()
     return g_settings;
 }
 
-void LoadProgramSettings()
+SettingsStatus LoadProgramSettings()
 {
-    LoadProgramSettings(ProgramRegistryKey());
+    return LoadProgramSettings(ProgramRegistryKey());
 }
 
-void LoadProgramSettings(const RegistryKey &key)
+SettingsStatus LoadProgramSettings(const RegistryKey &key)
 {
     // One snapshot, so values another instance saves meanwhile are not mixed with older ones.
-    const SettingsNode stored = key.Snapshot();
+    SettingsStatus status;
+    const SettingsNode stored = key.Snapshot(&status);
 
     SetScrambleConstants(
         {stored.ReadDword("PasswordSeedOffset", kDefaultScrambleConstants.seedOffset),
@@ -53,6 +54,7 @@ void LoadProgramSettings(const RegistryKey &key)
     settings.proxyUserName = stored.ReadString("ProxyUserName", "");
     settings.proxyPassword = UnscramblePassword(stored.ReadString("ProxyPassword", ""));
     SetCurrent(settings);
+    return status;
 }
 
 SettingsStatus SaveProgramSettings(const ProgramSettings &settings)
@@ -72,7 +74,7 @@ SettingsStatus SaveProgramSettings(const ProgramSettings &settings, const Regist
                                   std::string(RegistryTransferModeName(settings.transferMode))));
         node.SetValue("ProxyType", SettingsValue::String(
                                        std::string(RegistryProxyTypeName(settings.proxyType))));
-        if (settings.proxyType == 0) {
+        if (settings.proxyType == ProxyKind::Direct) {
             for (const char *name :
                  {"ProxyPort", "ProxyHostName", "ProxyUserName", "ProxyPassword"})
                 node.DeleteValue(name);

@@ -5,6 +5,8 @@
 // the windowed program writes them, both programs read them at start.
 
 #include "engine/settings/RegistryKey.h"
+#include "ftp/ConnectionChoices.h"
+#include "ftp/net/ProxySettings.h"
 
 #include <cstdint>
 #include <string>
@@ -15,8 +17,8 @@ struct ProgramSettings
 {
     uint32_t dateFormat = 0;   // id of a DateFormats row
     uint32_t timeFormat = 0;   // id of a TimeFormats row
-    uint8_t transferMode = 0;  // 0 passive, 1 active
-    uint32_t proxyType = 0;    // 0 direct, 1 SOCKS5
+    DataConnectionMode transferMode = DataConnectionMode::Passive;
+    ProxyKind proxyType = ProxyKind::Direct;
     std::string proxyHostName; // passes IsValidHostName
     uint32_t proxyPort = 1080; // 1..65535
     std::string proxyUserName;
@@ -32,9 +34,10 @@ ProgramSettings CurrentProgramSettings();
 // Fills the process-wide record from the store (the defaults where a value is missing, of the
 // wrong type or out of range; an invalid host name reads as empty and a password that does not
 // unscramble as empty). Also takes the password scrambling constants from the store when it
-// names them ("PasswordSeedOffset", "PasswordTapMask"). Never writes.
-void LoadProgramSettings();
-void LoadProgramSettings(const RegistryKey &key);
+// names them ("PasswordSeedOffset", "PasswordTapMask"). Never writes. Returns the store's word
+// on reading: a damaged store is read as far as it can be, and the caller tells the user.
+SettingsStatus LoadProgramSettings();
+SettingsStatus LoadProgramSettings(const RegistryKey &key);
 
 // Makes settings the process-wide record and stores them as one change. The direct proxy
 // removes the four proxy values. The record in memory is set even when storing fails; the

@@ -43,13 +43,15 @@ RegistryKey RegistryKey::SubKey(std::string_view name) const
                                                      : m_subKeyPath + "\\" + std::string(name));
 }
 
-SettingsNode RegistryKey::Snapshot() const
+SettingsNode RegistryKey::Snapshot(SettingsStatus *readStatus) const
 {
     SettingsNode copy;
-    m_store->Read([&](const SettingsNode &root) {
+    SettingsStatus status = m_store->Read([&](const SettingsNode &root) {
         if (const SettingsNode *key = root.FindPath(m_subKeyPath))
             copy = *key;
     });
+    if (readStatus)
+        *readStatus = std::move(status);
     return copy;
 }
 

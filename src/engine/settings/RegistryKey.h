@@ -34,8 +34,9 @@ public:
     // fallback.
     std::string ReadString(std::string_view name, const std::string &fallback) const;
     // A copy of the key with its values and subkeys as stored now (empty when it is missing):
-    // several values read from one snapshot belong together.
-    SettingsNode Snapshot() const;
+    // several values read from one snapshot belong together. readStatus (may be null) receives
+    // the store's word on reading (SettingsStore::Read).
+    SettingsNode Snapshot(SettingsStatus *readStatus = nullptr) const;
     std::vector<std::string> SubKeyNames() const;
     std::vector<std::string> ValueNames() const;
 

@@ -169,10 +169,12 @@ bool IsValidKeyName(std::string_view name)
     return !name.empty() && name.find('\\') == std::string_view::npos;
 }
 
-void MemorySettingsStore::Read(const std::function<void(const SettingsNode &root)> &read) const
+SettingsStatus
+MemorySettingsStore::Read(const std::function<void(const SettingsNode &root)> &read) const
 {
     std::lock_guard lock(m_mutex);
     read(m_root);
+    return {};
 }
 
 SettingsStatus

@@ -124,8 +124,10 @@ public:
     virtual ~SettingsStore() = default;
 
     // Calls read with the whole tree as it is stored now; an empty tree when nothing is stored.
-    // Never creates anything.
-    virtual void Read(const std::function<void(const SettingsNode &root)> &read) const = 0;
+    // Never creates anything. Unreadable when settings are stored but could not be read whole
+    // (read still sees what could be), with a message for the user that names the store.
+    virtual SettingsStatus
+    Read(const std::function<void(const SettingsNode &root)> &read) const = 0;
 
     // Calls change on the current tree and stores the result as one step: either all of the
     // change is stored or none of it. When change returns a failure, nothing is stored and that
@@ -140,7 +142,7 @@ public:
 class MemorySettingsStore final : public SettingsStore
 {
 public:
-    void Read(const std::function<void(const SettingsNode &root)> &read) const override;
+    SettingsStatus Read(const std::function<void(const SettingsNode &root)> &read) const override;
     SettingsStatus Modify(const std::function<SettingsStatus(SettingsNode &root)> &change) override;
 
     void SetFailWrites(bool fail);

@@ -50,9 +50,9 @@ NetResult CreateConnector(const ProxySettings &proxy, const std::string &serverH
         return started;
 
     std::shared_ptr<ConnectorTransport> transport;
-    if (proxy.type == ProxySettings::kDirect) {
+    if (proxy.type == ProxyKind::Direct) {
         transport = std::make_shared<DirectConnector>();
-    } else if (proxy.type == ProxySettings::kSocks5) {
+    } else if (proxy.type == ProxyKind::Socks5) {
         auto socks = std::make_shared<Socks5Connector>();
         if (const NetResult result =
                 socks->Init(proxy.host, proxy.port, proxy.userName, proxy.password);

@@ -8,24 +8,13 @@
 
 #include "ftp/net/DataListener.h"
 #include "ftp/net/NetConnection.h"
+#include "ftp/net/ProxySettings.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace mirsand {
-
-struct ProxySettings
-{
-    static constexpr uint32_t kDirect = 0;
-    static constexpr uint32_t kSocks5 = 1;
-
-    uint32_t type = kDirect;
-    std::string host;
-    uint32_t port = 1080;
-    std::string userName;
-    std::string password;
-};
 
 class Connector
 {
