@@ -94,6 +94,13 @@ public:
         }
     }
 
+    void Fifo(const std::string &relative)
+    {
+        const std::string path = PathOf(relative);
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+        Own(path);
+    }
+
 private:
     void Own(const std::string &path)
     {
@@ -163,7 +170,7 @@ struct ServerSide
 };
 
 // The loaded tree, one line per node in tree order:
-//   "a/ listed", "a/b/ not-accessible", "a/l/ link", "a/f 12"
+//   "a/ listed", "a/b/ not-accessible", "a/l/ link", "a/p/ unlisted unknown-type", "a/f 12"
 inline std::vector<std::string> DescribeTree(const ServerDirectoryNode &directory,
                                              const std::string &prefix = "")
 {
@@ -177,6 +184,8 @@ inline std::vector<std::string> DescribeTree(const ServerDirectoryNode &director
             state = "not-accessible";
         if (child->isLink)
             state += " link";
+        if (child->isUnknownType)
+            state += " unknown-type";
         lines.push_back(path + " " + state);
         for (std::string &line : DescribeTree(*child, path))
             lines.push_back(std::move(line));
