@@ -20,6 +20,10 @@ inline constexpr const char *kDeletingDirectory = "Deleting directory: %s";
 inline constexpr const char *kDeletingFile = "Deleting file: %s";
 inline constexpr const char *kCreatingDirectory = "Creating directory: %s";
 inline constexpr const char *kUploadingFile = "Uploading file: %s";
+// A local item whose server namesake is never written through or over: nothing is sent for it.
+inline constexpr const char *kLinkConflict = "Conflict with a link on the FTP-server: %s";
+inline constexpr const char *kUnknownTypeConflict =
+    "Conflict with an item of unknown type on the FTP-server: %s";
 
 // Warnings on standard error: the run goes on as the file's rules say.
 inline constexpr const char *kUnknownSetting = "Project file %s: unknown setting \"%s\"";

@@ -8,6 +8,7 @@
 #include "console/ConsoleProgressPrinter.h"
 #include "console/PlannedChanges.h"
 #include "engine/common/PathHelpers.h"
+#include "engine/compare/SyncActions.h"
 #include "engine/compare/SyncModel.h"
 #include "engine/compare/UploadPlan.h"
 #include "engine/project/FileRules.h"
@@ -207,14 +208,21 @@ int RunFTPForConsole(const std::shared_ptr<Project> &project,
             timeInfo->copyFileTimes, project->syncProperties, rules, localRoot, serverTreeRoot);
         const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
 
+        // Items the program leaves for the user to settle: shown by every run (also a quiet
+        // one), before what it does. The rest goes on; an update that left any ends with 3,
+        // a list run (which changes nothing anyway) with 0.
+        const std::vector<std::shared_ptr<ModelNode>> conflicts = CollectConflicts(*comparisonRoot);
+        PrintConflicts(serverRoot, conflicts);
+        const int outcome = conflicts.empty() || listOnly ? kExitOk : kExitRunFailure;
+
         if (!plan) {
             PrintLine(messages::kNoChanges);
-            return kExitOk;
+            return outcome;
         }
         if (listOnly) {
             PrintPlannedDeletions(serverRoot, *plan);
             PrintPlannedUploads(serverRoot, *plan);
-            return kExitOk;
+            return outcome;
         }
 
         ConsoleProgressPrinter printer;
@@ -222,7 +230,7 @@ int RunFTPForConsole(const std::shared_ptr<Project> &project,
                       quiet ? nullptr : &printer, false);
         job.Run();
         PrintLine(messages::kUpdateCompleted);
-        return kExitOk;
+        return outcome;
     } catch (const TaskFTPException &error) {
         PrintTaskError(error);
         return kExitRunFailure;

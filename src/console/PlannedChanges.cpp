@@ -51,4 +51,16 @@ void PrintPlannedUploads(const std::string &serverRoot, const DirectoryPlanItem 
     }
 }
 
+void PrintConflicts(const std::string &serverRoot,
+                    const std::vector<std::shared_ptr<ModelNode>> &conflicts)
+{
+    for (const auto &node : conflicts) {
+        const char *format = node->conflict == ItemConflict::ServerLink
+                                 ? console_messages::kLinkConflict
+                                 : console_messages::kUnknownTypeConflict;
+        PrintLine(
+            FormatString(format, JoinServerPath(serverRoot, ServerPathOfModelNode(*node)).c_str()));
+    }
+}
+
 } // namespace mirsand

@@ -6,11 +6,18 @@
 
 #include "engine/compare/UploadPlan.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace mirsand {
 
 void PrintPlannedDeletions(const std::string &serverRoot, const DirectoryPlanItem &item);
 void PrintPlannedUploads(const std::string &serverRoot, const DirectoryPlanItem &item);
+
+// One line per item in conflict (CollectConflicts), with the server path of the entry that
+// stands in its way.
+void PrintConflicts(const std::string &serverRoot,
+                    const std::vector<std::shared_ptr<ModelNode>> &conflicts);
 
 } // namespace mirsand

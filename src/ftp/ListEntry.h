@@ -16,9 +16,12 @@ inline constexpr uint64_t kUnknownSize = ~uint64_t{0};
 
 struct ListEntry
 {
-    // Set for directories, and also for links.
+    // Set for directories, and also for links and entries of an unknown type.
     bool directory = false;
     bool link = false;
+    // A type the program does not know (MLSD "type=unknown" for a FIFO or a socket, a device):
+    // all it knows of the entry is its name.
+    bool unknownType = false;
     // Program text, converted from the listing bytes with the listing's encoding.
     std::string name;
     // All bits set when unknown (always so for directories).

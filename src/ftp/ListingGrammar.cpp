@@ -281,6 +281,9 @@ bool RuleMatcher::RunOpcode(const std::string &rule, size_t &ip, int depth, size
     case 'c':
         result.c = true;
         return true;
+    case 'o':
+        result.o = true;
+        return true;
     default:
         if (IsDigit(op)) {
             if (depth + 1 >= kMaxListingRuleDepth)

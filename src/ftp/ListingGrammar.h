@@ -15,6 +15,7 @@
 //   "h"   hour 0-23     "m" minute 0-59       "s"   second 0-59
 //   "t"   am/pm         "Q" MLSD timestamp YYYYMMDDhhmmss[.ffffff]
 //   "f" "d" "l" "p" "c"  set the file, directory, link, parent or current-directory mark
+//   "o"   set the mark of an entry of another type (a FIFO, a socket, a device)
 //
 // The interpreter keeps no state between calls and the grammars never change, so any number of
 // threads match lines at once.
@@ -50,6 +51,7 @@ struct ListParseResult
     bool l = false; // symbolic link
     bool p = false; // parent directory entry
     bool c = false; // current directory entry
+    bool o = false; // an entry of a type that is none of the above
     std::string name;
     uint64_t size = kUnknownSize;
     FileTime fileTime = 0;

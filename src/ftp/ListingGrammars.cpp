@@ -39,7 +39,9 @@ const ListingGrammar kDosGrammar{.rules = {
 // MLSD: "modify=20240115123456.789;perm=r;size=1234;type=file;unique=801U2; notes.txt".
 // Besides "type=OS.unix=slink:" the rule takes the other ways servers mark a symbolic link,
 // "type=OS.unix=symlink" and "type=OS.unix=slink:/the/target", which the catch-all at the end
-// would otherwise skip like unknown facts, leaving the entry without a type.
+// would otherwise skip like unknown facts, leaving the entry without a type. Any other type
+// ("type=unknown" for a FIFO or a socket, "type=OS.unix=chr-..." for a device) marks an entry of
+// another kind, which the program knows by its name alone and leaves as it is.
 const ListingGrammar kMlsdGrammar{.rules = {
     "/ N"
     "^/t/y/p/e/=/f/i/l/e/;f0"
@@ -49,6 +51,7 @@ const ListingGrammar kMlsdGrammar{.rules = {
     "^/t/y/p/e/=/O/S/./u/n/i/x/=/s/l/i/n/k/:/;l0"
     "^/t/y/p/e/=/O/S/./u/n/i/x/=/s/y/m/l/i/n/k/;l0"
     "^/t/y/p/e/=/O/S/./u/n/i/x/=/s/l/i/n/k/:>;l0"
+    "^/t/y/p/e/=>;o0"
     "^/m/o/d/i/f/y/=Q/;0"
     "^/s/i/z/e/=L/;0"
     "^>=>;0",

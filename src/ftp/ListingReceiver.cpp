@@ -12,6 +12,7 @@ namespace mirsand {
 namespace {
 
 const char *const kUnparsedLineText = "*** Unparsed string ***";
+const char *const kUnknownTypeText = "*** Item of unknown type, left as it is ***";
 
 bool IsLineEnd(char c)
 {
@@ -110,6 +111,9 @@ void ListingReceiver::ParseLine()
     // A "/" would make the name a path on both sides.
     if (entry.name.find('/') != std::string::npos)
         throw FTPException(kSessionListIllegalFileName);
+    // Kept by its name, so that nothing is uploaded over it; never entered, changed or removed.
+    if (entry.unknownType)
+        Log(kUnknownTypeText, kEncodingAnsi);
     entries_->push_back(std::move(entry));
 }
 
@@ -128,6 +132,10 @@ ListEntry BuildListEntry(const ListParseResult &fields, FileTime listingClock,
     } else if (fields.l) {
         entry.directory = true;
         entry.link = true;
+    } else if (fields.o) {
+        // Before the file mark: an entry that is also called something unknown is left alone.
+        entry.directory = true;
+        entry.unknownType = true;
     } else if (!fields.f) {
         throw FTPException(kSessionListUndefinedItemType);
     }

@@ -58,6 +58,20 @@ public:
         file->effectiveTime = time;
         return file;
     }
+    // A link (to anything, or dangling) or an entry of unknown type in a server listing: a
+    // server directory node that is never listed.
+    std::shared_ptr<ServerDirectoryNode> ServerLink(const std::string &path)
+    {
+        auto entry = AddSubdirectory(Reach(server, Parent(path)), Name(path));
+        entry->isLink = true;
+        return entry;
+    }
+    std::shared_ptr<ServerDirectoryNode> ServerUnknownType(const std::string &path)
+    {
+        auto entry = AddSubdirectory(Reach(server, Parent(path)), Name(path));
+        entry->isUnknownType = true;
+        return entry;
+    }
     // The same file on both sides, equal.
     void BothFiles(const std::string &path)
     {
@@ -120,7 +134,7 @@ inline const char *ActionWord(ModelAction action)
 }
 
 // One line per node, children indented by two blanks, in the tree's own order:
-//   <name>[/] <sides> <effective mode> <action> [own=<mode>] [state] [error] [marks]
+//   <name>[/] <sides> <effective mode> <action> [own=<mode>] [state] [error] [marks] [conflict]
 // where <name> is the local name, "local>server" when the server name differs, and <sides> is
 // "LS", "L-", "-S" or "--" for the items present.
 inline void DumpNode(const ModelNode &node, bool isDirectory, int depth, std::string &out)
@@ -152,6 +166,8 @@ inline void DumpNode(const ModelNode &node, bool isDirectory, int depth, std::st
         if (file.excluded)
             out += " excluded";
     }
+    static const char *const conflicts[] = {"", " conflict=link", " conflict=unknown-type"};
+    out += conflicts[static_cast<int>(node.conflict)];
     out += "\n";
     if (isDirectory) {
         const auto &directory = static_cast<const DirectoryModelNode &>(node);

@@ -94,7 +94,8 @@ void ReadTreeInto(const fs::path &root, const fs::path &directory, TreeSnapshot 
         entries.push_back(entry.path());
     std::sort(entries.begin(), entries.end());
     for (const fs::path &entry : entries) {
-        const std::string relative = fs::relative(entry, root).string();
+        // Lexically: fs::relative would resolve a link to the path of what it points at.
+        const std::string relative = entry.lexically_relative(root).string();
         const fs::file_status status = fs::symlink_status(entry);
         if (fs::is_symlink(status)) {
             tree[relative] = "<link:" + fs::read_symlink(entry).string() + ">";

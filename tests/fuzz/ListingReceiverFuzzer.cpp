@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(!entry.name.empty() && entry.name != "." && entry.name != "..");
         Check(entry.name.find('/') == std::string::npos);
         Check(!entry.link || entry.directory);
+        Check(!entry.unknownType || (entry.directory && !entry.link && mlsd));
         if (entry.directory) {
             Check(entry.size == kUnknownSize && entry.time == 0 && entry.precision == 2);
         } else {

@@ -216,10 +216,10 @@ TEST(ListingGrammarTest, Opcodes)
         {"T", "4294967296", false, 0, none},
         {"T", "1234", false, 0, none},
         // Marks consume nothing.
-        {"fdlpc", "", true, 0,
+        {"fdlpco", "", true, 0,
          [] {
              ListParseResult r;
-             r.f = r.d = r.l = r.p = r.c = true;
+             r.f = r.d = r.l = r.p = r.c = r.o = true;
              return r;
          }},
         // Anything else fails its alternative.
@@ -401,6 +401,11 @@ TEST(ListingGrammarTest, LongFailingFactListsEndQuickly)
         mlsd += "size=1;";
     EXPECT_FALSE(MatchListingLine(MlsdGrammar(), mlsd + "no-blank-before-the-name"));
     EXPECT_FALSE(MatchListingLine(MlsdGrammar(), mlsd + " a file with too many facts"));
+    // A type fact is read three ways: as a known type, as an unknown one, and by the catch-all.
+    std::string types;
+    for (int i = 0; i < 40; ++i)
+        types += "type=file;";
+    EXPECT_FALSE(MatchListingLine(MlsdGrammar(), types + "no-blank-before-the-name"));
     std::string eplf = "+";
     for (int i = 0; i < 40; ++i)
         eplf += "r,";

@@ -15,6 +15,7 @@ using namespace mirsand::test;
 namespace {
 
 const char *const kUnparsed = "*** Unparsed string ***";
+const char *const kUnknownType = "*** Item of unknown type, left as it is ***";
 
 FileTime June2023()
 {
@@ -44,38 +45,43 @@ TEST(ListingReceiverTest, LinesThatEndOrSkipAListing)
         std::string line;
         SessionErrorCode error; // -1: none
         size_t entries;         // entries made
-        bool unparsed;          // "*** Unparsed string ***" follows the line in the log
+        const char *note;       // the log line that follows the line, if any
     };
     const std::vector<Case> cases = {
-        {"LIST total line", false, "total 12", -1, 0, true},
-        {"LIST banner", false, "Welcome to the archive", -1, 0, true},
-        {"LIST block device", false, "brw-rw---- 1 root disk 8, 0 Jan 15 12:34 sda", -1, 0, true},
-        {"MLSD line without facts", true, "total 12", 34, 0, false},
+        {"LIST total line", false, "total 12", -1, 0, kUnparsed},
+        {"LIST banner", false, "Welcome to the archive", -1, 0, kUnparsed},
+        {"LIST block device", false, "brw-rw---- 1 root disk 8, 0 Jan 15 12:34 sda", -1, 0,
+         kUnparsed},
+        {"MLSD line without facts", true, "total 12", 34, 0, nullptr},
         {"MLSD line without the blank before the name", true,
-         "type=file;size=1;modify=20200101000000;a", 34, 0, false},
-        {"MLSD unknown type", true, "type=unknown;size=0; pipe", 35, 0, false},
-        {"MLSD no type", true, "size=1;modify=20200101000000; a", 35, 0, false},
-        {"EPLF no type", false, "+i1.2,s1,m825718503,\ta", 35, 0, false},
-        {"MLSD file without size", true, "type=file;modify=20200101000000; a", 37, 0, false},
-        {"EPLF file without size", false, "+r,m825718503,\ta", 37, 0, false},
-        {"MLSD file without time", true, "type=file;size=1; a", 38, 0, false},
-        {"DOS name not in UTF-8", false, "01-15-19  01:34PM 1 a\xFF", -1, 1, false},
-        {"DOS hour 13 pm", false, "01-15-19  13:34PM 1 a", 40, 0, false},
+         "type=file;size=1;modify=20200101000000;a", 34, 0, nullptr},
+        {"MLSD unknown type", true, "type=unknown;size=0; pipe", -1, 1, kUnknownType},
+        {"MLSD device", true, "type=OS.unix=blk-8/0;modify=20200101000000; sda", -1, 1,
+         kUnknownType},
+        {"MLSD unknown type with a slash", true, "type=unknown; a/b", 41, 0, nullptr},
+        {"MLSD no type", true, "size=1;modify=20200101000000; a", 35, 0, nullptr},
+        {"EPLF no type", false, "+i1.2,s1,m825718503,\ta", 35, 0, nullptr},
+        {"MLSD file without size", true, "type=file;modify=20200101000000; a", 37, 0, nullptr},
+        {"EPLF file without size", false, "+r,m825718503,\ta", 37, 0, nullptr},
+        {"MLSD file without time", true, "type=file;size=1; a", 38, 0, nullptr},
+        {"DOS name not in UTF-8", false, "01-15-19  01:34PM 1 a\xFF", -1, 1, nullptr},
+        {"DOS hour 13 pm", false, "01-15-19  13:34PM 1 a", 40, 0, nullptr},
         {"MLSD name with a slash", true, "type=file;size=1;modify=20200101000000; a/b", 41, 0,
-         false},
-        {"Unix name with a slash", false, "-rw-r--r-- 1 u g 1 Jan 15 2019 a/b", 41, 0, false},
-        {"MLSD directory with a slash", true, "type=dir; a/b", 41, 0, false},
-        {"name with a backslash", false, "-rw-r--r-- 1 u g 1 Jan 15 2019 a\\b", -1, 1, false},
-        {"Unix impossible date", false, "-rw-r--r-- 1 u g 1 Apr 31 2019 a", 42, 0, false},
+         nullptr},
+        {"Unix name with a slash", false, "-rw-r--r-- 1 u g 1 Jan 15 2019 a/b", 41, 0, nullptr},
+        {"MLSD directory with a slash", true, "type=dir; a/b", 41, 0, nullptr},
+        {"name with a backslash", false, "-rw-r--r-- 1 u g 1 Jan 15 2019 a\\b", -1, 1, nullptr},
+        {"Unix impossible date", false, "-rw-r--r-- 1 u g 1 Apr 31 2019 a", 42, 0, nullptr},
         {"MLSD current directory named by path", true, "type=cdir;modify=20200101000000; /home/u",
-         -1, 0, false},
-        {"MLSD parent directory named by path", true, "type=pdir; /home", -1, 0, false},
-        {"Unix dot", false, "drwxr-xr-x 2 u g 4096 Jan 15 2019 .", -1, 0, false},
-        {"Unix dot dot", false, "drwxr-xr-x 2 u g 4096 Jan 15 2019 ..", -1, 0, false},
-        {"Unix three dots is a name", false, "drwxr-xr-x 2 u g 4096 Jan 15 2019 ...", -1, 1, false},
-        {"MLSD dot as a plain directory", true, "type=dir; .", -1, 0, false},
-        {"MLSD link with its target", true, "type=OS.unix=slink:/etc/passwd; pw", -1, 1, false},
-        {"MLSD link to nowhere", true, "Type=OS.Unix=SymLink; gone", -1, 1, false},
+         -1, 0, nullptr},
+        {"MLSD parent directory named by path", true, "type=pdir; /home", -1, 0, nullptr},
+        {"Unix dot", false, "drwxr-xr-x 2 u g 4096 Jan 15 2019 .", -1, 0, nullptr},
+        {"Unix dot dot", false, "drwxr-xr-x 2 u g 4096 Jan 15 2019 ..", -1, 0, nullptr},
+        {"Unix three dots is a name", false, "drwxr-xr-x 2 u g 4096 Jan 15 2019 ...", -1, 1,
+         nullptr},
+        {"MLSD dot as a plain directory", true, "type=dir; .", -1, 0, nullptr},
+        {"MLSD link with its target", true, "type=OS.unix=slink:/etc/passwd; pw", -1, 1, nullptr},
+        {"MLSD link to nowhere", true, "Type=OS.Unix=SymLink; gone", -1, 1, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.line);
@@ -84,8 +90,8 @@ TEST(ListingReceiverTest, LinesThatEndOrSkipAListing)
         EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(outcome.entries.size(), c.entries);
         std::vector<LogLine> log = {{c.line, kEncodingUtf8}};
-        if (c.unparsed)
-            log.push_back({kUnparsed, kEncodingAnsi});
+        if (c.note)
+            log.push_back({c.note, kEncodingAnsi});
         EXPECT_EQ(outcome.log, log);
     }
 }
@@ -128,6 +134,26 @@ TEST(ListingReceiverTest, EntryFromFields)
     entry = BuildListEntry(dir, June2023(), kEncodingUtf8);
     EXPECT_TRUE(entry.directory);
     EXPECT_TRUE(entry.link);
+
+    // An entry of unknown type is known by its name alone; a link mark wins over it, and it
+    // wins over a file mark (it is never taken for a file that could be written over).
+    ListParseResult other;
+    other.o = true;
+    other.name = "pipe";
+    other.size = 0;
+    other.fileTime = 1;
+    entry = BuildListEntry(other, June2023(), kEncodingUtf8);
+    EXPECT_TRUE(entry.directory);
+    EXPECT_TRUE(entry.unknownType);
+    EXPECT_FALSE(entry.link);
+    EXPECT_EQ(entry.size, kUnknownSize);
+    EXPECT_EQ(entry.time, 0u);
+    other.f = true;
+    EXPECT_TRUE(BuildListEntry(other, June2023(), kEncodingUtf8).unknownType);
+    other.l = true;
+    entry = BuildListEntry(other, June2023(), kEncodingUtf8);
+    EXPECT_TRUE(entry.link);
+    EXPECT_FALSE(entry.unknownType);
 }
 
 TEST(ListingReceiverTest, NamesAndLogLinesInTheListingsEncoding)

@@ -28,6 +28,8 @@ enum class Expect
     File,      // a file entry
     Directory, // a directory entry
     Link,      // a link entry (directory and link set)
+    Unknown,   // MLSD only: an entry of unknown type (directory and unknownType set), logged
+               // with "*** Item of unknown type, left as it is ***"
     Dropped,   // ".", "..", cdir and pdir: no entry, no word
     Unparsed,  // LIST only: logged, "*** Unparsed string ***", no entry
     Error,     // the line ends the listing with a session code
@@ -37,7 +39,7 @@ struct TableLine
 {
     std::string line;
     Expect expect = Expect::File;
-    std::string name;           // program text (File, Directory, Link)
+    std::string name;           // program text (File, Directory, Link, Unknown)
     uint64_t size = 0;          // File
     std::string time;           // File: "YYYY-MM-DD hh:mm:ss.mmm" as listed (server wall clock)
     int32_t precision = 2;      // File
@@ -72,6 +74,10 @@ inline TableLine Directory(std::string line, std::string name)
 inline TableLine Link(std::string line, std::string name)
 {
     return {std::move(line), Expect::Link, std::move(name), 0, "", 2, 0};
+}
+inline TableLine Unknown(std::string line, std::string name)
+{
+    return {std::move(line), Expect::Unknown, std::move(name), 0, "", 2, 0};
 }
 inline TableLine Dropped(std::string line)
 {
@@ -275,14 +281,19 @@ inline const std::vector<TableGroup> &ListingTable()
                   "big.bin", 5000000000ull, "2026-12-14 06:55:40.000", 0),
          }},
 
-        // pure-ftpd 1.0.50, "MLSD" of the FIFO: a type no listing grammar knows.
+        // pure-ftpd 1.0.50, "MLSD" of the FIFO: a type the program does not know. Then made
+        // up, not captured: other unknown types (a device as some servers write it, a misspelt
+        // type), and a line with no type fact at all, which still ends the listing.
         {"pure-ftpd 1.0.50, MLSD of a FIFO",
          true,
          kEncodingUtf8,
          {
-             Error("type=unknown;size=0;modify=20261214065540;UNIX.mode=0644;UNIX.uid=0;UNIX.gid="
-                   "0;unique=fe00ga7267d; pipe",
-                   35),
+             Unknown("type=unknown;size=0;modify=20261214065540;UNIX.mode=0644;UNIX.uid=0;UNIX."
+                     "gid=0;unique=fe00ga7267d; pipe",
+                     "pipe"),
+             Unknown("type=OS.unix=chr-1/3;modify=20261214065540; null", "null"),
+             Unknown("Type=Files;size=2;modify=20261214065540; nearly", "nearly"),
+             Error("size=0;modify=20261214065540;UNIX.mode=0644; typeless", 35),
          }},
 
         // pyftpdlib 1.5.7 (Debian 12), anonymous, "LIST": the day of month padded with a zero

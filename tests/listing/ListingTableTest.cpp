@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 
 using namespace mirsand;
 using namespace mirsand::test;
@@ -16,6 +17,7 @@ using namespace mirsand::test;
 namespace {
 
 const char *const kUnparsed = "*** Unparsed string ***";
+const char *const kUnknownType = "*** Item of unknown type, left as it is ***";
 
 FileTime ParseTableTime(const std::string &text)
 {
@@ -34,8 +36,10 @@ ListEntry ExpectedEntry(const TableLine &row)
 {
     ListEntry entry;
     entry.name = row.name;
-    entry.directory = row.expect == Expect::Directory || row.expect == Expect::Link;
+    entry.directory = row.expect == Expect::Directory || row.expect == Expect::Link ||
+                      row.expect == Expect::Unknown;
     entry.link = row.expect == Expect::Link;
+    entry.unknownType = row.expect == Expect::Unknown;
     if (row.expect == Expect::File) {
         entry.size = row.size;
         entry.time = ParseTableTime(row.time);
@@ -47,7 +51,7 @@ ListEntry ExpectedEntry(const TableLine &row)
 bool GivesEntry(const TableLine &row)
 {
     return row.expect == Expect::File || row.expect == Expect::Directory ||
-           row.expect == Expect::Link;
+           row.expect == Expect::Link || row.expect == Expect::Unknown;
 }
 
 const ListingGrammarSet &GrammarsOf(const TableGroup &group)
@@ -70,6 +74,8 @@ ListingOutcome ExpectedListing(const TableGroup &group)
         expected.log.push_back({row.line, group.encoding});
         if (row.expect == Expect::Unparsed)
             expected.log.push_back({kUnparsed, kEncodingAnsi});
+        if (row.expect == Expect::Unknown)
+            expected.log.push_back({kUnknownType, kEncodingAnsi});
         if (GivesEntry(row))
             expected.entries.push_back(ExpectedEntry(row));
     }
@@ -100,6 +106,11 @@ TEST(ListingTableTest, EachLineThroughAFreshReceiver)
             case Expect::File:
             case Expect::Directory:
             case Expect::Link:
+                expected.entries.push_back(ExpectedEntry(row));
+                break;
+            case Expect::Unknown:
+                ASSERT_TRUE(group.mlsd) << "only MLSD names unknown types";
+                expected.log.push_back({kUnknownType, kEncodingAnsi});
                 expected.entries.push_back(ExpectedEntry(row));
                 break;
             case Expect::Dropped:
@@ -150,27 +161,62 @@ TEST(ListingTableTest, BlocksCutAtEveryPosition)
     }
 }
 
+const TableGroup &GroupOf(const std::string &family)
+{
+    for (const TableGroup &group : ListingTable()) {
+        if (group.family == family)
+            return group;
+    }
+    throw std::logic_error("no table group " + family);
+}
+
 TEST(ListingTableTest, AnErrorLineEndsTheListingWhereItStands)
 {
-    // The FIFO of pure-ftpd's MLSD amid its other lines: the lines before it were read and
+    // A line without a type amid pure-ftpd's MLSD lines: the lines before it were read and
     // logged, nothing after it.
-    const TableGroup *mlsd = nullptr;
-    const TableGroup *fifo = nullptr;
-    for (const TableGroup &group : ListingTable()) {
-        if (group.family == "pure-ftpd 1.0.50, MLSD")
-            mlsd = &group;
-        if (group.family == "pure-ftpd 1.0.50, MLSD of a FIFO")
-            fifo = &group;
-    }
-    ASSERT_TRUE(mlsd && fifo);
-    const std::string before = mlsd->lines[0].line + "\r\n" + mlsd->lines[2].line + "\r\n";
-    const std::string text = before + fifo->lines[0].line + "\r\n" + mlsd->lines[4].line + "\r\n";
-    const ListingOutcome outcome = RunGroup(*mlsd, {text});
+    const TableGroup &mlsd = GroupOf("pure-ftpd 1.0.50, MLSD");
+    const TableGroup &odd = GroupOf("pure-ftpd 1.0.50, MLSD of a FIFO");
+    const TableLine &typeless = odd.lines.back();
+    ASSERT_EQ(typeless.expect, Expect::Error);
+    const std::string before = mlsd.lines[0].line + "\r\n" + mlsd.lines[2].line + "\r\n";
+    const std::string text = before + typeless.line + "\r\n" + mlsd.lines[4].line + "\r\n";
+    const ListingOutcome outcome = RunGroup(mlsd, {text});
     EXPECT_EQ(outcome.error, 35);
     ASSERT_EQ(outcome.entries.size(), 2u);
     EXPECT_EQ(outcome.entries[1].name, "dir with space");
     ASSERT_EQ(outcome.log.size(), 3u);
-    EXPECT_EQ(outcome.log[2].text, fifo->lines[0].line);
+    EXPECT_EQ(outcome.log[2].text, typeless.line);
+}
+
+TEST(ListingTableTest, AFifoAmidAListingIsKeptByItsNameAndTheRestIsRead)
+{
+    // pure-ftpd's FIFO between its other lines: an entry of unknown type in its place, one log
+    // line of its own, and every other entry as without it.
+    const TableGroup &mlsd = GroupOf("pure-ftpd 1.0.50, MLSD");
+    const TableLine &fifo = GroupOf("pure-ftpd 1.0.50, MLSD of a FIFO").lines.front();
+    std::string text;
+    ListingOutcome expected;
+    for (size_t i = 0; i < mlsd.lines.size(); ++i) {
+        if (i == 3) {
+            text += fifo.line + "\r\n";
+            expected.log.push_back({fifo.line, kEncodingUtf8});
+            expected.log.push_back({kUnknownType, kEncodingAnsi});
+            expected.entries.push_back(ExpectedEntry(fifo));
+        }
+        const TableLine &row = mlsd.lines[i];
+        text += row.line + "\r\n";
+        expected.log.push_back({row.line, kEncodingUtf8});
+        if (GivesEntry(row))
+            expected.entries.push_back(ExpectedEntry(row));
+    }
+    const ListingOutcome outcome = RunGroup(mlsd, {text});
+    EXPECT_EQ(outcome, expected);
+    EXPECT_EQ(outcome.error, -1);
+    ASSERT_GE(outcome.entries.size(), 3u);
+    EXPECT_EQ(outcome.entries[2].name, "pipe");
+    EXPECT_TRUE(outcome.entries[2].unknownType);
+    EXPECT_TRUE(outcome.entries[2].directory);
+    EXPECT_FALSE(outcome.entries[2].link);
 }
 
 } // namespace

@@ -21,7 +21,8 @@ namespace mirsand {
 inline void PrintTo(const ListEntry &e, std::ostream *out)
 {
     *out << "entry \"" << e.name << "\" dir=" << e.directory << " link=" << e.link
-         << " size=" << e.size << " time=" << e.time << " precision=" << e.precision;
+         << " unknownType=" << e.unknownType << " size=" << e.size << " time=" << e.time
+         << " precision=" << e.precision;
 }
 
 } // namespace mirsand

@@ -109,6 +109,27 @@ TEST(ServerTreeLoadTest, NestedDirectoriesFromProftpdAndPureFtpdMlsd)
     EXPECT_EQ(CountCommands(proftpd, "MLSD"), 7u);
 }
 
+// pure-ftpd lists a FIFO as "type=unknown": the load goes on, and the FIFO is kept by its name
+// as an entry that is never listed (nor asked for its time).
+TEST(ServerTreeLoadTest, PureFtpdFifosAreKeptByNameAndNeverListed)
+{
+    PureFtpdServer server = PureFtpdServer::Start();
+    DiskTree disk(server.Root(), kServerNobody, kServerNobody);
+    MakeSite(disk);
+    disk.Fifo("pipe");
+    disk.Fifo("site/pipe");
+    std::shared_ptr<Project> project = ProjectFor(server, 3);
+    ServerSide side;
+    side.Open(*project);
+    ASSERT_EQ(side.info->timeSource, kTimeSourceMlsd);
+    std::shared_ptr<ServerDirectoryNode> root;
+    ASSERT_EQ(side.Load(project, root), -1);
+    std::vector<std::string> expected = kSiteTree;
+    expected.push_back("pipe/ unlisted unknown-type");
+    expected.push_back("site/pipe/ unlisted unknown-type");
+    EXPECT_EQ(Sorted(DescribeTree(*root)), Sorted(expected));
+}
+
 TEST(ServerTreeLoadTest, NestedDirectoriesFromVsftpdAskMdtmForDateOnlyFiles)
 {
     VsftpdServer server = VsftpdServer::Start();

@@ -96,6 +96,13 @@ public:
         }
     }
 
+    void Fifo(const std::string &relative)
+    {
+        const std::string path = PathOf(relative);
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+        Own(path);
+    }
+
 private:
     void Own(const std::string &path)
     {
@@ -166,7 +173,7 @@ struct ServerSide
 };
 
 // The loaded tree, one line per node in tree order:
-//   "a/ listed", "a/b/ not-accessible", "a/l/ link", "a/f 12"
+//   "a/ listed", "a/b/ not-accessible", "a/l/ link", "a/p/ unlisted unknown-type", "a/f 12"
 inline std::vector<std::string> DescribeTree(const ServerDirectoryNode &directory,
                                              const std::string &prefix = "")
 {
@@ -180,6 +187,8 @@ inline std::vector<std::string> DescribeTree(const ServerDirectoryNode &director
             state = "not-accessible";
         if (child->isLink)
             state += " link";
+        if (child->isUnknownType)
+            state += " unknown-type";
         lines.push_back(path + " " + state);
         for (std::string &line : DescribeTree(*child, path))
             lines.push_back(std::move(line));

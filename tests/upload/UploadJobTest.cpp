@@ -320,5 +320,16 @@ TEST(UploadJobTest, FinalCheckComparesLinksOfKeptDirectories)
     EXPECT_EQ(scenario.Run(1, true), kTaskErrorServerContentChanged);
 }
 
+TEST(UploadJobTest, FinalCheckComparesUnknownTypesOfKeptDirectories)
+{
+    UploadScenario scenario;
+    MixedChanges(scenario);
+    ASSERT_TRUE(scenario.Plan());
+    // The loaded tree had an entry of unknown type where the server now lists a directory.
+    scenario.serverTree->subdirectories[0]->isUnknownType = true;
+    ASSERT_EQ(scenario.serverTree->subdirectories[0]->name, "keep");
+    EXPECT_EQ(scenario.Run(1, true), kTaskErrorServerContentChanged);
+}
+
 } // namespace
 } // namespace mirsand

@@ -47,6 +47,17 @@ enum class RuleError : int32_t
     DirectoryName = 4, // the result is the name of a local directory beside the file
 };
 
+// Why an item that would be synchronised is left as it is: the server holds an entry of its
+// name that the program never writes through or over. The program does not settle it by itself;
+// it reports the item with its server path and sends nothing for it.
+enum class ItemConflict : int32_t
+{
+    None = 0,
+    ServerLink = 1,        // the server's entry of this name is a symbolic link
+    ServerUnknownType = 2, // the server's entry of this name is of a type the program does not
+                           // know (a FIFO, a socket, a device)
+};
+
 struct DirectoryModelNode;
 struct FileModelNode;
 
@@ -65,6 +76,7 @@ struct ModelNode
     SyncMode ownMode = SyncMode::Inherit;
     SyncMode effectiveMode = SyncMode::Full;
     ModelAction action = ModelAction::None;
+    ItemConflict conflict = ItemConflict::None; // set with the action; the action is then None
 };
 
 struct DirectoryModelNode : ModelNode
@@ -89,6 +101,9 @@ struct FileModelNode : ModelNode
     bool excluded = false; // an exclude pattern matches the local name
     std::shared_ptr<LocalFileNode> localFile;
     std::shared_ptr<ServerFileNode> serverFile;
+    // The server's link or entry of unknown type under this file's server name (the server tree
+    // keeps it as a directory node, which also has a comparison node of its own).
+    std::shared_ptr<ServerDirectoryNode> opaqueServerItem;
 };
 
 std::shared_ptr<DirectoryModelNode> MakeDirectoryModelNode();

@@ -70,6 +70,32 @@ bool Synchronises(SyncMode mode)
     return mode == SyncMode::Full || mode == SyncMode::Merge;
 }
 
+ItemConflict ConflictWith(const ServerDirectoryNode &entry)
+{
+    return entry.isLink ? ItemConflict::ServerLink : ItemConflict::ServerUnknownType;
+}
+
+// A local file that would be synchronised, and a link or an entry of unknown type holds its
+// server name on the server.
+ItemConflict FileConflict(const FileModelNode &file)
+{
+    if (!file.localFile || !file.opaqueServerItem || file.nameState == NameState::Shadowed ||
+        file.ruleError != RuleError::None || !Synchronises(file.effectiveMode))
+        return ItemConflict::None;
+    return ConflictWith(*file.opaqueServerItem);
+}
+
+// A local directory that would be synchronised, and its server namesake is a link or an entry
+// of unknown type (never listed, so the comparison holds nothing below it).
+ItemConflict DirectoryConflict(const DirectoryModelNode &directory)
+{
+    const auto &server = directory.serverDirectory;
+    if (!directory.localDirectory || !server || !IsOpaqueEntry(*server) ||
+        directory.nameState != NameState::Plain || !Synchronises(directory.effectiveMode))
+        return ItemConflict::None;
+    return ConflictWith(*server);
+}
+
 ModelAction FileAction(bool copyFileTimes, const FileModelNode &file)
 {
     if (file.nameState == NameState::Shadowed || file.ruleError != RuleError::None)
@@ -96,7 +122,9 @@ bool ComputeActions(bool copyFileTimes, DirectoryModelNode &directory)
         summary.Count(subdirectory->action);
     }
     for (const auto &file : directory.files) {
-        file->action = FileAction(copyFileTimes, *file);
+        file->conflict = FileConflict(*file);
+        file->action = file->conflict == ItemConflict::None ? FileAction(copyFileTimes, *file)
+                                                            : ModelAction::None;
         if (file->action == ModelAction::Create)
             summary.created = true;
         summary.Count(file->action);
@@ -120,16 +148,47 @@ bool ComputeActions(bool copyFileTimes, DirectoryModelNode &directory)
             directory.action = ModelAction::Create;
         }
     }
+    // In conflict, the directory exists on the server (as the link or the entry), so it is
+    // never created, and it has nothing below it to change or to count against a deletion.
+    directory.conflict = DirectoryConflict(directory);
     return summary.created || directory.action == ModelAction::Create;
 }
 
 void ClearActions(DirectoryModelNode &directory)
 {
     directory.action = ModelAction::None;
-    for (const auto &file : directory.files)
+    directory.conflict = ItemConflict::None;
+    for (const auto &file : directory.files) {
         file->action = ModelAction::None;
+        file->conflict = ItemConflict::None;
+    }
     for (const auto &subdirectory : directory.subdirectories)
         ClearActions(*subdirectory);
+}
+
+namespace {
+
+void CollectConflictsInto(const DirectoryModelNode &directory,
+                          std::vector<std::shared_ptr<ModelNode>> &conflicts)
+{
+    for (const auto &subdirectory : directory.subdirectories) {
+        if (subdirectory->conflict != ItemConflict::None)
+            conflicts.push_back(subdirectory);
+        CollectConflictsInto(*subdirectory, conflicts);
+    }
+    for (const auto &file : directory.files) {
+        if (file->conflict != ItemConflict::None)
+            conflicts.push_back(file);
+    }
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<ModelNode>> CollectConflicts(const DirectoryModelNode &directory)
+{
+    std::vector<std::shared_ptr<ModelNode>> conflicts;
+    CollectConflictsInto(directory, conflicts);
+    return conflicts;
 }
 
 void PropagateRuleErrors(DirectoryModelNode &directory)

@@ -9,6 +9,9 @@
 #include "engine/compare/ModelNode.h"
 #include "engine/trees/TreeNodes.h"
 
+#include <memory>
+#include <vector>
+
 namespace mirsand {
 
 // Sets effectiveMode of everything below the directory from the directory's own effectiveMode.
@@ -20,12 +23,16 @@ void ResolveEffectiveSyncMode(DirectoryModelNode &directory);
 // two empty files never differ.
 bool IsFileChanged(bool copyFileTimes, const LocalFileNode &local, const ServerFileNode &server);
 
-// Sets the action of the directory and of everything below it; returns whether anything at or
-// below the directory is created.
+// Sets the action and the conflict of the directory and of everything below it; returns
+// whether anything at or below the directory is created. An item in conflict gets no action.
 bool ComputeActions(bool copyFileTimes, DirectoryModelNode &directory);
-// Every action at and below the directory becomes None: used when the local tree is not
-// loaded, so that nothing would be deleted on the server.
+// Every action at and below the directory becomes None (and no item is in conflict): used when
+// the local tree is not loaded, so that nothing would be deleted on the server.
 void ClearActions(DirectoryModelNode &directory);
+
+// The items below the directory whose conflict is set (by ComputeActions), in tree order: the
+// subdirectories, each followed by what is below it, then the files.
+std::vector<std::shared_ptr<ModelNode>> CollectConflicts(const DirectoryModelNode &directory);
 
 // ruleErrorBelow and inaccessibleBelow of the directory and of every directory below it.
 void PropagateRuleErrors(DirectoryModelNode &directory);

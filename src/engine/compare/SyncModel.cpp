@@ -296,6 +296,15 @@ void MergeServerTree(const std::shared_ptr<ServerDirectoryNode> &serverDirectory
         if (!directory->files[i]->serverName.empty())
             serverNameIndex.emplace(directory->files[i]->serverName, i);
     }
+    // A link or an entry of unknown type named like a file's server name: an upload would write
+    // through the link or over the entry. ComputeActions makes it a conflict.
+    for (const auto &serverSubdirectory : serverDirectory->subdirectories) {
+        if (!IsOpaqueEntry(*serverSubdirectory))
+            continue;
+        if (auto it = serverNameIndex.find(serverSubdirectory->name); it != serverNameIndex.end())
+            directory->files[it->second]->opaqueServerItem = serverSubdirectory;
+    }
+
     directory->files.reserve(directory->files.size() + serverDirectory->files.size());
     for (const auto &serverFile : serverDirectory->files) {
         const std::string &name = serverFile->name;

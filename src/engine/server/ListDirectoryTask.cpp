@@ -131,8 +131,9 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     directory.listed = false;
     directory.subdirectories.clear();
     directory.files.clear();
-    // The link flag belongs to the entry in the parent's listing, not to the contents.
-    if (directory.isLink)
+    // The link and unknown-type flags belong to the entry in the parent's listing, not to the
+    // contents: such an entry is never listed.
+    if (IsOpaqueEntry(directory))
         return;
 
     const std::string path = JoinServerPath(serverRoot_, ServerPathOfTreeNode(directory));
@@ -164,7 +165,8 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
             std::shared_ptr<ServerDirectoryNode> child =
                 AddSubdirectory(directory_, std::move(entry.name));
             child->isLink = entry.link;
-            if (!child->isLink && scope_->Includes(SyncPropertyPathOfTreeNode(*child)))
+            child->isUnknownType = entry.unknownType;
+            if (!IsOpaqueEntry(*child) && scope_->Includes(SyncPropertyPathOfTreeNode(*child)))
                 queue_->Push(MakeListDirectoryTask(observer_, queue_, serverRoot_, child,
                                                    timeSource_, scope_, slotCount_));
             continue;

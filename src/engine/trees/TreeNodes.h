@@ -52,9 +52,12 @@ struct LocalFileNode : LocalTreeItem
     FileTime writeTime = 0; // last write, UTC
 };
 
+// A server directory node also stands for the entries the program never looks into: links
+// (whatever they point at) and entries of a type it does not know. See IsOpaqueEntry.
 struct ServerDirectoryNode : ServerTreeItem
 {
     bool isLink = false;        // the listing entry was a link
+    bool isUnknownType = false; // the listing entry was of a type the program does not know
     bool notAccessible = false; // could not be entered, or a file time in it could not be read
     bool listed = false;        // the contents were read; otherwise the children are unknown
     std::vector<std::shared_ptr<ServerDirectoryNode>> subdirectories;
@@ -69,6 +72,14 @@ struct ServerFileNode : ServerTreeItem
     FileTime listingTime = 0;   // as the listing gave it, on the server's own clock
     int32_t timePrecision = 2;  // of listingTime: 0 seconds, 1 minutes, 2 date only
 };
+
+// A link or an entry of an unknown type: the program knows its name and nothing else. It is
+// never listed, entered, written through or over, renamed, time-set or removed; a local item of
+// its name is a conflict for the user to settle.
+inline bool IsOpaqueEntry(const ServerDirectoryNode &directory)
+{
+    return directory.isLink || directory.isUnknownType;
+}
 
 std::shared_ptr<LocalDirectoryNode> MakeLocalDirectoryNode();
 std::shared_ptr<LocalFileNode> MakeLocalFileNode();

@@ -367,7 +367,8 @@ void UploadJob::ReconcileServerTree(DirectoryPlanItem &item,
     const auto adoptOld = [&](DirectoryPlanItem *child, const std::string &name,
                               size_t freshIndex) {
         const auto known = old.find(name);
-        if (known->second->isLink != freshList[freshIndex]->isLink)
+        if (known->second->isLink != freshList[freshIndex]->isLink ||
+            known->second->isUnknownType != freshList[freshIndex]->isUnknownType)
             ServerContentChanged();
         std::shared_ptr<ServerDirectoryNode> node = std::move(known->second);
         old.erase(known);

@@ -197,6 +197,7 @@ void FinishDirectoryTask::ExecuteOn(ServerOperations &server)
             auto directory = MakeServerDirectoryNode();
             directory->name = std::move(entry.name);
             directory->isLink = entry.link;
+            directory->isUnknownType = entry.unknownType;
             listings.directories.push_back(std::move(directory));
             continue;
         }
