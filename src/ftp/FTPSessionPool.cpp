@@ -103,7 +103,9 @@ void FTPSessionPool::Open(const PoolSettings &settings)
 {
     CloseAll();
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The old sessions go; none may still be saying goodbye on another thread.
+        closingEnded_.wait(lock, [this] { return !AnyClosing(); });
         serverInfo_ = ServerInfo{};
         slots_.clear();
 
@@ -150,13 +152,20 @@ void FTPSessionPool::Open(const PoolSettings &settings)
         options_.sendClientInfo = settings.clientInfo;
     }
 
-    // Every Acquire below takes the first free slot, so the probe, FEAT and SYST all run on
-    // session 0, which stays connected and logged in.
+    // Every borrowing below takes the first free slot, so the probe, FEAT and SYST all run on
+    // session 0, which stays connected and logged in. Nothing else holds a session now; only
+    // the idle closing may be saying goodbye to one, and then the borrowing waits for it.
+    const auto borrow = [this] {
+        std::unique_ptr<FTPConnection> connection = AcquireAfterClosing();
+        if (!connection)
+            throw FTPException(kSessionInternalError);
+        return connection;
+    };
     if (settings.encryption == Encryption::Auto || settings.encryption == Encryption::Explicit) {
         std::string mechanism;
         std::optional<FTPException> refusal;
         {
-            const std::unique_ptr<FTPConnection> connection = Acquire();
+            const std::unique_ptr<FTPConnection> connection = borrow();
             for (const char *word : {"TLS", "SSL"}) {
                 if (connection->StartTls(word)) {
                     mechanism = word;
@@ -177,10 +186,29 @@ void FTPSessionPool::Open(const PoolSettings &settings)
     }
 
     ServerInfo info;
-    info.features = Acquire()->GetFeatures();
-    info.system = Acquire()->GetSystemType();
+    info.features = borrow()->GetFeatures();
+    info.system = borrow()->GetSystemType();
     std::lock_guard<std::mutex> lock(mutex_);
     serverInfo_ = std::move(info);
+}
+
+std::unique_ptr<FTPConnection> FTPSessionPool::LendFirstFree()
+{
+    for (PoolSlot &slot : slots_) {
+        if (slot.inUse || slot.closing)
+            continue;
+        auto connection = std::make_unique<FTPConnection>(shared_from_this(), options_,
+                                                          slot.session, slot.log, serverInfo_);
+        slot.inUse = true;
+        return connection;
+    }
+    return nullptr;
+}
+
+bool FTPSessionPool::AnyClosing() const
+{
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [](const PoolSlot &slot) { return slot.closing; });
 }
 
 std::unique_ptr<FTPConnection> FTPSessionPool::Acquire()
@@ -188,14 +216,20 @@ std::unique_ptr<FTPConnection> FTPSessionPool::Acquire()
     std::unique_ptr<FTPConnection> connection;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (PoolSlot &slot : slots_) {
-            if (slot.inUse)
-                continue;
-            slot.inUse = true;
-            connection = std::make_unique<FTPConnection>(shared_from_this(), options_, slot.session,
-                                                         slot.log, serverInfo_);
-            break;
-        }
+        connection = LendFirstFree();
+    }
+    if (connection)
+        UpdateState();
+    return connection;
+}
+
+std::unique_ptr<FTPConnection> FTPSessionPool::AcquireAfterClosing()
+{
+    std::unique_ptr<FTPConnection> connection;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!(connection = LendFirstFree()) && AnyClosing())
+            closingEnded_.wait(lock);
     }
     if (connection)
         UpdateState();
@@ -214,14 +248,43 @@ void FTPSessionPool::Release(const std::shared_ptr<FTPSession> &session)
     UpdateState();
 }
 
-void FTPSessionPool::CloseAll()
+void FTPSessionPool::CloseMarked(const std::vector<std::shared_ptr<FTPSession>> &sessions)
 {
+    for (const std::shared_ptr<FTPSession> &session : sessions) {
+        try {
+            session->Disconnect();
+        } catch (...) {
+            // Disconnect logs its own failures; whatever else went wrong, the session is
+            // given up all the same, and the mark must come off.
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (PoolSlot &slot : slots_) {
-            if (slot.session->IsConnected())
-                slot.session->Disconnect();
+            if (std::find(sessions.begin(), sessions.end(), slot.session) != sessions.end())
+                slot.closing = false;
         }
+    }
+    closingEnded_.notify_all();
+}
+
+void FTPSessionPool::CloseAll()
+{
+    std::vector<std::shared_ptr<FTPSession>> closing;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (PoolSlot &slot : slots_) {
+            if (slot.inUse || slot.closing || !slot.session->IsConnected())
+                continue;
+            slot.closing = true;
+            closing.push_back(slot.session);
+        }
+    }
+    CloseMarked(closing);
+    {
+        // Sessions the idle closing was saying goodbye to are closed too when this returns.
+        std::unique_lock<std::mutex> lock(mutex_);
+        closingEnded_.wait(lock, [this] { return !AnyClosing(); });
     }
     UpdateState();
 }
@@ -249,7 +312,9 @@ void FTPSessionPool::UpdateState()
                 state = PoolState::InUse;
                 break;
             }
-            if (slot.session->IsConnected())
+            // A session being closed is connected until its closer says otherwise (and must
+            // not be looked at meanwhile).
+            if (slot.closing || slot.session->IsConnected())
                 state = PoolState::Connected;
         }
         changed = state != state_;
@@ -263,21 +328,23 @@ void FTPSessionPool::UpdateState()
 void FTPSessionPool::CloseIdleSessions()
 {
     while (!maintenanceStop_.WaitFor(static_cast<int32_t>(timings_.checkInterval))) {
-        bool closed = false;
+        std::vector<std::shared_ptr<FTPSession>> closing;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const uint32_t now = GetTickCount();
             for (PoolSlot &slot : slots_) {
-                if (slot.inUse || !slot.session->IsConnected())
+                if (slot.inUse || slot.closing || !slot.session->IsConnected())
                     continue;
                 if (now - slot.session->LastReceiveTick() > timings_.idleLimit) {
-                    slot.session->Disconnect();
-                    closed = true;
+                    slot.closing = true;
+                    closing.push_back(slot.session);
                 }
             }
         }
-        if (closed)
-            UpdateState();
+        if (closing.empty())
+            continue;
+        CloseMarked(closing);
+        UpdateState();
     }
 }
 

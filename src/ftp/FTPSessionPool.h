@@ -7,9 +7,11 @@
 // back when destroyed. Borrowing never waits. A maintenance thread closes sessions idle for
 // too long, and a listener hears every change of the summary state.
 //
-// Lock order: a caller's lock (the task queue's) before the pool's; the pool calls out under
-// its lock only into FTPSession::Disconnect (QUIT, up to 5 s per session), never into the
-// listener.
+// Lock order: a caller's lock (the task queue's) before the pool's. The pool never waits on
+// the network under its lock: a session to close is marked as closing under the lock and says
+// goodbye (QUIT, up to 5 s) outside it, so borrowing, returning and asking for the state go on
+// meanwhile; a session being closed is lent to nobody. The listener is never called under the
+// lock.
 
 #include "base/StopSignal.h"
 #include "ftp/ConnectionChoices.h"
@@ -22,6 +24,7 @@
 #include "ftp/net/Connector.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -108,13 +111,18 @@ public:
     void Open(const PoolSettings &settings);
 
     // The first free session, lent until the connection is destroyed; nothing when every
-    // session is lent out. Never waits.
+    // session is lent out or being closed. Never waits.
     std::unique_ptr<FTPConnection> Acquire();
+    // The same for a caller that needs a session now and holds no other lock: when the only
+    // free sessions are being closed, waits until their goodbye has ended (each at most the QUIT
+    // time-out) instead of returning nothing. Nothing only when every session is lent out.
+    std::unique_ptr<FTPConnection> AcquireAfterClosing();
     // Gives a lent session back (FTPConnection's destructor). A session of no slot changes
     // nothing.
     virtual void Release(const std::shared_ptr<FTPSession> &session);
-    // QUIT on every connected session; they reconnect on their next use. Call it while no
-    // connection is lent out.
+    // QUIT on every connected session; they reconnect on their next use. Returns when every
+    // session that is not lent out is closed, also those the idle closing was saying goodbye
+    // to. Call it while no connection is lent out (a lent session is left alone).
     void CloseAll();
 
     // Stored by the owner (not owned; null for none); read by every thread that changes the
@@ -132,10 +140,19 @@ private:
     struct PoolSlot
     {
         bool inUse = false;
+        // Its session is saying goodbye outside the lock, on the thread that marked it: nobody
+        // else touches the session until the mark is gone.
+        bool closing = false;
         std::shared_ptr<FTPSession> session;
         std::shared_ptr<SessionLogRef> log; // the session's own reference, for the retry lines
     };
 
+    // With the lock held: the first slot that is free and not being closed, lent out.
+    std::unique_ptr<FTPConnection> LendFirstFree();
+    bool AnyClosing() const;
+    // Says goodbye to the sessions of the slots marked as closing by the caller (without the
+    // lock), then takes the marks off and wakes those waiting for a close to end.
+    void CloseMarked(const std::vector<std::shared_ptr<FTPSession>> &sessions);
     void UpdateState();
     void CloseIdleSessions();
 
@@ -147,6 +164,7 @@ private:
     PoolIdleTimings timings_;
 
     mutable std::mutex mutex_; // guards slots_, their flags and state_
+    std::condition_variable closingEnded_; // a session's goodbye has ended
     PoolState state_ = PoolState::NoSession;
     std::vector<PoolSlot> slots_;
 

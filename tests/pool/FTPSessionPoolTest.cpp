@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace mirsand::test {
@@ -194,6 +197,114 @@ TEST(FTPSessionPoolTest, IdleSessionsCloseAndTheListenerHearsEachState)
         (std::vector<PoolState>{PoolState::InUse, PoolState::Connected, PoolState::NoSession,
                                 PoolState::InUse, PoolState::Connected, PoolState::NoSession}));
     pool->SetStateListener(nullptr);
+}
+
+// Waits until the server has received the command line; false when it never comes.
+bool WaitForCommand(const PyFtpServer &server, const std::string &line)
+{
+    for (int i = 0; i < 3000; ++i) {
+        const std::vector<std::string> commands = server.ReceivedCommands();
+        if (std::find(commands.begin(), commands.end(), line) != commands.end())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The pool's goodbye to a session waits for the server's reply; a server that holds its reply
+// to QUIT holds up only that session. Everything below happens while the server still holds
+// the reply: it lets it go only at the end, and the goodbye then ends with the server's answer
+// rather than with the client giving up.
+TEST(FTPSessionPoolTest, HeldQuitReplyHoldsUpNoOtherSession)
+{
+    PyFtpServer server = PyFtpServer::Start({.replies = {{.command = "QUIT", .held = true}}});
+    StopSignal stop;
+    auto log = std::make_shared<CapturingLogSink>();
+    const auto pool = FTPSessionPool::Create(&stop, log);
+    PoolSettings settings = SettingsFor(server);
+    settings.connectionCount = 2;
+    pool->Open(settings); // session 0 is connected, session 1 not yet
+    ASSERT_EQ(pool->State(), PoolState::Connected);
+    const FTPSession *closing = &pool->Acquire()->Session();
+
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        pool->CloseAll();
+        closed = true;
+    });
+    ASSERT_TRUE(WaitForCommand(server, "QUIT"));
+
+    // The state answers, and the other session is lent and works; the one being closed is
+    // lent to nobody.
+    EXPECT_EQ(pool->State(), PoolState::Connected);
+    {
+        const std::unique_ptr<FTPConnection> other = pool->Acquire();
+        ASSERT_TRUE(other);
+        EXPECT_NE(&other->Session(), closing);
+        EXPECT_EQ(pool->State(), PoolState::InUse);
+        EXPECT_FALSE(pool->Acquire());
+        EXPECT_EQ(other->GetSystemType(), "UNIX Type: L8");
+    }
+    EXPECT_EQ(pool->State(), PoolState::Connected);
+    EXPECT_FALSE(closed);
+
+    server.ReleaseHeldReplies();
+    closer.join();
+    const std::vector<std::string> goodbye = log->Texts(0);
+    ASSERT_GE(goodbye.size(), 3u);
+    EXPECT_EQ(goodbye[goodbye.size() - 3], "QUIT");
+    EXPECT_EQ(goodbye[goodbye.size() - 2].rfind("221", 0), 0u) << goodbye[goodbye.size() - 2];
+    EXPECT_EQ(goodbye.back(), "*** Session finished ***");
+    // CloseAll closed the session that was connected when it began; the other one goes with
+    // the pool.
+    EXPECT_EQ(pool->State(), PoolState::Connected);
+}
+
+// The same for the idle closing on the maintenance thread, with a single session: while it is
+// being closed it is lent to nobody (the task queue asks again later), a caller that needs a
+// session now waits for the goodbye to end, and the session it gets has started anew.
+TEST(FTPSessionPoolTest, SessionClosedForIdlenessIsLentOnlyOnceClosed)
+{
+    PyFtpServer server = PyFtpServer::Start({.replies = {{.command = "QUIT", .held = true}}});
+    StopSignal stop;
+    auto log = std::make_shared<CapturingLogSink>();
+    const auto pool = FTPSessionPool::Create(&stop, log, {.checkInterval = 50, .idleLimit = 200});
+    PoolSettings settings = SettingsFor(server);
+    settings.connectionCount = 1;
+    pool->Open(settings);
+    ASSERT_TRUE(WaitForCommand(server, "QUIT"));
+
+    EXPECT_EQ(pool->State(), PoolState::Connected);
+    EXPECT_FALSE(pool->Acquire());
+
+    std::atomic<bool> released{false};
+    std::atomic<bool> lentBeforeRelease{false};
+    std::thread waiter([&] {
+        const std::unique_ptr<FTPConnection> connection = pool->AcquireAfterClosing();
+        lentBeforeRelease = !released;
+        ASSERT_TRUE(connection);
+        EXPECT_FALSE(connection->Session().IsConnected());
+        EXPECT_EQ(connection->GetSystemType(), "UNIX Type: L8");
+    });
+    // The waiter cannot be lent the session before the server has answered the QUIT.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released = true;
+    server.ReleaseHeldReplies();
+    waiter.join();
+    EXPECT_FALSE(lentBeforeRelease);
+    // The waiter's SYST came on a new control connection, after the first one said goodbye.
+    std::vector<ReceivedCommand> goodbyeAndSystem;
+    for (const ReceivedCommand &command : server.ReceivedCommandRecord()) {
+        if (command.line == "SYST" || command.line == "QUIT")
+            goodbyeAndSystem.push_back(command);
+    }
+    ASSERT_GE(goodbyeAndSystem.size(), 3u);
+    EXPECT_EQ(goodbyeAndSystem[0].line, "SYST"); // the pool's opening
+    EXPECT_EQ(goodbyeAndSystem[0].connection, 1);
+    EXPECT_EQ(goodbyeAndSystem[1].line, "QUIT");
+    EXPECT_EQ(goodbyeAndSystem[1].connection, 1);
+    EXPECT_EQ(goodbyeAndSystem[2].line, "SYST");
+    EXPECT_EQ(goodbyeAndSystem[2].connection, 2);
 }
 
 } // namespace

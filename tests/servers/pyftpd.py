@@ -33,6 +33,7 @@ Config keys (all optional except root, ready_file, command_log):
   name_bytes: bool                       bytes of names that are not UTF-8 pass both ways
                                          as they are (pyftpdlib's default replaces each
                                          with U+FFFD)
+  release_file: path                     held replies go on once this file exists
 """
 
 import asynchat
@@ -92,9 +93,10 @@ class CountedRule:
 
 class ReplyRule(CountedRule):
     """{"command": "CWD", "argument": "x" (optional, exact), "reply": line or
-    [lines], "delay": seconds, "drop": close without replying, "close": close
-    after replying, "skip": n, "times": n}.
-    Without reply and drop, the real command runs after the delay."""
+    [lines], "delay": seconds, "hold": wait until config["release_file"]
+    exists, "drop": close without replying, "close": close after replying,
+    "skip": n, "times": n}.
+    Without reply and drop, the real command runs after the delay (or hold)."""
 
     def matches(self, cmd, arg):
         if self.spec.get("command", "").upper() != cmd:
@@ -387,7 +389,9 @@ def make_handler_class():
             for rule in REPLY_RULES:
                 if rule.matches(cmd, arg) and rule.take():
                     delay = float(rule.spec.get("delay", 0))
-                    if delay > 0:
+                    if rule.spec.get("hold"):
+                        self.hold_rule(rule.spec, line, cmd, arg)
+                    elif delay > 0:
                         self.call_later(delay, self.run_rule, rule.spec, line, cmd, arg)
                     else:
                         self.run_rule(rule.spec, line, cmd, arg)
@@ -397,6 +401,15 @@ def make_handler_class():
                 if match:
                     return self.set_time_by_mdtm(match.group(1), match.group(2))
             super().pre_process_command(line, cmd, arg)
+
+        def hold_rule(self, spec, line, cmd, arg):
+            # The command is in the record already; the reply waits for the test's word.
+            if self._closed:
+                return
+            if os.path.exists(CONFIG["release_file"]):
+                self.run_rule(spec, line, cmd, arg)
+            else:
+                self.call_later(0.02, self.hold_rule, spec, line, cmd, arg)
 
         def run_rule(self, spec, line, cmd, arg):
             if self._closed:

@@ -61,7 +61,8 @@ std::string ReplyRuleJson(const ScriptedReply &rule)
     if (!rule.reply.empty())
         out << ", \"reply\": " << JsonLines(rule.reply);
     out << ", \"times\": " << rule.times << ", \"skip\": " << rule.skip
-        << ", \"delay\": " << rule.delaySeconds << ", \"drop\": " << JsonBool(rule.drop)
+        << ", \"delay\": " << rule.delaySeconds << ", \"hold\": " << JsonBool(rule.held)
+        << ", \"drop\": " << JsonBool(rule.drop)
         << ", \"close\": " << JsonBool(rule.closeAfterReply) << "}";
     return out.str();
 }
@@ -89,12 +90,14 @@ PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
     server.user_ = options.user;
     server.password_ = RandomSecret();
     server.recordPath_ = folder + "/commands.log";
+    server.releasePath_ = folder + "/release";
     WriteTextFile(server.recordPath_, "");
 
     std::ostringstream config;
     config << "{\n\"root\": " << JsonString(server.root_)
            << ",\n\"ready_file\": " << JsonString(folder + "/ready")
            << ",\n\"command_log\": " << JsonString(server.recordPath_)
+           << ",\n\"release_file\": " << JsonString(server.releasePath_)
            << ",\n\"user\": " << JsonString(server.user_)
            << ",\n\"password\": " << JsonString(server.password_)
            << ",\n\"anonymous\": " << JsonBool(options.anonymous) << ",\n\"tls\": \""
@@ -148,6 +151,11 @@ PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
 std::vector<ReceivedCommand> PyFtpServer::ReceivedCommandRecord() const
 {
     return ReadCommandRecord(recordPath_);
+}
+
+void PyFtpServer::ReleaseHeldReplies() const
+{
+    WriteTextFile(releasePath_, "");
 }
 
 } // namespace mirsand::test

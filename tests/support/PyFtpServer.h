@@ -2,9 +2,10 @@
 
 // A scriptable FTP server (pyftpdlib under Debian's /usr/bin/python3, tests/servers/pyftpd.py)
 // on 127.0.0.1, a port the kernel picks, and a temporary root folder. It is the fault-injection
-// server: scripted replies (any code, multi-line, delayed, dropped connections), a chosen
-// greeting, FEAT lines, a PASV reply naming another address, data connection faults, listing
-// formats no real server emits (DOS, EPLF) and LIST times in a chosen zone and precision.
+// server: scripted replies (any code, multi-line, delayed, held until the test lets them go,
+// dropped connections), a chosen greeting, FEAT lines, a PASV reply naming another address,
+// data connection faults, listing formats no real server emits (DOS, EPLF) and LIST times in a
+// chosen zone and precision.
 // It records every command line it receives, in order, byte for byte.
 //
 //   auto server = PyFtpServer::Start({.tls = TlsMode::Explicit, .listing = "dos"});
@@ -43,6 +44,7 @@ struct ScriptedReply
     int times = 0;                         // fire this many times (0 = every time)
     int skip = 0;                          // let this many matches through first
     double delaySeconds = 0;               // wait before replying (other connections go on)
+    bool held = false; // wait until ReleaseHeldReplies (other connections go on)
     bool drop = false;                     // close the control connection instead of replying
     bool closeAfterReply = false;          // close it after replying (e.g. 421)
 };
@@ -110,10 +112,14 @@ public:
     // The record is exact: every line byte for byte, PASS with its password.
     std::vector<ReceivedCommand> ReceivedCommandRecord() const override;
 
+    // Lets every held reply go, now and from now on.
+    void ReleaseHeldReplies() const;
+
 private:
     PyFtpServer() = default;
 
     std::string recordPath_;
+    std::string releasePath_;
 };
 
 } // namespace mirsand::test

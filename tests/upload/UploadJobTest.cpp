@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <sstream>
+
 namespace mirsand {
 namespace {
 
@@ -306,6 +308,78 @@ TEST(UploadJobTest, FinalCheckFailsWhenTheServerChangedWhereTheRunWorked)
                     EXPECT_EQ(line.rfind("MLSD", 0), std::string::npos) << line;
             }
         }
+    }
+}
+
+// Every node of a server tree with what the final check may touch: which node object sits
+// where, its parent, its flags and its file fields. Equal snapshots mean the same tree.
+std::vector<std::string> TreeSnapshot(const std::shared_ptr<ServerDirectoryNode> &directory,
+                                      const std::string &path = "")
+{
+    const auto identity = [](const void *node) {
+        std::ostringstream text;
+        text << node;
+        return text.str();
+    };
+    std::vector<std::string> lines;
+    lines.push_back(path + "/ node " + identity(directory.get()) + " parent " +
+                    identity(directory->parent.lock().get()) + " listed " +
+                    std::to_string(directory->listed) + " link " +
+                    std::to_string(directory->isLink) + " notAccessible " +
+                    std::to_string(directory->notAccessible));
+    for (const auto &file : directory->files) {
+        lines.push_back(path + "/" + file->name + " node " + identity(file.get()) + " parent " +
+                        identity(file->parent.lock().get()) + " size " +
+                        std::to_string(file->size) + " times " +
+                        std::to_string(file->effectiveTime) + " " +
+                        std::to_string(file->exactTime) + " " + std::to_string(file->listingTime) +
+                        " " + std::to_string(file->timePrecision));
+    }
+    for (const auto &child : directory->subdirectories) {
+        for (std::string &line : TreeSnapshot(child, path + "/" + child->name))
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The windowed job promises that a failed run leaves the server tree as it was, so the window
+// can go on showing it until it is loaded again. A difference found late in the final check
+// must not leave the directories checked before it rebuilt, nor those after it emptied.
+TEST(UploadJobTest, FailedFinalCheckLeavesTheServerTreeAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        const char *afterVerb; // the other client acts right after this command
+        const char *afterPath;
+        std::function<void(test::FakeServer &)> change;
+    };
+    const Case cases[] = {
+        // The fresh listing of "keep" would bring the intruder into the tree.
+        {"file added in a touched directory", "STOR", "/site/keep/changed",
+         [](test::FakeServer &server) { server.AddFile("/site/keep/intruder", "i", At(1)); }},
+        // Found while the root's subdirectories are gone through: "quiet", after "old", would
+        // vanish from the tree.
+        {"removed directory made again", "RMD", "/site/old",
+         [](test::FakeServer &server) { server.AddDirectory("/site/old"); }},
+        // Found deep below a new directory, after the root and "keep" were rebuilt.
+        {"file added in a new directory's subdirectory", "STOR", "/site/fresh/inner/b",
+         [](test::FakeServer &server) { server.AddFile("/site/fresh/inner/x", "x", At(1)); }},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        UploadScenario scenario;
+        MixedChanges(scenario);
+        scenario.BothDirectories("quiet");
+        scenario.BothFiles("quiet/q", "q");
+        ASSERT_TRUE(scenario.Plan());
+        test::FakeServer &server = scenario.server;
+        server.After(row.afterVerb, row.afterPath, [&server, &row] { row.change(server); });
+        const std::vector<std::string> before = TreeSnapshot(scenario.serverTree);
+
+        EXPECT_EQ(scenario.Run(1, true), kTaskErrorServerContentChanged);
+        EXPECT_EQ(TreeSnapshot(scenario.serverTree), before);
+        EXPECT_THAT(scenario.completedTimes, IsEmpty());
     }
 }
 

@@ -39,11 +39,12 @@ std::shared_ptr<ServerTimeInfo> CheckServerTime(const FTPSessionPool &pool,
 namespace {
 
 // MDTM of the probe file on a connection of its own; the listing's tasks are all done, so one
-// is free unless somebody else holds the pool.
+// is free unless somebody else holds the pool (or comes free once the idle closing is done
+// with it).
 void FetchProbeTime(FTPSessionPool &pool, const std::string &serverRoot, ServerFileNode &file)
 {
     const std::string path = JoinServerPath(serverRoot, ServerPathOfTreeNode(file));
-    std::unique_ptr<FTPConnection> connection = pool.Acquire();
+    std::unique_ptr<FTPConnection> connection = pool.AcquireAfterClosing();
     if (!connection)
         throw TaskFTPException(kTaskErrorInternal);
     try {

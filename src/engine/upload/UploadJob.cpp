@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -258,12 +259,12 @@ void UploadJob::OnTaskFinished()
         reports.swap(finished);
     }
 
-    // What became possible, keyed by its place in the deletion walk: a directory's completion
+    // What became possible, taken in the order of the deletion walk: a directory's completion
     // comes right after everything below it, its removal right after its completion.
-    std::vector<std::pair<uint64_t, uint32_t>> due;
+    std::vector<DueStep> due;
     std::vector<uint32_t> made;
-    const auto completionKey = [this](uint32_t directory) {
-        return uint64_t{directories[directory].walkEnd} * 2;
+    const auto dueStep = [this](DueStepKind kind, uint32_t directory) {
+        return DueStep{directories[directory].walkEnd, kind, directory};
     };
     for (const FinishedItem &report : reports) {
         const uint32_t parent =
@@ -281,7 +282,7 @@ void UploadJob::OnTaskFinished()
                 if (--record.openBelow != 0)
                     break;
                 if (record.removed) {
-                    due.emplace_back(completionKey(directory) + 1, directory);
+                    due.push_back(dueStep(DueStepKind::Removal, directory));
                     break;
                 }
             }
@@ -289,15 +290,17 @@ void UploadJob::OnTaskFinished()
             made.push_back(report.directory);
         }
         if (updateServerTree && parent != kNoDirectory)
-            due.emplace_back(completionKey(parent), parent);
+            due.push_back(dueStep(DueStepKind::Completion, parent));
     }
 
-    std::sort(due.begin(), due.end());
-    for (const auto &[key, directory] : due) {
-        if (key % 2 != 0)
-            PushRemoval(directory);
+    std::sort(due.begin(), due.end(), [](const DueStep &a, const DueStep &b) {
+        return std::tie(a.walkEnd, a.kind) < std::tie(b.walkEnd, b.kind);
+    });
+    for (const DueStep &step : due) {
+        if (step.kind == DueStepKind::Removal)
+            PushRemoval(step.directory);
         else
-            PushCompletionWhenDue(directory);
+            PushCompletionWhenDue(step.directory);
     }
     if (!creating) {
         if (openDeletions == 0) {
@@ -315,15 +318,27 @@ void UploadJob::OnTaskFinished()
 void UploadJob::ReconcileServerTree(DirectoryPlanItem &item,
                                     const std::shared_ptr<ServerDirectoryNode> &directory)
 {
-    directory->listed = true;
-    const DirectoryModelNode &modelNode = *item.DirectoryNode();
+    // Everything is checked before anything is taken over, so a difference found anywhere
+    // leaves the whole tree as it was.
+    std::vector<Adoption> adoptions;
+    CheckServerListings(item, directory, adoptions);
+    AdoptServerListings(adoptions);
+}
+
+void UploadJob::CheckServerListings(const DirectoryPlanItem &item,
+                                    const std::shared_ptr<ServerDirectoryNode> &directory,
+                                    std::vector<Adoption> &adoptions) const
+{
+    // Its place, not a reference: the checks below append the adoptions of subdirectories.
+    const size_t own = adoptions.size();
+    adoptions.push_back({directory, false, {}, {}});
     if (item.childTaskCount == 0) {
         // Nothing was listed again here: the known contents stand, and directories below that
         // exist on the server may have been.
-        if (modelNode.serverDirectory) {
+        if (item.DirectoryNode()->serverDirectory) {
             for (const std::shared_ptr<DirectoryPlanItem> &child : item.subdirectories) {
                 if (const auto &childDirectory = child->DirectoryNode()->serverDirectory)
-                    ReconcileServerTree(*child, childDirectory);
+                    CheckServerListings(*child, childDirectory, adoptions);
             }
         }
         return;
@@ -343,39 +358,39 @@ void UploadJob::ReconcileServerTree(DirectoryPlanItem &item,
         else if (action == ModelAction::Delete)
             expected.erase(file->modelNode->serverName);
     }
-    directory->files.clear();
+    std::vector<std::shared_ptr<ServerFileNode>> files;
     for (const std::shared_ptr<ServerFileNode> &file : item.serverListings.files) {
-        file->parent = directory;
-        directory->files.push_back(file);
         if (expected.erase(file->name) == 0)
             ServerContentChanged();
+        files.push_back(file);
     }
     if (!expected.empty())
         ServerContentChanged();
 
-    // Directories: old ones keep their subtrees, new ones come from the fresh listing.
+    // Directories: known ones keep their nodes and subtrees, new ones come from the fresh
+    // listing.
     std::unordered_map<std::string, std::shared_ptr<ServerDirectoryNode>> old;
-    for (std::shared_ptr<ServerDirectoryNode> &subdirectory : directory->subdirectories)
-        old.emplace(subdirectory->name, std::move(subdirectory));
-    directory->subdirectories.clear();
+    for (const std::shared_ptr<ServerDirectoryNode> &subdirectory : directory->subdirectories)
+        old.emplace(subdirectory->name, subdirectory);
+    std::vector<std::shared_ptr<ServerDirectoryNode>> subdirectories;
     const auto &freshList = item.serverListings.directories;
     std::unordered_map<std::string, size_t> fresh; // name -> place in the fresh listing
     for (size_t i = 0; i < freshList.size(); ++i)
         fresh.emplace(freshList[i]->name, i);
     std::vector<bool> freshTaken(freshList.size(), false);
 
-    const auto adoptOld = [&](DirectoryPlanItem *child, const std::string &name,
-                              size_t freshIndex) {
+    const auto keepOld = [&](const DirectoryPlanItem *child, const std::string &name,
+                             size_t freshIndex) {
         const auto known = old.find(name);
         if (known->second->isLink != freshList[freshIndex]->isLink ||
             known->second->isUnknownType != freshList[freshIndex]->isUnknownType)
             ServerContentChanged();
-        std::shared_ptr<ServerDirectoryNode> node = std::move(known->second);
+        std::shared_ptr<ServerDirectoryNode> node = known->second;
         old.erase(known);
         freshTaken[freshIndex] = true;
-        directory->subdirectories.push_back(node);
+        subdirectories.push_back(node);
         if (child)
-            ReconcileServerTree(*child, node);
+            CheckServerListings(*child, node, adoptions);
     };
 
     for (const std::shared_ptr<DirectoryPlanItem> &child : item.subdirectories) {
@@ -388,15 +403,14 @@ void UploadJob::ReconcileServerTree(DirectoryPlanItem &item,
             if (inOld != inFresh)
                 ServerContentChanged();
             if (inOld)
-                adoptOld(child.get(), name, freshPlace->second);
+                keepOld(child.get(), name, freshPlace->second);
         } else if (!inOld) {
             if (action != ModelAction::Create || !inFresh)
                 ServerContentChanged();
             const std::shared_ptr<ServerDirectoryNode> &node = freshList[freshPlace->second];
             freshTaken[freshPlace->second] = true;
-            node->parent = directory;
-            directory->subdirectories.push_back(node);
-            ReconcileServerTree(*child, node);
+            subdirectories.push_back(node);
+            CheckServerListings(*child, node, adoptions);
         } else if (!inFresh) {
             if (action != ModelAction::Delete)
                 ServerContentChanged();
@@ -405,7 +419,7 @@ void UploadJob::ReconcileServerTree(DirectoryPlanItem &item,
             // Still there: a directory the run removed must not be.
             if (action == ModelAction::Delete)
                 ServerContentChanged();
-            adoptOld(child.get(), name, freshPlace->second);
+            keepOld(child.get(), name, freshPlace->second);
         }
     }
     // Directories the plan says nothing about must be the ones known before.
@@ -414,10 +428,30 @@ void UploadJob::ReconcileServerTree(DirectoryPlanItem &item,
             continue;
         if (old.count(freshList[i]->name) == 0)
             ServerContentChanged();
-        adoptOld(nullptr, freshList[i]->name, i);
+        keepOld(nullptr, freshList[i]->name, i);
     }
     if (!old.empty())
         ServerContentChanged();
+
+    Adoption &adoption = adoptions[own];
+    adoption.relisted = true;
+    adoption.files = std::move(files);
+    adoption.subdirectories = std::move(subdirectories);
+}
+
+void UploadJob::AdoptServerListings(std::vector<Adoption> &adoptions) noexcept
+{
+    for (Adoption &adoption : adoptions) {
+        adoption.directory->listed = true;
+        if (!adoption.relisted)
+            continue;
+        for (const std::shared_ptr<ServerFileNode> &file : adoption.files)
+            file->parent = adoption.directory;
+        for (const std::shared_ptr<ServerDirectoryNode> &subdirectory : adoption.subdirectories)
+            subdirectory->parent = adoption.directory;
+        adoption.directory->files = std::move(adoption.files);
+        adoption.directory->subdirectories = std::move(adoption.subdirectories);
+    }
 }
 
 } // namespace mirsand

@@ -62,8 +62,10 @@ public:
 
     // Carries out the plan on the caller's thread and returns when everything is done. Throws
     // the first TaskException of the run, TaskFTPException 0 when stopped, or TaskFTPException
-    // 30 from the final check (windowed program). After a failure the server tree is as it was
-    // before the run. A job runs once.
+    // 30 from the final check (windowed program). After a failing task or a failed final check
+    // the server tree is exactly as it was before the run; only a failure while completing the
+    // times, after the check passed, leaves it holding the new contents with times missing.
+    // A job runs once.
     void Run();
 
     // The queue's listener: queues what the finished tasks made possible.
@@ -102,6 +104,27 @@ private:
         FinishedKind kind;
         uint32_t directory; // the record of a directory task's item, of a file task's parent
     };
+    // A step for a directory that a finished task may have made possible.
+    enum class DueStepKind : uint8_t
+    {
+        Completion, // list it again (once all its counted tasks are done)
+        Removal,    // remove it (once nothing below it is left to delete)
+    };
+    struct DueStep
+    {
+        uint32_t walkEnd; // the directory's place in the deletion walk
+        DueStepKind kind; // at the same place, its completion comes before its removal
+        uint32_t directory;
+    };
+    // What the final check found for one directory: taken over into the server tree only once
+    // every directory has passed.
+    struct Adoption
+    {
+        std::shared_ptr<ServerDirectoryNode> directory;
+        bool relisted; // its contents are replaced by the two lists
+        std::vector<std::shared_ptr<ServerFileNode>> files;
+        std::vector<std::shared_ptr<ServerDirectoryNode>> subdirectories;
+    };
     class ReportingTask;
 
     uint32_t RecordDirectories(const std::shared_ptr<DirectoryPlanItem> &item, uint32_t parent,
@@ -112,8 +135,16 @@ private:
     void PushRemoval(uint32_t directory);
     void PushCompletionWhenDue(uint32_t directory);
     void NoteFinished(FinishedItem finished);
+    // Rebuilds the server tree below the directory from the fresh listings, or throws task
+    // error 30 and leaves it exactly as it was.
     void ReconcileServerTree(DirectoryPlanItem &item,
                              const std::shared_ptr<ServerDirectoryNode> &directory);
+    // Compares the fresh listings below the item with the known tree and the plan, changing
+    // nothing; throws task error 30 at the first difference. Appends what to take over.
+    void CheckServerListings(const DirectoryPlanItem &item,
+                             const std::shared_ptr<ServerDirectoryNode> &directory,
+                             std::vector<Adoption> &adoptions) const;
+    static void AdoptServerListings(std::vector<Adoption> &adoptions) noexcept;
 
     std::shared_ptr<ConnectionSource> source;
     ServerTimeCompletion completeServerTimes;
