@@ -1,6 +1,6 @@
 #include "console/CommandLine.h"
-#include "console/ConsoleStartup.h"
 #include "console/ConsoleSync.h"
+#include "engine/settings/StartupSettings.h"
 
 #include <csignal>
 #include <cstdio>
@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     try {
         // Read only: the console never creates or writes the settings file.
-        mirsand::LoadConsoleSettings();
+        mirsand::LoadStartupSettings();
         const int result = mirsand::RunCommandLine(argc, argv);
         // A script reads the lines as the run's outcome: when they could not all be written
         // (a full disk, a closed pipe), the run must not pass for a success.

@@ -1,4 +1,4 @@
-#include "console/ConsoleStartup.h"
+#include "engine/settings/StartupSettings.h"
 
 #include "engine/settings/ProgramSettings.h"
 #include "engine/settings/RegistryKey.h"
@@ -6,7 +6,7 @@
 
 namespace mirsand {
 
-void LoadConsoleSettings()
+void LoadStartupSettings()
 {
     LoadProgramSettings();
 
