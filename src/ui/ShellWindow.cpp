@@ -1,6 +1,7 @@
 #include "ui/ShellWindow.h"
 
 #include "ui/InstanceBroadcast.h"
+#include "ui/UpdateCheck.h"
 #include "ui/WindowPlacement.h"
 #include "ui/model/RecentProjects.h"
 
@@ -61,6 +62,7 @@ void ShellWindow::Create()
     m_toolbar.Create(m_router, this);
     m_toolbar.AddMainButtons();
 
+    m_updateCheck = new UpdateCheck(this);
     m_broadcast = new InstanceBroadcast(this);
     connect(m_broadcast, &InstanceBroadcast::RecentProjectsChanged, this,
             &ShellWindow::OnRecentProjectsChanged);
@@ -83,11 +85,6 @@ void ShellWindow::Create()
     QTimer::singleShot(0, this, &ShellWindow::OnPostCreate);
 }
 
-void ShellWindow::SetUpdateCheck(std::function<void(QWidget *)> check)
-{
-    m_updateCheck = std::move(check);
-}
-
 void ShellWindow::OnPostCreate()
 {
     m_router->UpdateStates();
@@ -106,9 +103,7 @@ void ShellWindow::ExecuteAction(int action)
         close();
         break;
     case ActionId::CheckForUpdates:
-        if (m_updateCheck) {
-            m_updateCheck(this);
-        }
+        m_updateCheck->Start(); // does nothing while a check runs
         break;
     default:
         break;
@@ -117,6 +112,9 @@ void ShellWindow::ExecuteAction(int action)
 
 void ShellWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_updateCheck) {
+        m_updateCheck->Cancel(); // silently
+    }
     SaveWindowPlacement(ProgramRegistryKey().SubKey(kMainPlacementKey), kMainPlacementMask, this);
     event->accept();
 }

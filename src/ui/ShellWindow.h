@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 #include <QMenu>
@@ -20,6 +19,7 @@
 namespace mirsand {
 
 class InstanceBroadcast;
+class UpdateCheck;
 
 class ShellWindow : public QMainWindow, public ActionHandler
 {
@@ -39,8 +39,7 @@ public:
     const MainToolbar &Toolbar() const { return m_toolbar; }
     InstanceBroadcast &Broadcast() const { return *m_broadcast; }
 
-    // What action 32 runs, with this window as owner; nothing until one is set.
-    void SetUpdateCheck(std::function<void(QWidget *owner)> check);
+    UpdateCheck &Updates() const { return *m_updateCheck; }
 
     void QueryActionState(ActionFlags &flags) override;
     void ExecuteAction(int action) override;
@@ -60,7 +59,7 @@ private:
     MainToolbar m_toolbar;
     QPointer<QMenu> m_recentMenu;
     InstanceBroadcast *m_broadcast = nullptr; // a child
-    std::function<void(QWidget *)> m_updateCheck;
+    UpdateCheck *m_updateCheck = nullptr;     // a child: a running check ends with the window
     bool m_handlerAdded = false;
 };
 

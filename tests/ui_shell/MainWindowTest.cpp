@@ -1,4 +1,5 @@
 #include "support/qt/QtTestSupport.h"
+#include "support/qt/TestSeams.h"
 
 #include "ui/ShellWindow.h"
 #include "ui/Startup.h"
@@ -251,6 +252,20 @@ private slots:
         window.Router()->PostAction(ActionId::NewProject);
         QTRY_COMPARE(handler.executed, (std::vector<int>{0}));
         window.Router()->RemoveHandler(&handler);
+    }
+
+    void checkUpdatesRunsTheUpdateCheck()
+    {
+        ShellWindow window{QString()};
+        window.Create();
+        QTRY_VERIFY(window.Router()->IsEnabled(ActionId::CheckForUpdates));
+        // Plain http is refused before anything is sent: the connection error box.
+        Seams().updateEndpoint.address = QUrl("http://127.0.0.1:9/check");
+        window.Router()->PostAction(ActionId::CheckForUpdates);
+        QTRY_COMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+        QCOMPARE(Seams().messageBoxes.shown[0].caption, QString("Error"));
+        QCOMPARE(Seams().messageBoxes.shown[0].text,
+                 QString("Server connection error. Please check your Internet connection."));
     }
 
     void recentMenuShowsTheSortedListEscapedAndCompacted()
