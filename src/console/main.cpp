@@ -1,6 +1,7 @@
 #include "console/CommandLine.h"
-#include "console/ConsoleStartup.h"
+#include "console/ConsoleOutput.h"
 #include "console/ConsoleSync.h"
+#include "engine/settings/StartupSettings.h"
 
 #include <csignal>
 #include <cstdio>
@@ -11,8 +12,10 @@ int main(int argc, char **argv)
     // A peer that closes a connection must give an error, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        // Read only: the console never creates or writes the settings file.
-        mirsand::LoadConsoleSettings();
+        // Read only: the console never creates or writes the settings file. A damaged one is
+        // used as far as it could be read, with a warning on standard error.
+        if (const mirsand::SettingsStatus status = mirsand::LoadStartupSettings(); !status)
+            mirsand::PrintWarning(status.message);
         const int result = mirsand::RunCommandLine(argc, argv);
         // A script reads the lines as the run's outcome: when they could not all be written
         // (a full disk, a closed pipe), the run must not pass for a success.

@@ -10,6 +10,10 @@ namespace mirsand {
 // again (the shell has already unquoted it); empty when there is none.
 QString ProjectPathFromArguments(const QStringList &arguments);
 
+// What the program reads before its window opens: the program settings, the anonymous login
+// (both as MirsandCli reads them) and the recent-projects list. Never writes.
+void LoadProgramState();
+
 // Creates and shows the main window for the project path (empty: none), runs the event loop
 // until the window closes, and returns the loop's exit code (0 after a normal close). Needs a
 // QApplication.

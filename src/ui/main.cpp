@@ -11,5 +11,6 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("Mirsand");
     QApplication::setOrganizationName("Corvame");
+    mirsand::LoadProgramState();
     return mirsand::RunMainWindow(mirsand::ProjectPathFromArguments(QApplication::arguments()));
 }

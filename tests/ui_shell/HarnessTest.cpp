@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <ctime>
@@ -42,6 +43,8 @@ private slots:
     void runsOffscreenInUtc()
     {
         QCOMPARE(QGuiApplication::platformName(), QString("offscreen"));
+        QCOMPARE(QGuiApplication::screens().size(), 1);
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 600));
         std::time_t noon = 12 * 3600;
         std::tm local{};
         localtime_r(&noon, &local);

@@ -62,7 +62,15 @@ std::string MakeTestHome()
     }
     setenv("TZ", "UTC", 1);
     tzset();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // One 800x600 screen (the platform's own default is 800x800).
+    const std::string screens = home + "/offscreen.json";
+    if (FILE *file = std::fopen(screens.c_str(), "w")) {
+        std::fputs("{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, "
+                   "\"width\": 800, \"height\": 600, \"logicalDpi\": 96}]}\n",
+                   file);
+        std::fclose(file);
+    }
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
     // Real instances started by a test must not reach the network's update service.
     unsetenv("MIRSAND_UPDATE_ENDPOINT");
     return home;
