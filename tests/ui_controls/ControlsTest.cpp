@@ -10,9 +10,11 @@
 #include "ui/controls/InfoBarButton.h"
 #include "ui/controls/PanelActivation.h"
 #include "ui/controls/ProgramWideHolders.h"
+#include "ui/controls/WindowText.h"
 #include "ui/model/CommandRouter.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHBoxLayout>
@@ -395,6 +397,22 @@ private slots:
         TeardownGdiHolders();
         QCOMPARE(Counted::released, 2);
         QCOMPARE(ProgramWide<InfoBarButtonResources>().font, font);
+    }
+
+    void fieldTextsTrimmedOrNot()
+    {
+        QLineEdit edit;
+        // Blanks, a tab and a no-break space around a name with an inner blank.
+        edit.setText(QString::fromUtf8(" \tmy site\xC2\xA0 "));
+        QCOMPARE(GetWindowTextString(&edit, false), std::string(" \tmy site\xC2\xA0 "));
+        QCOMPARE(GetWindowTextString(&edit, true), std::string("my site"));
+        QComboBox combo;
+        combo.setEditable(true);
+        combo.setEditText(" ftp.example ");
+        QCOMPARE(GetWindowTextString(&combo, true), std::string("ftp.example"));
+        edit.setText(QString());
+        QCOMPARE(GetWindowTextString(&edit, true), std::string());
+        QCOMPARE(GetWindowTextString(nullptr, true), std::string());
     }
 
     // Pictures of every look, for people to look at.
