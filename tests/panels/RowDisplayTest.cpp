@@ -51,8 +51,8 @@ const TreeRow *FindRow(const TreeRowModel &model, const std::string &path)
 TreeBuilder DisplayFixture()
 {
     TreeBuilder tree;
-    tree.renameRules = {{"*.e1", ""},       {"*.e3", ".."},          {"*.e4", "sub"},
-                        {"*.dup", "same.dup"}, {"*.htm", "*.html"}};
+    tree.renameRules = {
+        {"*.e1", ""}, {"*.e3", ".."}, {"*.e4", "sub"}, {"*.dup", "same.dup"}, {"*.htm", "*.html"}};
     tree.excludePatterns = {"*.tmp"};
     tree.LocalFile("same.txt", 5, Seconds(1));
     tree.ServerFile("same.txt", 5, Seconds(1));
@@ -152,8 +152,7 @@ TEST(RowDisplayTest, BothSidesOfEveryKindOfRow)
         {"rules/sub", S, D, 0x000000, 19, 1, 2, 0, -1, -1, "sub", kNone, 0},
         // Sync modes: own and inherited.
         {"merge", L, D, 0x000000, 0, 2, 1, 1, -1, -1, "merge", kNone, 0},
-        {"merge/inside.txt", L, F, 0x000000, 19, 3, -1, 110, -1, -1, "inside.txt", 1,
-         Seconds(0)},
+        {"merge/inside.txt", L, F, 0x000000, 19, 3, -1, 110, -1, -1, "inside.txt", 1, Seconds(0)},
         {"nosync", S, D, 0x777777, 0, 4, 1, 1, -1, -1, "nosync", kNone, 0},
         {"nosync/inside.txt", S, F, 0x777777, 19, 5, -1, 110, -1, -1, "inside.txt", kNone, 0},
         // Server directories that cannot be entered, with something below that cannot be, and
@@ -219,7 +218,9 @@ TEST(RowDisplayTest, NamesAreDrawnAsOneLineOfValidText)
         {"UTF-8 kept", "na\xC3\xAFve", "na\xC3\xAFve"},
         {"a Latin-1 byte", "caf\xE9.txt", "caf\xEF\xBF\xBD.txt"},
         {"a line break", "two\nlines", "two\xE2\x90\x8Alines"},
-        {"CR and tab", "a\r\tb", "a\xE2\x90\x8D\xE2\x90\x89" "b"},
+        {"CR and tab", "a\r\tb",
+         "a\xE2\x90\x8D\xE2\x90\x89"
+         "b"},
         {"mnemonic marks stay text", "&Save", "&Save"},
     };
     for (const Case &c : cases)

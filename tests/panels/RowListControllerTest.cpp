@@ -43,8 +43,8 @@ TEST(RowListControllerTest, SelectingTheRowBelowThePageKeepsAMarginInTwoSteps)
     EXPECT_EQ(f.controller.Scroll(), 38);
     EXPECT_EQ(Without(view.calls, "bar"),
               (std::vector<std::string>{"paint 0@0 [0,19)", // the old row, unselected
-                                        "scroll 0 -19", "paint 10@171 [171,190)",
-                                        "scroll 0 -19", "paint 11@171 [171,190)"}));
+                                        "scroll 0 -19", "paint 10@171 [171,190)", "scroll 0 -19",
+                                        "paint 11@171 [171,190)"}));
     EXPECT_EQ(f.clock.sleeps, (std::vector<uint32_t>{30}));
     EXPECT_EQ(view.Calls("bar"), (std::vector<std::string>{"bar 38 608 shown"}));
 }

@@ -84,7 +84,10 @@ public:
 class RecordingView : public RowView
 {
 public:
-    RecordingView(int pageHeight, int screenLeft) : page(pageHeight), left(screenLeft) {}
+    RecordingView(int pageHeight, int screenLeft)
+        : page(pageHeight)
+        , left(screenLeft)
+    {}
 
     int PageHeight() const override { return page; }
     int ScreenLeft() const override { return left; }

@@ -7,8 +7,7 @@ using namespace mirsand::test;
 
 namespace {
 
-std::shared_ptr<TreeRow> FileRowNamed(const std::string &localName,
-                                      const std::string &serverName)
+std::shared_ptr<TreeRow> FileRowNamed(const std::string &localName, const std::string &serverName)
 {
     auto node = MakeFileModelNode();
     node->localName = localName;
@@ -106,7 +105,7 @@ TEST(TreeRowModelTest, ExpandRestoresTheViewBelowAndCollapseHidesIt)
     tree.LocalFile("z.txt");
     TreeRowModel model;
     Load(model, tree);
-    model.ToggleExpand(0);                     // a
+    model.ToggleExpand(0);                      // a
     model.ToggleExpand(RowIndexOf(model, "b")); // a/b
     EXPECT_EQ(VisibleRows(model), "a/+\n  b/+\n    c.txt\n  x.txt\nz.txt\n");
 
@@ -114,13 +113,11 @@ TEST(TreeRowModelTest, ExpandRestoresTheViewBelowAndCollapseHidesIt)
     model.AddRowObserver(&observer);
     model.ToggleExpand(0);
     EXPECT_EQ(VisibleRows(model), "a/\nz.txt\n");
-    EXPECT_EQ(observer.log,
-              (std::vector<std::string>{"changed 0 1", "removed 1 3", "reset"}));
+    EXPECT_EQ(observer.log, (std::vector<std::string>{"changed 0 1", "removed 1 3", "reset"}));
     observer.log.clear();
     model.ToggleExpand(0); // b is still expanded below
     EXPECT_EQ(VisibleRows(model), "a/+\n  b/+\n    c.txt\n  x.txt\nz.txt\n");
-    EXPECT_EQ(observer.log,
-              (std::vector<std::string>{"changed 0 1", "inserted 1 3", "reset"}));
+    EXPECT_EQ(observer.log, (std::vector<std::string>{"changed 0 1", "inserted 1 3", "reset"}));
 }
 
 TEST(TreeRowModelTest, CollapseOverTheSelectionClearsItWithANotice)
@@ -138,8 +135,8 @@ TEST(TreeRowModelTest, CollapseOverTheSelectionClearsItWithANotice)
     model.ToggleExpand(0);
     EXPECT_EQ(model.SelectedIndex(), -1);
     // The selection goes before the rows, so the row is repainted while still in the list.
-    EXPECT_EQ(observer.log, (std::vector<std::string>{"changed 0 1", "selection", "removed 1 1",
-                                                      "reset"}));
+    EXPECT_EQ(observer.log,
+              (std::vector<std::string>{"changed 0 1", "selection", "removed 1 1", "reset"}));
 }
 
 TEST(TreeRowModelTest, CollapseAboveTheSelectionShiftsItSilently)
@@ -183,7 +180,8 @@ class UnregisteringObserver : public SelectionObserver
 {
 public:
     UnregisteringObserver(TreeRowModel &model, SelectionObserver *victim)
-        : m_model(model), m_victim(victim)
+        : m_model(model)
+        , m_victim(victim)
     {}
     void OnSelectionChanged() override
     {
@@ -259,7 +257,7 @@ TEST(TreeRowModelTest, MergeReportsRunsInListOrder)
 
     TreeBuilder next;
     next.LocalFile("dir/a.txt");
-    next.LocalFile("dir/b.txt"); // new
+    next.LocalFile("dir/b.txt");  // new
     next.LocalFile("dir/b2.txt"); // new
     // dir/c.txt and dir/d.txt gone, and the whole directory "gone": one run of removals
     next.LocalFile("new/deep.txt");
@@ -269,9 +267,8 @@ TEST(TreeRowModelTest, MergeReportsRunsInListOrder)
     model.AddSelectionObserver(&observer);
     Load(model, next);
     EXPECT_EQ(VisibleRows(model), "dir/+\n  a.txt\n  b.txt\n  b2.txt\nnew/\nz.txt\n");
-    EXPECT_EQ(observer.log,
-              (std::vector<std::string>{"changed 0 2", "inserted 2 2", "removed 4 4",
-                                        "inserted 4 1", "changed 5 1", "reset"}));
+    EXPECT_EQ(observer.log, (std::vector<std::string>{"changed 0 2", "inserted 2 2", "removed 4 4",
+                                                      "inserted 4 1", "changed 5 1", "reset"}));
     EXPECT_EQ(model.SelectedIndex(), 5); // followed z.txt without a notice
 }
 

@@ -2,8 +2,7 @@
 
 namespace mirsand {
 
-std::vector<LaidOutColumn> LayoutColumns(const std::vector<ColumnSpec> &specifications,
-                                         int width)
+std::vector<LaidOutColumn> LayoutColumns(const std::vector<ColumnSpec> &specifications, int width)
 {
     int remaining = width;
     for (const ColumnSpec &specification : specifications) {

@@ -34,8 +34,7 @@ struct LaidOutColumn
     int width = 0;
 };
 
-std::vector<LaidOutColumn> LayoutColumns(const std::vector<ColumnSpec> &specifications,
-                                         int width);
+std::vector<LaidOutColumn> LayoutColumns(const std::vector<ColumnSpec> &specifications, int width);
 
 // The four columns from their measured text widths: the name ("XXXXXXXXXXXX" + 52, mandatory
 // and flexible), the size ("9 999 999 999" + 8), the date and the time (their formats' width

@@ -15,12 +15,9 @@ const PanelSideTexts kLocalTexts = {
 };
 
 const PanelSideTexts kServerTexts = {
-    PanelAction::ReloadServerTree,
-    "Reload FTP Server Directory (F5)",
-    "FTP Server Directory",
-    "FTP server is not defined",
-    "Select FTP Server",
-    PanelAction::SelectServer,
+    PanelAction::ReloadServerTree, "Reload FTP Server Directory (F5)",
+    "FTP Server Directory",        "FTP server is not defined",
+    "Select FTP Server",           PanelAction::SelectServer,
     "Reload FTP Server Directory",
 };
 
@@ -54,10 +51,9 @@ const Item kSeparator = {Item::Separator, 0, "", PanelAction::None};
 const Item kSyncModeMenu = {Item::SubmenuBegin, 0, "&Sync Mode", PanelAction::None};
 const Item kSubmenuEnd = {Item::SubmenuEnd, 0, "", PanelAction::None};
 
-const Item kAllCommands[] = {kInheritSync, kFullSync,   kMergeSync,    kNoSync,
-                             kSynchronize, kDeleteLocal, kRenameLocal, kCreateLocal,
-                             kDownload,    kUpload,      kDeleteServer, kRenameServer,
-                             kCreateServer};
+const Item kAllCommands[] = {kInheritSync,  kFullSync,     kMergeSync,   kNoSync,   kSynchronize,
+                             kDeleteLocal,  kRenameLocal,  kCreateLocal, kDownload, kUpload,
+                             kDeleteServer, kRenameServer, kCreateServer};
 
 } // namespace
 
@@ -105,9 +101,9 @@ std::vector<PanelMenuItem> PanelContextMenu(PanelSide side, bool rowSelected)
             return {kCreateLocal};
         return {kCreateServer, kUpload};
     }
-    std::vector<PanelMenuItem> items = {kSyncModeMenu, kInheritSync, kFullSync, kMergeSync,
-                                        kNoSync,       kSubmenuEnd,  kSeparator, kSynchronize,
-                                        kSeparator};
+    std::vector<PanelMenuItem> items = {kSyncModeMenu, kInheritSync, kFullSync,
+                                        kMergeSync,    kNoSync,      kSubmenuEnd,
+                                        kSeparator,    kSynchronize, kSeparator};
     if (side == PanelSide::Local) {
         items.insert(items.end(), {kCreateLocal, kRenameLocal, kDeleteLocal});
     } else {

@@ -74,7 +74,13 @@ InfoBarPage LoadFailedPage(PanelSide side, std::string caption, std::string subC
 
 struct PanelMenuItem
 {
-    enum Type { Command, Separator, SubmenuBegin, SubmenuEnd };
+    enum Type
+    {
+        Command,
+        Separator,
+        SubmenuBegin,
+        SubmenuEnd
+    };
     Type type = Command;
     int commandId = 0;
     const char *text = "";
@@ -87,7 +93,12 @@ std::vector<PanelMenuItem> PanelContextMenu(PanelSide side, bool rowSelected);
 int SyncModeCommandId(SyncMode ownMode);
 
 // The keys of a side's accelerator table.
-enum class PanelKey { CreateDirectory, Rename, Delete }; // Ctrl+Shift+N, F2, Del
+enum class PanelKey
+{
+    CreateDirectory, // Ctrl+Shift+N
+    Rename,          // F2
+    Delete,          // Del
+};
 struct PanelAccelerator
 {
     PanelKey key;

@@ -16,8 +16,7 @@ constexpr int kFolderOpen = 1;
 int SyncIconOf(const ModelNode &node, const TreeRow &row)
 {
     if (!row.IsDirectory() && node.ownMode == SyncMode::Inherit &&
-        node.effectiveMode == SyncMode::NoSync &&
-        static_cast<const FileRow &>(row).File().excluded)
+        node.effectiveMode == SyncMode::NoSync && static_cast<const FileRow &>(row).File().excluded)
         return 6;
     int icon = -1;
     switch (node.effectiveMode) {
@@ -96,8 +95,7 @@ RowDisplayInfo TreeRowModel::GetRowDisplay(PanelSide side, const TreeRow &row,
                                     : GetServerRowDisplay(row, fileIcons);
 }
 
-RowDisplayInfo TreeRowModel::GetLocalRowDisplay(const TreeRow &row,
-                                                FileIconIndex *fileIcons) const
+RowDisplayInfo TreeRowModel::GetLocalRowDisplay(const TreeRow &row, FileIconIndex *fileIcons) const
 {
     RowDisplayInfo info;
     const ModelNode &node = *row.GetNode();
@@ -121,8 +119,7 @@ RowDisplayInfo TreeRowModel::GetLocalRowDisplay(const TreeRow &row,
     return info;
 }
 
-RowDisplayInfo TreeRowModel::GetServerRowDisplay(const TreeRow &row,
-                                                 FileIconIndex *fileIcons) const
+RowDisplayInfo TreeRowModel::GetServerRowDisplay(const TreeRow &row, FileIconIndex *fileIcons) const
 {
     RowDisplayInfo info;
     const ModelNode &node = *row.GetNode();

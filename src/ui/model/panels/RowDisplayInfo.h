@@ -50,20 +50,20 @@ public:
 struct RowDisplayInfo
 {
     RowKind kind = RowKind::Nothing;
-    int indent = 0;        // pixels before the expander
-    int expander = -1;     // -1 none, 0 collapsed with something to show, 1 expanded, 2 nothing
-    int syncIcon = -1;     // 0..6: full, full inherited, merge, merge inherited, no-sync,
-                           // no-sync inherited, excluded by a file rule
-    int itemIcon = -1;     // folder: 0 closed, 1 open; file: an index of the FileIconIndex
+    int indent = 0;    // pixels before the expander
+    int expander = -1; // -1 none, 0 collapsed with something to show, 1 expanded, 2 nothing
+    int syncIcon = -1; // 0..6: full, full inherited, merge, merge inherited, no-sync,
+                       // no-sync inherited, excluded by a file rule
+    int itemIcon = -1; // folder: 0 closed, 1 open; file: an index of the FileIconIndex
     RowImageList imageList = RowImageList::None;
     int accessMarker = -1; // 0 cannot be entered, 1 something below cannot be entered,
                            // 2 not listed yet
     int ruleMarker = -1;   // 0 this file has a rename-rule error, 1 one lies below
     ColorRef textColor = kRowTextBlack;
-    std::string name;              // as the side has it: local names are the file system's bytes
-    uint64_t size = UINT64_MAX;    // all ones: none
-    FileTime fileTime = 0;         // 0: none
-    std::string errorText;         // drawn in place of the name for RowKind::RuleError
+    std::string name;           // as the side has it: local names are the file system's bytes
+    uint64_t size = UINT64_MAX; // all ones: none
+    FileTime fileTime = 0;      // 0: none
+    std::string errorText;      // drawn in place of the name for RowKind::RuleError
 };
 
 // A name as one line of valid text for drawing: bytes that are not UTF-8 become U+FFFD, and

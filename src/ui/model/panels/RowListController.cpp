@@ -38,7 +38,8 @@ int AnimationSteps(int distance)
 }
 
 RowListController::RowListController(std::shared_ptr<TreeRowModel> model, PacingClock &clock)
-    : m_model(std::move(model)), m_clock(clock)
+    : m_model(std::move(model))
+    , m_clock(clock)
 {
     m_model->AddSelectionObserver(this);
     m_model->AddRowObserver(this);
@@ -116,8 +117,7 @@ void RowListController::PaceStep(int step)
 void RowListController::ScrollTo(int target, bool animated)
 {
     const int page = MaxPageHeight();
-    const int scrollTo =
-        std::max(std::min(target, (RowCount() + 1) * kRowHeight - page), 0);
+    const int scrollTo = std::max(std::min(target, (RowCount() + 1) * kRowHeight - page), 0);
     if (scrollTo == m_scroll)
         return;
     // An animation covers at most the last page of the distance.

@@ -36,7 +36,8 @@ class ScrollingRowState
 {
 public:
     ScrollingRowState(ScrollingRowSurface &surface, PacingClock &clock = SystemPacingClock())
-        : m_surface(surface), m_clock(clock)
+        : m_surface(surface)
+        , m_clock(clock)
     {}
 
     // Whether the window exists yet: before it does, changes only store their values.
@@ -82,10 +83,7 @@ public:
     void SetLaidOutWidth(int width) { m_laidOutWidth = width; }
     bool ScrollBarShown() const { return m_scrollBarShown; }
     bool Focused() const { return m_focused; }
-    int ScrollableHeight() const
-    {
-        return m_contentHeight + (m_scrollBarShown ? m_endMargin : 0);
-    }
+    int ScrollableHeight() const { return m_contentHeight + (m_scrollBarShown ? m_endMargin : 0); }
 
 private:
     int FirstSelectable() const;

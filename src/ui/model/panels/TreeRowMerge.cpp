@@ -12,14 +12,21 @@ class RowMerge
 {
 public:
     RowMerge(TreeRowModel &model, std::shared_ptr<DirectoryRow> newRoot)
-        : m_newRoot(std::move(newRoot)), m_model(model)
+        : m_newRoot(std::move(newRoot))
+        , m_model(model)
     {}
 
     void MergeLevel(const DirectoryRow *oldDirectory, const DirectoryRow &newDirectory);
     void Flush();
 
 private:
-    enum Kind { None = 0, Replace = 1, Remove = 2, Insert = 3 };
+    enum Kind
+    {
+        None = 0,
+        Replace = 1,
+        Remove = 2,
+        Insert = 3
+    };
 
     bool CursorInside(const DirectoryRow *directory) const
     {

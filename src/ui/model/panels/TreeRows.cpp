@@ -9,7 +9,9 @@
 namespace mirsand {
 
 TreeRow::TreeRow(std::shared_ptr<ModelNode> node, const std::shared_ptr<DirectoryRow> &parent)
-    : m_parent(parent), m_parentPointer(parent.get()), m_node(std::move(node))
+    : m_parent(parent)
+    , m_parentPointer(parent.get())
+    , m_node(std::move(node))
 {}
 
 namespace {
@@ -32,7 +34,9 @@ SortName SortNameOf(const ModelNode &node)
 class SortNameReader
 {
 public:
-    explicit SortNameReader(SortName name) : m_name(name) {}
+    explicit SortNameReader(SortName name)
+        : m_name(name)
+    {}
 
     // The next unit, or -1 at the end.
     int64_t Next()
@@ -62,7 +66,7 @@ int CompareFolded(SortName a, SortName b)
     for (;;) {
         const int64_t unitA = readerA.Next();
         const int64_t unitB = readerB.Next();
-            if (unitA != unitB)
+        if (unitA != unitB)
             return unitA < unitB ? -1 : 1;
         if (unitA < 0)
             return 0;
