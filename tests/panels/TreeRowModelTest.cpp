@@ -223,10 +223,12 @@ TEST(TreeRowModelTest, ReloadWithoutChangesReportsOneChangedRun)
     tree.LocalFile("a/b/c.txt");
     tree.LocalFile("a/x.txt");
     tree.BothFiles("z.txt");
+    tree.LocalDirectory("empty");
     TreeRowModel model;
     Load(model, tree);
     model.ToggleExpand(0);
     model.ToggleExpand(1);
+    model.ToggleExpand(RowIndexOf(model, "empty")); // nothing to show, and nothing to report
     model.SetSelected(2);
     const std::string before = VisibleRows(model);
     RecordingObserver observer;
@@ -234,8 +236,9 @@ TEST(TreeRowModelTest, ReloadWithoutChangesReportsOneChangedRun)
     model.AddSelectionObserver(&observer);
     const auto oldRow = model.RowAt(2);
     Load(model, tree);
-    EXPECT_EQ(VisibleRows(model), before);
-    EXPECT_EQ(observer.log, (std::vector<std::string>{"changed 0 5", "reset"}));
+    EXPECT_EQ(VisibleRows(model), "a/+\n  b/+\n    c.txt\n  x.txt\nempty/\nz.txt\n");
+    EXPECT_EQ(before, "a/+\n  b/+\n    c.txt\n  x.txt\nempty/+\nz.txt\n");
+    EXPECT_EQ(observer.log, (std::vector<std::string>{"changed 0 6", "reset"}));
     EXPECT_NE(model.RowAt(2), oldRow); // the rows of the new tree
     EXPECT_EQ(model.SelectedIndex(), 2);
 }

@@ -119,6 +119,9 @@ void RowMerge::RemoveAtCursor()
 
 void RowMerge::RemoveDescendants(const DirectoryRow &row)
 {
+    // An expanded directory without visible rows adds nothing (no empty run is reported).
+    if (!CursorInside(&row))
+        return;
     SetKind(Remove);
     while (CursorInside(&row)) {
         const TreeRow *child = m_model.RowAt(m_cursor).get();
