@@ -113,9 +113,9 @@ private slots:
         QCOMPARE(rows.SelectedRow(), -1);
         QTest::keyClick(&rows, Qt::Key_Down); // no selection: the first selectable
         QCOMPARE(rows.SelectedRow(), 1);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             QTest::keyClick(&rows, Qt::Key_Down);
-        QCOMPARE(rows.SelectedRow(), 6); // past the header at 5
+        QCOMPARE(rows.SelectedRow(), 6); // 2, 3, 4, then past the header at 5
         QVERIFY(SaveGrab(&rows, "scrolling-row-view"));
         QTest::keyClick(&rows, Qt::Key_End);
         QCOMPARE(rows.SelectedRow(), 29);
