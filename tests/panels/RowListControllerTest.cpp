@@ -210,8 +210,9 @@ TEST(RowListControllerTest, OnlyTheRightmostViewShowsTheScrollBar)
 TEST(RowListControllerTest, WithoutViewsOnlyClampsAndTheNextViewPaints)
 {
     ControllerFixture f(30);
-    f.controller.ScrollTo(100000, false);
+    f.controller.ScrollTo(100000, true);
     EXPECT_EQ(f.controller.Scroll(), (f.model->RowCount() + 1) * 19);
+    EXPECT_TRUE(f.clock.sleeps.empty()); // nothing to animate, nothing to wait for
     RecordingView view(190, 0);
     f.controller.AddView(&view);
     const int end = (f.model->RowCount() + 1) * 19 - 190;

@@ -122,7 +122,8 @@ void RowListController::ScrollTo(int target, bool animated)
         return;
     // An animation covers at most the last page of the distance.
     const int distance = std::min(std::abs(scrollTo - m_scroll), page);
-    const int steps = animated ? AnimationSteps(distance) : 1;
+    // Without a view (or a page) there is nothing to show, so nothing to pace either.
+    const int steps = animated && distance > 0 ? AnimationSteps(distance) : 1;
     const bool up = scrollTo < m_scroll;
     for (int i = 1; i <= steps; ++i) {
         const int before = distance * (i - 1) / steps;
