@@ -120,6 +120,17 @@ Iterator FindItemByName(Iterator first, Iterator last, const std::string &name)
     return last;
 }
 
+// The first node in [first, last) whose serverName equals name exactly (case-sensitive), or last.
+template<typename Iterator>
+Iterator FindItemByServerName(Iterator first, Iterator last, const std::string &name)
+{
+    for (; first != last; ++first) {
+        if ((*first)->serverName == name)
+            return first;
+    }
+    return last;
+}
+
 // Paths relative to the roots, built over the weak parent references. The server path of a
 // renamed file uses its new name; its local and sync-mode paths use the local name.
 std::string ServerPathOfModelNode(const ModelNode &node);

@@ -1,0 +1,262 @@
+#include "RowModelSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace mirsand;
+using namespace mirsand::test;
+
+namespace {
+
+// A model with a directory "a" of `inside` files on top, then `files` files f00, f01, ...
+struct ControllerFixture
+{
+    explicit ControllerFixture(int files, int inside = 5)
+    {
+        TreeBuilder tree;
+        for (int i = 0; i < inside; ++i)
+            tree.LocalFile("a/in" + std::to_string(i));
+        for (int i = 0; i < files; ++i)
+            tree.LocalFile((i < 10 ? "f0" : "f") + std::to_string(i));
+        Load(*model, tree);
+    }
+
+    std::shared_ptr<TreeRowModel> model = std::make_shared<TreeRowModel>();
+    InstantClock clock;
+    RowListController controller{model, clock};
+};
+
+std::vector<std::string> Without(std::vector<std::string> calls, const std::string &kind)
+{
+    std::erase_if(calls, [&](const std::string &call) { return call.rfind(kind, 0) == 0; });
+    return calls;
+}
+
+TEST(RowListControllerTest, SelectingTheRowBelowThePageKeepsAMarginInTwoSteps)
+{
+    ControllerFixture f(30);
+    RecordingView view(190, 0); // ten rows
+    f.controller.AddView(&view);
+    f.controller.SelectFirst();
+    view.calls.clear();
+    f.clock.sleeps.clear();
+    f.model->SetSelected(10); // just below the page
+    EXPECT_EQ(f.controller.Scroll(), 38);
+    EXPECT_EQ(Without(view.calls, "bar"),
+              (std::vector<std::string>{"paint 0@0 [0,19)", // the old row, unselected
+                                        "scroll 0 -19", "paint 10@171 [171,190)", "scroll 0 -19",
+                                        "paint 11@171 [171,190)"}));
+    EXPECT_EQ(f.clock.sleeps, (std::vector<uint32_t>{30}));
+    EXPECT_EQ(view.Calls("bar"), (std::vector<std::string>{"bar 38 608 shown"}));
+}
+
+TEST(RowListControllerTest, EndAnimatesOnlyTheLastPage)
+{
+    ControllerFixture f(100);
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    view.calls.clear();
+    f.controller.SelectLast();
+    const int rows = f.model->RowCount();
+    EXPECT_EQ(f.model->SelectedIndex(), rows - 1);
+    EXPECT_EQ(f.controller.Scroll(), (rows + 1) * 19 - 190);
+    const auto scrolls = view.Calls("scroll");
+    EXPECT_EQ(scrolls, std::vector<std::string>(5, "scroll 0 -38"));
+    // The strips painted show the last page, ending with the last row and the empty one below.
+    EXPECT_EQ(view.Calls("paint").back(), "paint " + std::to_string(rows - 1) + "@152 [152,190)");
+}
+
+TEST(RowListControllerTest, PageStepsAndTheEnds)
+{
+    ControllerFixture f(20, 0);
+    RecordingView view(95, 0); // five rows: a step of four
+    f.controller.AddView(&view);
+    f.controller.PageDown(); // no selection: the first row
+    EXPECT_EQ(f.model->SelectedIndex(), 0);
+    f.controller.PageDown();
+    EXPECT_EQ(f.model->SelectedIndex(), 4);
+    f.controller.PageUp();
+    EXPECT_EQ(f.model->SelectedIndex(), 0);
+    f.controller.SelectPrevious(); // on row 0: Home
+    EXPECT_EQ(f.model->SelectedIndex(), 0);
+    f.model->SetSelected(18);
+    f.controller.PageDown();
+    EXPECT_EQ(f.model->SelectedIndex(), 19);
+    f.controller.PageDown(); // on the last row: End again
+    EXPECT_EQ(f.model->SelectedIndex(), 19);
+    EXPECT_EQ(f.controller.Scroll(), 21 * 19 - 95);
+
+    // A page of one row or less still steps by one row.
+    RecordingView tiny(19, 0);
+    f.controller.RemoveView(&view);
+    f.controller.AddView(&tiny);
+    f.model->SetSelected(10);
+    f.controller.PageUp();
+    EXPECT_EQ(f.model->SelectedIndex(), 9);
+    f.model->SetSelected(-1);
+    f.controller.PageUp(); // no selection: End
+    EXPECT_EQ(f.model->SelectedIndex(), 19);
+}
+
+TEST(RowListControllerTest, EmptyListIgnoresTheKeys)
+{
+    ControllerFixture f(0, 0);
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    view.calls.clear();
+    f.controller.SelectFirst();
+    f.controller.SelectLast();
+    f.controller.SelectNext();
+    f.controller.SelectPrevious();
+    f.controller.PageDown();
+    f.controller.PageUp();
+    EXPECT_EQ(f.model->SelectedIndex(), -1);
+    EXPECT_TRUE(view.calls.empty());
+}
+
+TEST(RowListControllerTest, InsertsAboveTheViewKeepTheVisibleRows)
+{
+    ControllerFixture f(40);
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    f.controller.ScrollTo(190, false);
+    const auto topRow = f.model->RowAt(10);
+    view.calls.clear();
+    f.model->ToggleExpand(0); // "a": five rows above the view
+    EXPECT_EQ(f.controller.Scroll(), 285);
+    EXPECT_EQ(f.model->RowAt(285 / 19), topRow);
+    EXPECT_TRUE(view.Calls("scroll").empty());
+    EXPECT_TRUE(view.Calls("paint").empty());
+    EXPECT_EQ(view.Calls("bar"), (std::vector<std::string>{"bar 285 893 shown"}));
+
+    // Collapsing it again takes them away above the view, silently too.
+    view.calls.clear();
+    f.model->ToggleExpand(0);
+    EXPECT_EQ(f.controller.Scroll(), 190);
+    EXPECT_TRUE(view.Calls("scroll").empty());
+}
+
+TEST(RowListControllerTest, InsertsBelowTheViewOnlyUpdateTheScrollBar)
+{
+    ControllerFixture f(0, 5);
+    TreeBuilder tree;
+    for (int i = 0; i < 20; ++i)
+        tree.LocalFile("a" + std::to_string(i + 10) + "/x");
+    tree.LocalFile("zz/in");
+    Load(*f.model, tree);
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    view.calls.clear();
+    f.model->ToggleExpand(20); // "zz", far below
+    EXPECT_EQ(view.Calls("scroll"), std::vector<std::string>{});
+    EXPECT_EQ(Without(view.calls, "bar"), (std::vector<std::string>{}));
+    EXPECT_EQ(view.Calls("bar"), (std::vector<std::string>{"bar 0 437 shown"}));
+}
+
+TEST(RowListControllerTest, InsertsInsideTheViewSlideIn)
+{
+    ControllerFixture f(10);
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    view.calls.clear();
+    f.model->ToggleExpand(0);
+    EXPECT_EQ(Without(view.calls, "bar"),
+              (std::vector<std::string>{"paint 0@0 [0,19)", // the expander changes
+                                        "scroll 19 19", "paint 1@19 [19,38)", "scroll 38 19",
+                                        "paint 2@38 [38,57)", "scroll 57 19", "paint 3@57 [57,76)",
+                                        "scroll 76 19", "paint 4@76 [76,95)", "scroll 95 19",
+                                        "paint 5@95 [95,114)"}));
+}
+
+TEST(RowListControllerTest, CollapsingTheSelectedRowsParentUnselectsItThenCloses)
+{
+    ControllerFixture f(10, 2);
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    f.model->ToggleExpand(0);
+    f.model->SetSelected(2);
+    view.calls.clear();
+    f.model->ToggleExpand(0);
+    EXPECT_EQ(f.model->SelectedIndex(), -1);
+    // The expander row, the old selection without its highlight, then the rows below pull up
+    // over the two removed rows in two steps, painting what comes up at the bottom.
+    EXPECT_EQ(Without(view.calls, "bar"),
+              (std::vector<std::string>{"paint 0@0 [0,19)", "paint 2@38 [38,57)", "scroll 38 -19",
+                                        "paint 8@171 [171,190)", "scroll 19 -19",
+                                        "paint 9@171 [171,190)"}));
+}
+
+TEST(RowListControllerTest, OnlyTheRightmostViewShowsTheScrollBar)
+{
+    ControllerFixture f(30);
+    RecordingView left(190, 0);
+    RecordingView right(190, 500);
+    f.controller.AddView(&left);
+    f.controller.AddView(&right);
+    EXPECT_FALSE(left.scrollBarShown);
+    EXPECT_TRUE(right.scrollBarShown);
+    left.left = 500; // the panels swap places
+    right.left = 0;
+    f.controller.RepaintViews();
+    EXPECT_TRUE(left.scrollBarShown);
+    EXPECT_FALSE(right.scrollBarShown);
+    // Both scroll together.
+    left.calls.clear();
+    right.calls.clear();
+    f.controller.ScrollTo(95, true);
+    EXPECT_EQ(left.Calls("scroll"), right.Calls("scroll"));
+    EXPECT_EQ(left.Calls("scroll").size(), 5u);
+}
+
+TEST(RowListControllerTest, WithoutViewsOnlyClampsAndTheNextViewPaints)
+{
+    ControllerFixture f(30);
+    f.controller.ScrollTo(100000, true);
+    EXPECT_EQ(f.controller.Scroll(), (f.model->RowCount() + 1) * 19);
+    EXPECT_TRUE(f.clock.sleeps.empty()); // nothing to animate, nothing to wait for
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    const int end = (f.model->RowCount() + 1) * 19 - 190;
+    EXPECT_EQ(f.controller.Scroll(), end);
+    EXPECT_EQ(view.calls.front(),
+              "paint " + std::to_string(f.model->RowCount() + 1) + "@0 [0,190)");
+}
+
+TEST(RowListControllerTest, WheelSizedStepsClampAtBothEnds)
+{
+    ControllerFixture f(30);
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    f.controller.ScrollTo(f.controller.Scroll() + 95, true);
+    EXPECT_EQ(f.controller.Scroll(), 95);
+    f.controller.ScrollTo(f.controller.Scroll() - 2 * 95, true);
+    EXPECT_EQ(f.controller.Scroll(), 0);
+    f.controller.ScrollToEnd();
+    EXPECT_EQ(f.controller.Scroll(), f.model->RowCount() * 19 - 190);
+    f.controller.ScrollTo(f.controller.Scroll() + 95, true);
+    EXPECT_EQ(f.controller.Scroll(), (f.model->RowCount() + 1) * 19 - 190);
+}
+
+TEST(RowListControllerTest, PacingWaitsOnlyWhenTenMillisecondsOrMoreAreLeft)
+{
+    ControllerFixture f(30);
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    // A clock that advances 25 ms per reading: 5 ms would be left, so no step sleeps.
+    class SlowClock : public PacingClock
+    {
+    public:
+        uint32_t Now() override { return now += 25; }
+        void Sleep(uint32_t milliseconds) override { sleeps.push_back(milliseconds); }
+        uint32_t now = 0;
+        std::vector<uint32_t> sleeps;
+    } slow;
+    RowListController paced(f.model, slow);
+    paced.AddView(&view);
+    paced.ScrollTo(95, true);
+    EXPECT_TRUE(slow.sleeps.empty());
+    f.clock.sleeps.clear();
+    f.controller.ScrollTo(190, true);
+    EXPECT_EQ(f.clock.sleeps, std::vector<uint32_t>(4, 30));
+}
+
+} // namespace
