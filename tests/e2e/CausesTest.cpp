@@ -36,7 +36,8 @@ TEST(Causes, RefusedCertificates)
         PyServerSite s({.tls = c.mode, .certificate = c.certificate});
         s.site.Write("index.html", "hello");
         s.project->settings.hostName = c.host;
-        s.project->settings.encryption = c.mode == TlsMode::Explicit ? 2 : 3;
+        s.project->settings.encryption =
+            c.mode == TlsMode::Explicit ? Encryption::Explicit : Encryption::Implicit;
         const CliResult result = CliProject(*s.project).Run({"-u"});
         EXPECT_EQ(result.exitCode, 3);
         EXPECT_EQ(result.lines, WithLoadingLines({c.line}));

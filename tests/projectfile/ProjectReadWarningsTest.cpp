@@ -36,7 +36,7 @@ struct Read
 Read ReadDocument(const std::string &document)
 {
     TempFolder folder;
-    const std::string path = folder.Path() + "/p.mirsand";
+    const std::string path = folder.File("p.mirsand");
     WriteWholeFile(path, document);
     Read read;
     read.project = LoadProject(nullptr, path, &read.warnings);
@@ -142,7 +142,7 @@ TEST(ProjectReadWarnings, AFileTheWriterWroteSaysNothing)
     project->syncProperties.SetDirectoryMode("a", SyncMode::NoSync);
     project->syncProperties.SetFileMode("a/b", SyncMode::Merge);
     TempFolder folder;
-    const std::string path = folder.Path() + "/p.mirsand";
+    const std::string path = folder.File("p.mirsand");
     SaveProject(*project, path);
 
     ProjectReadWarnings warnings{{Kind::UnknownSetting, "stale", "", ""}};

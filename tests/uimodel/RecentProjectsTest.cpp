@@ -12,9 +12,9 @@ namespace {
 class CountingStore final : public SettingsStore
 {
 public:
-    void Read(const std::function<void(const SettingsNode &)> &read) const override
+    SettingsStatus Read(const std::function<void(const SettingsNode &)> &read) const override
     {
-        inner.Read(read);
+        return inner.Read(read);
     }
     SettingsStatus Modify(const std::function<SettingsStatus(SettingsNode &)> &change) override
     {
