@@ -16,7 +16,12 @@ folder=$(cd "$folder" && pwd)
 
 cmake -S . -B build-screenshots -DCMAKE_BUILD_TYPE=Debug -DMIRSAND_BUILD_UI=ON \
     -DMIRSAND_BUILD_BENCH=OFF >/dev/null
-cmake --build build-screenshots -j "${JOBS:-$(nproc)}"
+# Only the windowed program and the Qt test programs (test_ui_<area>, helpers included).
+targets=(Mirsand)
+for area in tests/ui_*/; do
+    targets+=("test_$(basename "$area")")
+done
+cmake --build build-screenshots -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
 MIRSAND_SCREENSHOTS="$folder" ctest --test-dir build-screenshots -L '^ui$' \
     -j "${JOBS:-$(nproc)}" --output-on-failure
 echo "screenshots: $(find "$folder" -name '*.png' | wc -l) pictures in $folder"
