@@ -2,28 +2,28 @@
 
 namespace mirsand {
 
-std::vector<LaidOutColumn> LayoutColumns(const std::vector<ColumnSpec> &specifications, int width)
+std::vector<LaidOutColumn> LayoutColumns(const std::vector<ColumnSpec> &wanted, int width)
 {
     int remaining = width;
-    for (const ColumnSpec &specification : specifications) {
-        if (specification.mandatory)
-            remaining -= specification.width;
+    for (const ColumnSpec &spec : wanted) {
+        if (spec.mandatory)
+            remaining -= spec.width;
     }
     std::vector<LaidOutColumn> columns;
     int used = 0;
     int flexible = -1;
-    for (const ColumnSpec &specification : specifications) {
-        if (!specification.mandatory) {
-            if (specification.width > remaining) {
+    for (const ColumnSpec &spec : wanted) {
+        if (!spec.mandatory) {
+            if (spec.width > remaining) {
                 remaining = 0; // this one and every later optional one are left out
                 continue;
             }
-            remaining -= specification.width;
+            remaining -= spec.width;
         }
-        if (specification.flexible)
+        if (spec.flexible)
             flexible = static_cast<int>(columns.size());
-        columns.push_back({specification.kind, 0, specification.width});
-        used += specification.width;
+        columns.push_back({spec.kind, 0, spec.width});
+        used += spec.width;
     }
     if (used < width && flexible >= 0)
         columns[static_cast<size_t>(flexible)].width += width - used;

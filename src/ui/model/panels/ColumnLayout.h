@@ -1,6 +1,6 @@
 #pragma once
 
-// Columns of the panel trees and the parts of a row's name cell. Specifications are laid out
+// Columns of the panel trees and the parts of a row's name cell. The wanted columns are laid out
 // left to right in a width; optional ones that no longer fit are left out (with a narrow panel
 // the time column goes first, then the date, then the size), and the flexible one takes what
 // is left.
@@ -34,7 +34,7 @@ struct LaidOutColumn
     int width = 0;
 };
 
-std::vector<LaidOutColumn> LayoutColumns(const std::vector<ColumnSpec> &specifications, int width);
+std::vector<LaidOutColumn> LayoutColumns(const std::vector<ColumnSpec> &wanted, int width);
 
 // The four columns from their measured text widths: the name ("XXXXXXXXXXXX" + 52, mandatory
 // and flexible), the size ("9 999 999 999" + 8), the date and the time (their formats' width
