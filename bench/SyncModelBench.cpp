@@ -12,6 +12,8 @@
 #include "engine/project/SyncProperties.h"
 #include "engine/trees/TreeNodes.h"
 
+#include "HeapCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -21,68 +23,8 @@
 #include <new>
 #include <utility>
 
-namespace {
-
-std::atomic<int64_t> liveBytes{0};
-std::atomic<int64_t> peakBytes{0};
-
-void CountAllocation(size_t size)
-{
-    const int64_t now =
-        liveBytes.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
-    int64_t peak = peakBytes.load();
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-}
-
-// Each block carries its size in front of it, so every form of delete can count it.
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void *Allocate(size_t size)
-{
-    auto *block = static_cast<char *>(std::malloc(size + kHeader));
-    if (!block)
-        throw std::bad_alloc();
-    *reinterpret_cast<size_t *>(block) = size;
-    CountAllocation(size);
-    return block + kHeader;
-}
-
-void Release(void *pointer) noexcept
-{
-    if (!pointer)
-        return;
-    char *block = static_cast<char *>(pointer) - kHeader;
-    liveBytes.fetch_sub(static_cast<int64_t>(*reinterpret_cast<size_t *>(block)));
-    std::free(block);
-}
-
-} // namespace
-
-void *operator new(size_t size)
-{
-    return Allocate(size);
-}
-void *operator new[](size_t size)
-{
-    return Allocate(size);
-}
-void operator delete(void *pointer) noexcept
-{
-    Release(pointer);
-}
-void operator delete[](void *pointer) noexcept
-{
-    Release(pointer);
-}
-void operator delete(void *pointer, size_t) noexcept
-{
-    Release(pointer);
-}
-void operator delete[](void *pointer, size_t) noexcept
-{
-    Release(pointer);
-}
+using heapcount::liveBytes;
+using heapcount::peakBytes;
 
 namespace {
 
