@@ -217,7 +217,10 @@ TlsSessionRef NetConnection::TlsSession() const
 {
     if (m_tls == nullptr)
         return {};
-    return AdoptTlsSession(SSL_get1_session(m_tls));
+    // A copy, never the live session: the library changes and frees the live one as tickets
+    // arrive on this connection's thread, while a saved session is read by other connections.
+    SSL_SESSION *live = SSL_get_session(m_tls);
+    return live != nullptr ? AdoptTlsSession(SSL_SESSION_dup(live)) : TlsSessionRef();
 }
 
 NetResult NetConnection::StartTls(const TimeoutChecker &checker, const TlsSessionRef &session)

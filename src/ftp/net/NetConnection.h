@@ -46,8 +46,8 @@ public:
     // A graceful close: TLS shutdown when active, shutdown for sending, then reading (and
     // throwing away) until the peer closes too or the checker expires. Drops the connection.
     virtual NetResult Close(const TimeoutChecker &checker);
-    // The connection's TLS session as it is now, or null. With TLS 1.3 the resumable session
-    // arrives after the handshake, so ask for it when a data connection starts.
+    // A copy of the connection's TLS session as it is now, or null. With TLS 1.3 the resumable
+    // session arrives after the handshake, so ask for it when a data connection starts.
     virtual TlsSessionRef TlsSession() const;
     // Starts TLS as a client. The session offered for resumption is the given one or, when
     // null, the context's saved session. The server's certificate must chain to a trusted root
