@@ -1,5 +1,8 @@
 #include "ui/CommandRouting.h"
 
+#include "engine/tasks/TaskErrorTable.h"
+#include "engine/tasks/TaskException.h"
+#include "ui/Seams.h"
 #include "ui/model/BusyMark.h"
 
 #include <QAction>
@@ -19,7 +22,25 @@ QtActionDelivery::~QtActionDelivery() = default;
 
 void QtActionDelivery::Post(std::function<void()> deliver)
 {
-    QMetaObject::invokeMethod(m_context.get(), std::move(deliver), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [deliver = std::move(deliver)] {
+            // An exception must never unwind through Qt's event loop: what a command lets
+            // through is said in a box and the program goes on.
+            QString text;
+            try {
+                deliver();
+                return;
+            } catch (const TaskFTPException &failure) {
+                text = QString::fromStdString(LookupTaskError(failure.code));
+            } catch (const std::exception &failure) {
+                text = QString::fromUtf8(failure.what());
+            } catch (...) {
+                text = QString::fromStdString(LookupTaskError(kTaskErrorInternal));
+            }
+            ShowMessageBox(nullptr, text, "Error", MessageIcon::Error);
+        },
+        Qt::QueuedConnection);
 }
 
 bool QtActionDelivery::DeliveryBlocked() const

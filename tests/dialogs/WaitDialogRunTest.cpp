@@ -63,17 +63,19 @@ TEST(WaitDialogRunTest, ATaskOf300MillisecondsShowsTheDialogAtLeast250Millisecon
     clock.now = 1249;
     EXPECT_EQ(run.Next().stage, WaitStage::Hidden);
     clock.now = 1250;
-    WaitDecision decision = run.Next();
-    EXPECT_EQ(decision.stage, WaitStage::Show);
-    EXPECT_EQ(decision.deadline, 1500);
+    EXPECT_EQ(run.Next().stage, WaitStage::Show);
+    clock.now = 1251; // the dialog took a moment to come up: its 250 ms count from there
+    WaitDecision decision = run.MarkShown();
+    EXPECT_EQ(decision.stage, WaitStage::Shown);
+    EXPECT_EQ(decision.deadline, 1501);
     clock.now = 1300;
     task.EndNow();
     decision = run.Next();
     EXPECT_EQ(decision.stage, WaitStage::Shown);
-    EXPECT_EQ(decision.deadline, 1500);
-    clock.now = 1499;
-    EXPECT_EQ(run.Next().stage, WaitStage::Shown);
+    EXPECT_EQ(decision.deadline, 1501);
     clock.now = 1500;
+    EXPECT_EQ(run.Next().stage, WaitStage::Shown);
+    clock.now = 1501;
     EXPECT_EQ(run.Next().stage, WaitStage::Finished);
     run.Finish();
 }
@@ -86,6 +88,7 @@ TEST(WaitDialogRunTest, ALongTaskKeepsTheDialogUntilItEnds)
     task.Start(run);
     clock.now = 1300;
     EXPECT_EQ(run.Next().stage, WaitStage::Show);
+    run.MarkShown();
     clock.now = 5000;
     EXPECT_EQ(run.Next().stage, WaitStage::Shown);
     task.EndNow();
@@ -100,9 +103,8 @@ TEST(WaitDialogRunTest, ShownAtOnceStaysAtLeast250MillisecondsForATaskThatEndsAt
     std::promise<void> done;
     run.Start([] {}, [&done] { done.set_value(); });
     done.get_future().wait();
-    WaitDecision decision = run.Next();
-    EXPECT_EQ(decision.stage, WaitStage::Show);
-    EXPECT_EQ(decision.deadline, 1250);
+    EXPECT_EQ(run.Next().stage, WaitStage::Show);
+    EXPECT_EQ(run.MarkShown().deadline, 1250);
     clock.now = 1249;
     EXPECT_EQ(run.Next().stage, WaitStage::Shown);
     clock.now = 1250;

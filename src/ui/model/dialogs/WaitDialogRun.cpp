@@ -61,10 +61,8 @@ WaitDecision WaitDialogRun::Next()
     if (m_shownAt < 0) {
         if (done && !m_showAtOnce)
             return {WaitStage::Finished, now};
-        if (m_showAtOnce || now - m_started >= kWaitDialogDelay) {
-            m_shownAt = now;
-            return {WaitStage::Show, now + kWaitDialogMinimum};
-        }
+        if (m_showAtOnce || now - m_started >= kWaitDialogDelay)
+            return {WaitStage::Show, now};
         return {WaitStage::Hidden, m_started + kWaitDialogDelay};
     }
     if (now - m_shownAt < kWaitDialogMinimum)
@@ -73,6 +71,12 @@ WaitDecision WaitDialogRun::Next()
         return {WaitStage::Finished, now};
     // Past the minimum: only the worker's word ends it; the deadline is a fallback look.
     return {WaitStage::Shown, now + kWaitDialogMinimum};
+}
+
+WaitDecision WaitDialogRun::MarkShown()
+{
+    m_shownAt = m_clock.NowMilliseconds();
+    return {WaitStage::Shown, m_shownAt + kWaitDialogMinimum};
 }
 
 void WaitDialogRun::Finish()

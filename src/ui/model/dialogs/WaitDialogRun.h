@@ -53,8 +53,11 @@ public:
     // the worker records it and then calls done on its own thread: done must only post.
     void Start(std::function<void()> task, std::function<void()> done);
 
-    // What the caller does now; a Show is answered once, then Shown until Finished.
+    // What the caller does now.
     WaitDecision Next();
+    // The dialog is up now: it stays at least kWaitDialogMinimum from here. Returns the next
+    // look (stage Shown).
+    WaitDecision MarkShown();
 
     // Joins the worker and throws again what the task threw.
     void Finish();

@@ -1,0 +1,234 @@
+// The review window over a plan: what Upload, Cancel, Escape and the close box return, how
+// clicks, double clicks and keys toggle, the rows and columns it shows, and its size limits.
+
+#include "support/qt/QtTestSupport.h"
+#include "ui_dialogs/DialogTestSupport.h"
+
+#include "compare/ComparisonFixture.h"
+#include "engine/compare/UploadPlan.h"
+#include "ui/dialogs/UploadChangesWindow.h"
+#include "ui/dialogs/UploadTreeView.h"
+#include "ui/model/BusyMark.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <set>
+
+namespace mirsand::test {
+
+namespace {
+
+// A plan with every kind of row: a directory to create with files, a directory to delete with a
+// file and a subdirectory, files to upload and to delete, a server directory that is a link.
+std::shared_ptr<DirectoryPlanItem> FixturePlan()
+{
+    TreeBuilder trees;
+    trees.LocalDirectory("new");
+    trees.LocalFile("new/index.html", 5120, Seconds(3600));
+    trees.LocalFile("new/style.css", 830, Seconds(7200));
+    trees.LocalFile("new/logo.png", 48211, Seconds(9000));
+    trees.ServerDirectory("old");
+    trees.ServerFile("old/notes.txt", 77);
+    trees.ServerDirectory("old/archive");
+    trees.ServerFile("old/archive/2019.zip", 1234567890);
+    trees.LocalDirectory("docs");
+    trees.ServerDirectory("docs");
+    trees.LocalFile("docs/changed.pdf", 100000, Seconds(500000));
+    trees.ServerFile("docs/changed.pdf", 90000, Seconds(1000));
+    trees.ServerFile("docs/stale.doc", 4000);
+    trees.LocalFile("docs/report.odt", 2048, Seconds(600000));
+    trees.ServerFile("docs/report.odt", 1024, Seconds(1000));
+    trees.LocalFile("readme.txt", 12, Seconds(40));
+    return BuildUploadPlan(trees.Build());
+}
+
+int RowOf(UploadTreeView &view, const std::string &name, bool header = false)
+{
+    const auto &rows = view.Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].header == header && rows[i].item->modelNode->serverName == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QPoint CellPoint(UploadTreeView &view, int row, UploadColumnKind kind)
+{
+    for (const LaidOutColumn &column : view.Columns()) {
+        if (column.kind == static_cast<int>(kind))
+            return QPoint(column.x + column.width / 2, row * UploadTreeView::kRowHeight +
+                                                           UploadTreeView::kRowHeight / 2 -
+                                                           view.Scroll());
+    }
+    return QPoint(-1, -1);
+}
+
+int ImageOf(UploadTreeView &view, int row)
+{
+    return CheckBoxImageOf(*view.Rows()[static_cast<size_t>(row)].item);
+}
+
+} // namespace
+
+class UploadChangesWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ResetUiTestState(); }
+
+    void uploadGivesTrueAndTheOtherWaysOutFalseWithTheFlagsKept()
+    {
+        const std::function<void(UploadChangesWindow &)> exits[] = {
+            [](UploadChangesWindow &window) {
+                QTest::mouseClick(window.UploadButton(), Qt::LeftButton);
+            },
+            [](UploadChangesWindow &window) {
+                QTest::mouseClick(window.CancelButton(), Qt::LeftButton);
+            },
+            [](UploadChangesWindow &window) { QTest::keyClick(&window, Qt::Key_Escape); },
+            [](UploadChangesWindow &window) { window.close(); },
+        };
+        const bool results[] = {true, false, false, false};
+        for (size_t i = 0; i < std::size(exits); ++i) {
+            const auto plan = FixturePlan();
+            QWidget owner;
+            owner.resize(300, 200);
+            owner.show();
+            bool ownerBlocked = false;
+            WhenTrue([] { return VisibleWindow("UploadChangesWindow") != nullptr; },
+                     [&, i] {
+                         auto *window = static_cast<UploadChangesWindow *>(
+                             VisibleWindow("UploadChangesWindow"));
+                         ownerBlocked =
+                             QApplication::activeModalWidget() == window && IsProgramBusy();
+                         window->View()->ToggleRow(RowOf(*window->View(), "readme.txt"));
+                         exits[i](*window);
+                     });
+            QCOMPARE(RunUploadChangesWindow(&owner, "/site", plan), results[i]);
+            QVERIFY(ownerBlocked);
+            QVERIFY(!IsProgramBusy());
+            bool readmeIncluded = true;
+            for (const auto &file : plan->files)
+                readmeIncluded = file->included;
+            QVERIFY(!readmeIncluded);
+        }
+    }
+
+    void aClickOnTheBoxTogglesAndOnTheNameOnlySelects()
+    {
+        const auto plan = FixturePlan();
+        UploadChangesWindow window(nullptr, "/site", plan);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        UploadTreeView &view = *window.View();
+        const int row = RowOf(view, "changed.pdf");
+        QCOMPARE(ImageOf(view, row), int(kCheckUploadChecked));
+
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
+                          CellPoint(view, row, UploadColumnKind::Name));
+        QCOMPARE(view.SelectedRow(), row);
+        QCOMPARE(ImageOf(view, row), int(kCheckUploadChecked));
+
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
+                          CellPoint(view, row, UploadColumnKind::CheckBox));
+        QCOMPARE(ImageOf(view, row), int(kCheckUpload));
+
+        // Double click: press (on the name, nothing) and double click (toggles).
+        QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier,
+                           CellPoint(view, row, UploadColumnKind::Name));
+        QCOMPARE(ImageOf(view, row), int(kCheckUploadChecked));
+
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_Space);
+        QCOMPARE(ImageOf(view, row), int(kCheckUpload));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(ImageOf(view, row), int(kCheckUploadChecked));
+        QTest::keyClick(&view, Qt::Key_Enter);
+        QCOMPARE(ImageOf(view, row), int(kCheckUpload));
+        QVERIFY(window.isVisible()); // Enter in the list never confirms the upload
+
+        // Headers cannot be selected or toggled.
+        const int header = RowOf(view, "docs", true);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
+                          CellPoint(view, header, UploadColumnKind::CheckBox));
+        QVERIFY(view.SelectedRow() != header);
+        QVERIFY(plan->subdirectories.front()->included);
+    }
+
+    void uncheckingADirectorySkipsItsRows()
+    {
+        const auto plan = FixturePlan();
+        UploadChangesWindow window(nullptr, "/site", plan);
+        window.resize(520, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        UploadTreeView &view = *window.View();
+        view.ToggleRow(RowOf(view, "new"));
+        for (const char *name : {"index.html", "style.css", "logo.png"})
+            QCOMPARE(ImageOf(view, RowOf(view, name)), int(kCheckSkipped));
+        view.ToggleRow(RowOf(view, "2019.zip"));
+        QCOMPARE(ImageOf(view, RowOf(view, "old")), int(kCheckSkipped));
+        QCOMPARE(ImageOf(view, RowOf(view, "archive")), int(kCheckSkipped));
+        view.ToggleRow(RowOf(view, "stale.doc"));
+        view.ToggleRow(RowOf(view, "report.odt"));
+        // Every picture: create, upload and delete both ways, and skipped.
+        std::set<int> images;
+        for (int row = 0; row < static_cast<int>(view.Rows().size()); ++row) {
+            if (!view.Rows()[size_t(row)].header)
+                images.insert(ImageOf(view, row));
+        }
+        QCOMPARE(images.size(), size_t(kCheckBoxImageCount));
+        view.SelectRow(RowOf(view, "changed.pdf"));
+        QVERIFY(SaveGrab(&window, "upload-window"));
+        view.clearFocus();
+        window.setFocus();
+        QVERIFY(SaveGrab(&window, "upload-window-unfocused"));
+        window.resize(400, 600);
+        QVERIFY(SaveGrab(&window, "upload-window-narrow"));
+    }
+
+    void narrowWindowsDropTimeThenDateThenSize()
+    {
+        UploadChangesWindow window(nullptr, "/site", FixturePlan());
+        QCOMPARE(window.minimumSize(), QSize(400, 300));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        UploadTreeView &view = *window.View();
+        int previous = 8;
+        for (int width = 900; width >= 400; width -= 20) {
+            window.resize(width, 400);
+            const int count = static_cast<int>(view.Columns().size());
+            QVERIFY(count <= previous);
+            QVERIFY(count >= 4);
+            QCOMPARE(view.Columns()[3].kind, int(UploadColumnKind::Name));
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(view.Columns()[size_t(i)].kind, i);
+            previous = count;
+        }
+        window.resize(900, 400);
+        QCOMPARE(view.Columns().size(), size_t(7));
+        QCOMPARE(view.geometry(), QRect(10, 10, 880, 400 - 56));
+        QCOMPARE(window.UploadButton()->geometry(), QRect((900 - 210) / 2, 400 - 36, 100, 26));
+        QCOMPARE(window.CancelButton()->geometry().left(), (900 - 210) / 2 + 110);
+    }
+
+    void checkBoxPictures()
+    {
+        // Seven different pictures, each with something drawn.
+        const auto &pictures = UploadTreeView::CheckBoxPictures();
+        for (int i = 0; i < kCheckBoxImageCount; ++i) {
+            QCOMPARE(pictures[size_t(i)].size(), QSize(16, 16));
+            for (int j = 0; j < i; ++j)
+                QVERIFY(pictures[size_t(i)].toImage() != pictures[size_t(j)].toImage());
+        }
+    }
+};
+
+} // namespace mirsand::test
+
+using mirsand::test::UploadChangesWindowTest;
+MIRSAND_QT_TEST(UploadChangesWindowTest);
+
+#include "UploadChangesWindowTest.moc"
