@@ -5,6 +5,7 @@
 #include "support/qt/TestSeams.h"
 #include "ui_dialogs/DialogTestSupport.h"
 
+#include "engine/settings/RegistryKey.h"
 #include "ui/dialogs/FTPLogWindow.h"
 #include "ui/model/BusyMark.h"
 
@@ -163,6 +164,30 @@ private slots:
         window.Run(nullptr);
         QCOMPARE(Seams().filePickers.requests.size(), size_t(1));
         QVERIFY(Seams().messageBoxes.shown.empty());
+    }
+
+    void exitClosesAndTheWindowComesBackAtItsSize()
+    {
+        {
+            FTPLogWindow window(ThreeSessions());
+            int helpAsked = 0;
+            window.showHelp = [&helpAsked] { ++helpAsked; };
+            WhenTrue([&window] { return window.isVisible() && window.Tabs()->count() > 0; },
+                     [&window] {
+                         Action(window, "Contents")->trigger();
+                         window.resize(720, 480);
+                         Action(window, "Exit")->trigger(); // posted: the loop ends after
+                     });
+            window.Run(nullptr);
+            QCOMPARE(helpAsked, 1);
+            QVERIFY(!window.isVisible());
+        }
+        const RegistryKey key = ProgramRegistryKey().SubKey("win-log");
+        QCOMPARE(key.ReadDword("width", 0), 720u);
+        QCOMPARE(key.ReadDword("height", 0), 480u);
+        FTPLogWindow again(ThreeSessions());
+        WhenFilled(again, [&again] { QCOMPARE(again.size(), QSize(720, 480)); });
+        again.Run(nullptr);
     }
 
     void picture()

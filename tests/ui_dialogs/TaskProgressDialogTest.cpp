@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
 
@@ -28,6 +29,7 @@ struct HeldTask
     std::vector<bool> ended;
     std::promise<void> release;
     std::function<void()> then;
+    std::atomic<bool> reported{false}; // every step has been reported
 
     std::function<void()> Body(ProgressObserver &observer)
     {
@@ -38,6 +40,7 @@ struct HeldTask
                 if (i < ended.size() && ended[i])
                     observer.OnStepEnd(steps[i]);
             }
+            reported = true;
             released.wait();
             if (then)
                 then();
@@ -95,7 +98,7 @@ private slots:
         task.steps = {{ProgressStepKind::UploadFile, "/site/a.txt", 1000, 100},
                       {ProgressStepKind::ListDirectory, "/site/docs", 10, 4}}; // 2 of 3 slots
         bool checked = false;
-        WhenTrue([&] { return three.isVisible(); },
+        WhenTrue([&] { return three.isVisible() && task.reported; },
                  [&] {
                      const ReleaseOnExit release{task.release};
                      three.Tick();
@@ -139,7 +142,7 @@ private slots:
                                      "of/the/progress/dialog/and/ends/in/an/ellipsis.txt";
             }
             bool grabbed = false;
-            WhenTrue([&] { return dialog.isVisible(); },
+            WhenTrue([&] { return dialog.isVisible() && task.reported; },
                      [&] {
                          const ReleaseOnExit release{task.release};
                          dialog.Tick();

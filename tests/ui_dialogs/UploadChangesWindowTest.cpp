@@ -6,6 +6,7 @@
 
 #include "compare/ComparisonFixture.h"
 #include "engine/compare/UploadPlan.h"
+#include "engine/settings/RegistryKey.h"
 #include "ui/dialogs/UploadChangesWindow.h"
 #include "ui/dialogs/UploadTreeView.h"
 #include "ui/model/BusyMark.h"
@@ -212,6 +213,29 @@ private slots:
         QCOMPARE(view.geometry(), QRect(10, 10, 880, 400 - 56));
         QCOMPARE(window.UploadButton()->geometry(), QRect((900 - 210) / 2, 400 - 36, 100, 26));
         QCOMPARE(window.CancelButton()->geometry().left(), (900 - 210) / 2 + 110);
+    }
+
+    void theWindowComesBackAtItsSize()
+    {
+        WhenTrue([] { return VisibleWindow("UploadChangesWindow") != nullptr; },
+                 [] {
+                     QWidget *window = VisibleWindow("UploadChangesWindow");
+                     window->resize(640, 420);
+                     window->close();
+                 });
+        QVERIFY(!RunUploadChangesWindow(nullptr, "/site", FixturePlan()));
+        const RegistryKey key = ProgramRegistryKey().SubKey("win-upload-tree");
+        QCOMPARE(key.ReadDword("width", 0), 640u);
+        QCOMPARE(key.ReadDword("height", 0), 420u);
+        QSize shown;
+        WhenTrue([] { return VisibleWindow("UploadChangesWindow") != nullptr; },
+                 [&shown] {
+                     QWidget *window = VisibleWindow("UploadChangesWindow");
+                     shown = window->size();
+                     window->close();
+                 });
+        RunUploadChangesWindow(nullptr, "/site", FixturePlan());
+        QCOMPARE(shown, QSize(640, 420));
     }
 
     void checkBoxPictures()
