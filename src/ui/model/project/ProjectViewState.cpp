@@ -1,0 +1,46 @@
+#include "ui/model/project/ProjectViewState.h"
+
+#include "engine/tasks/TaskErrorTable.h"
+
+#include <stdexcept>
+
+namespace mirsand {
+
+uint32_t ReadPanelLayout(const RegistryKey &key)
+{
+    const uint32_t layout = key.ReadDword(kPanelLayoutValue, 0);
+    return layout == 1 ? 1 : 0;
+}
+
+uint32_t ReadPanelSplitPos(const RegistryKey &key)
+{
+    const uint32_t position = key.ReadDword(kPanelSplitPosValue, kDefaultPanelSplitPos);
+    return position <= kMaxPanelSplitPos ? position : kDefaultPanelSplitPos;
+}
+
+void WritePanelLayout(const RegistryKey &key, uint32_t layout)
+{
+    key.WriteDword(kPanelLayoutValue, layout == 1 ? 1 : 0);
+}
+
+void WritePanelSplitPos(const RegistryKey &key, uint32_t position)
+{
+    key.WriteDword(kPanelSplitPosValue,
+                   position <= kMaxPanelSplitPos ? position : kDefaultPanelSplitPos);
+}
+
+ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &detail)
+{
+    ServerLoadMessage message;
+    try {
+        message.caption = LookupTaskError(taskCode);
+        message.subCaption = detail;
+    } catch (const std::out_of_range &) {
+        message.caption = LookupTaskError(kTaskErrorInternal);
+        message.subCaption = std::to_string(taskCode);
+    }
+    message.timeZoneButtons = taskCode == kTaskErrorTimeZoneNotDetected;
+    return message;
+}
+
+} // namespace mirsand

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the project view keeps between runs and shows when a load fails, without a window: the
+// two panel values of the program's settings key, and the server panel's message for a failed
+// server load.
+
+#include "engine/settings/RegistryKey.h"
+
+#include <cstdint>
+#include <string>
+
+namespace mirsand {
+
+// "PanelLayout": 0 local panel left, 1 server panel left. "PanelSplitPos": the splitter bar's
+// place as a proportion of the usable width, 0..10000.
+inline constexpr const char *kPanelLayoutValue = "PanelLayout";
+inline constexpr const char *kPanelSplitPosValue = "PanelSplitPos";
+inline constexpr uint32_t kDefaultPanelSplitPos = 5000;
+inline constexpr uint32_t kMaxPanelSplitPos = 10000;
+
+// Missing, of another type or out of range: 0 and 5000.
+uint32_t ReadPanelLayout(const RegistryKey &key);
+uint32_t ReadPanelSplitPos(const RegistryKey &key);
+// Writing has no failure the view could act on; the store's answer is dropped.
+void WritePanelLayout(const RegistryKey &key, uint32_t layout);
+void WritePanelSplitPos(const RegistryKey &key, uint32_t position);
+
+// The server panel's message page after a failed server load.
+struct ServerLoadMessage
+{
+    std::string caption;          // the task error's text
+    std::string subCaption;       // the error's detail (a path), or the unknown code
+    bool timeZoneButtons = false; // "Define Time Zone" and "Set Time Zone to GMT+00:00"
+
+    bool operator==(const ServerLoadMessage &) const = default;
+};
+
+// A code the task error table lacks never ends the program: it shows as the internal error
+// with the code as sub-caption. Task error 31 (the zone could not be found) offers the two
+// time-zone buttons instead of the reload button.
+ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &detail);
+
+} // namespace mirsand
