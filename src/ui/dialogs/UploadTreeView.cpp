@@ -93,6 +93,10 @@ UploadTreeView::UploadTreeView(std::string serverRoot, std::shared_ptr<Directory
     m_specs = UploadColumnSpecs(width(kNameWidthSample), width(kSizeWidthSample),
                                 width(DateFormatById(m_dateFormat).sample),
                                 width(TimeFormatById(m_timeFormat).sample));
+    // Looked up once: a style's icon lookup costs more than painting a whole row.
+    m_filePicture = StandardPicture(this, QStyle::SP_FileIcon);
+    m_directoryPicture = StandardPicture(this, QStyle::SP_DirIcon);
+    m_directoryLinkPicture = StandardPicture(this, QStyle::SP_DirLinkIcon);
     SetRowMetrics({kRowHeight, 9});
     SetRowCount(static_cast<int>(m_rows.size()));
     setFocusPolicy(Qt::StrongFocus);
@@ -160,9 +164,9 @@ void UploadTreeView::PaintItemCell(QPainter &painter, const LaidOutColumn &colum
         if (directory) {
             const bool link =
                 UploadDirectoryImageOf(static_cast<const DirectoryPlanItem &>(item)) == 2;
-            centred(StandardPicture(this, link ? QStyle::SP_DirLinkIcon : QStyle::SP_DirIcon));
+            centred(link ? m_directoryLinkPicture : m_directoryPicture);
         } else {
-            centred(StandardPicture(this, QStyle::SP_FileIcon));
+            centred(m_filePicture);
         }
         break;
     case UploadColumnKind::Name: {

@@ -53,6 +53,9 @@ private:
     uint32_t m_dateFormat = 0;
     uint32_t m_timeFormat = 0;
     QFont m_font;
+    QPixmap m_filePicture;
+    QPixmap m_directoryPicture;
+    QPixmap m_directoryLinkPicture;
     std::vector<ColumnSpec> m_specs;
     std::vector<LaidOutColumn> m_columns;
 };
