@@ -248,6 +248,32 @@ private slots:
         QCOMPARE(pattern, std::string("*.tmp"));
     }
 
+    void aLongerStoredPatternIsNeverCut()
+    {
+        // The project file may hold a pattern longer than the editor lets one type.
+        const std::string longPattern(70, 'x');
+        auto project = MakeProject();
+        project->excludePatterns = {longPattern};
+        project->renameRules = {{longPattern, longPattern + "y"}};
+        FileRulesDialog dialog(project, nullptr);
+        dialog.show();
+        for (int list : {Id::kExcludeList, Id::kRenameList}) {
+            QTreeWidget *view = List(dialog, list);
+            view->setCurrentItem(view->topLevelItem(0));
+            view->topLevelItem(0)->setSelected(true);
+            QString shown;
+            OnNextModal([&shown](QDialog *editor) {
+                shown = editor->findChild<QLineEdit *>("1017")->text();
+                editor->findChild<QPushButton *>("1")->click();
+            });
+            Button(dialog, list == Id::kExcludeList ? Id::kExcludeEdit : Id::kRenameEdit)->click();
+            QCOMPARE(shown.size(), qsizetype(70));
+        }
+        Button(dialog, 1)->click();
+        QCOMPARE(project->excludePatterns, std::vector<std::string>{longPattern});
+        QCOMPARE(project->renameRules, (std::vector<RenameRule>{{longPattern, longPattern + "y"}}));
+    }
+
     void deleteAsksAndGreysTheButtonsOfItsList()
     {
         auto project = MakeProject();

@@ -271,6 +271,21 @@ private slots:
         }
     }
 
+    void aLongerStoredTextIsNeverCut()
+    {
+        // Typing stops at the limits; what the project already holds is kept whole.
+        auto project = SampleProject();
+        project->settings.userName = std::string(300, 'u');
+        project->settings.remoteRoot = "/" + std::string(299, 'r');
+        ServerSettingsDialog dialog(project, nullptr);
+        dialog.InitDialog();
+        QCOMPARE(Control<QLineEdit>(dialog, Id::kUser)->text().size(), qsizetype(300));
+        Control<QPushButton>(dialog, 1)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(project->settings.userName, std::string(300, 'u'));
+        QCOMPARE(project->settings.remoteRoot, "/" + std::string(299, 'r'));
+    }
+
     void defaultPortFollowsTheEncryptionAndStoresZero()
     {
         auto project = SampleProject();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace mirsand {
@@ -24,9 +25,12 @@ QLineEdit *MakeEdit(QWidget *parent, int id, const std::string &text)
 {
     auto *edit = new QLineEdit(parent);
     SetControlId(edit, id);
-    edit->setMaxLength(kRulePatternMaxLength);
+    const QString shown = QString::fromStdString(text);
+    // The limit is for typing: a longer text the project already holds is shown whole, never
+    // cut (OK would store the cut text).
+    edit->setMaxLength(std::max<int>(kRulePatternMaxLength, static_cast<int>(shown.size())));
     edit->setMinimumWidth(260);
-    edit->setText(QString::fromStdString(text));
+    edit->setText(shown);
     return edit;
 }
 

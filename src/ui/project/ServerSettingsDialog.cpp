@@ -20,6 +20,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirsand {
 
 namespace T = ServerSettingsText;
@@ -27,11 +29,16 @@ namespace Id = ServerSettingsId;
 
 namespace {
 
-QLineEdit *MakeEdit(QWidget *parent, int id, int maxLength, bool password = false)
+// The limit is for typing: a longer text the project already holds is shown whole, never cut
+// (OK would store the cut text).
+QLineEdit *MakeEdit(QWidget *parent, int id, int maxLength, const std::string &text,
+                    bool password = false)
 {
     auto *edit = new QLineEdit(parent);
     SetControlId(edit, id);
-    edit->setMaxLength(maxLength);
+    const QString shown = QString::fromStdString(text);
+    edit->setMaxLength(std::max<int>(maxLength, static_cast<int>(shown.size())));
+    edit->setText(shown);
     if (password)
         edit->setEchoMode(QLineEdit::Password);
     return edit;
@@ -117,17 +124,13 @@ void ServerSettingsDialog::InitPages()
 void ServerSettingsDialog::BuildGeneralPage(QWidget *page)
 {
     const ProjectSettings &s = m_settings;
-    m_host = MakeEdit(page, Id::kHost, kHostMaxLength);
-    m_host->setText(QString::fromStdString(s.hostName));
-    m_root = MakeEdit(page, Id::kRoot, kHostMaxLength);
-    m_root->setText(QString::fromStdString(s.remoteRoot));
+    m_host = MakeEdit(page, Id::kHost, kHostMaxLength, s.hostName);
+    m_root = MakeEdit(page, Id::kRoot, kHostMaxLength, s.remoteRoot);
     m_encryption = MakeChoices(page, Id::kEncryption, EncryptionChoices(),
                                static_cast<uint32_t>(s.encryption));
     m_anonymous = MakeCheck(page, Id::kAnonymous, T::kAnonymous, s.anonymous);
-    m_user = MakeEdit(page, Id::kUser, kHostMaxLength);
-    m_user->setText(QString::fromStdString(s.userName));
-    m_password = MakeEdit(page, Id::kPassword, kPasswordMaxLength, true);
-    m_password->setText(QString::fromStdString(s.password));
+    m_user = MakeEdit(page, Id::kUser, kHostMaxLength, s.userName);
+    m_password = MakeEdit(page, Id::kPassword, kPasswordMaxLength, s.password, true);
     m_connectionCount = MakeNumber(page, Id::kConnectionCount, Id::kConnectionCountUpDown, 2,
                                    kMinConnectionCount, kMaxConnectionCount);
     m_connectionCount->setValue(static_cast<int>(s.connectionCount));
@@ -243,14 +246,11 @@ void ServerSettingsDialog::BuildProxyPage(QWidget *page)
     const ProjectSettings &s = m_settings;
     m_proxyType =
         MakeChoices(page, Id::kProxyType, ProxyTypeChoices(), static_cast<uint32_t>(s.proxyType));
-    m_proxyHost = MakeEdit(page, Id::kProxyHost, kHostMaxLength);
-    m_proxyHost->setText(QString::fromStdString(s.proxyHostName));
+    m_proxyHost = MakeEdit(page, Id::kProxyHost, kHostMaxLength, s.proxyHostName);
     m_proxyPort = MakeNumber(page, Id::kProxyPort, Id::kProxyPortUpDown, 5, 1, kMaxPort);
     m_proxyPort->setValue(static_cast<int>(s.proxyPort));
-    m_proxyUser = MakeEdit(page, Id::kProxyUser, kHostMaxLength);
-    m_proxyUser->setText(QString::fromStdString(s.proxyUserName));
-    m_proxyPassword = MakeEdit(page, Id::kProxyPassword, kPasswordMaxLength, true);
-    m_proxyPassword->setText(QString::fromStdString(s.proxyPassword));
+    m_proxyUser = MakeEdit(page, Id::kProxyUser, kHostMaxLength, s.proxyUserName);
+    m_proxyPassword = MakeEdit(page, Id::kProxyPassword, kPasswordMaxLength, s.proxyPassword, true);
 
     auto *proxy = new QGroupBox(T::kProxyGroup, page);
     auto *form = new QFormLayout(proxy);
