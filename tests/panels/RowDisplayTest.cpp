@@ -190,6 +190,71 @@ TEST(RowDisplayTest, BothSidesOfEveryKindOfRow)
     }
 }
 
+// Items left alone because the server holds a link or an entry of unknown type under their
+// name: the server side shows why in place of the name, like a rule error; the local side is
+// the plain item. (The server's entry has a row of its own beside the item.)
+TEST(RowDisplayTest, ConflictsWithServerEntriesShowAsErrorRows)
+{
+    TreeBuilder tree;
+    tree.LocalFile("link.txt", 3, Seconds(4));
+    tree.ServerLink("link.txt");
+    tree.LocalFile("pipe");
+    tree.ServerUnknownType("pipe");
+    tree.LocalFile("linked/inside.txt");
+    tree.ServerLink("linked");
+    TreeRowModel model;
+    Load(model, tree);
+
+    const char *const link = "[Conflict: a link on the FTP server has this name]";
+    const char *const unknown =
+        "[Conflict: an item of unknown type on the FTP server has this name]";
+    struct Case
+    {
+        const char *name;
+        bool directory;
+        PanelSide side;
+        RowKind kind;
+        ColorRef color;
+        int expander;
+        int ruleMarker;
+        const char *text;
+    };
+    const PanelSide L = PanelSide::Local;
+    const PanelSide S = PanelSide::Server;
+    const Case cases[] = {
+        {"link.txt", false, S, RowKind::RuleError, 0x0000BB, -1, 0, link},
+        {"pipe", false, S, RowKind::RuleError, 0x0000BB, -1, 0, unknown},
+        {"linked", true, S, RowKind::RuleError, 0x0000BB, 0, 0, link},
+        {"link.txt", false, L, RowKind::File, 0x000000, -1, -1, "link.txt"},
+        {"linked", true, L, RowKind::Directory, 0x000000, 0, -1, "linked"},
+    };
+    LengthIcons icons;
+    for (const Case &c : cases) {
+        const std::string what =
+            std::string(c.name) + (c.side == PanelSide::Local ? " (local)" : " (server)");
+        const TreeRow *row = nullptr;
+        for (int i = 0; i < model.RowCount() && !row; ++i) {
+            if (model.RowAt(i)->GetNode()->localName == c.name &&
+                model.RowAt(i)->IsDirectory() == c.directory)
+                row = model.RowAt(i).get();
+        }
+        ASSERT_NE(row, nullptr) << what;
+        ASSERT_NE(row->GetNode()->conflict, ItemConflict::None) << what;
+        const RowDisplayInfo info = model.GetRowDisplay(c.side, *row, &icons);
+        EXPECT_EQ(info.kind, c.kind) << what;
+        EXPECT_EQ(info.textColor, c.color) << what;
+        EXPECT_EQ(info.expander, c.expander) << what;
+        EXPECT_EQ(info.ruleMarker, c.ruleMarker) << what;
+        EXPECT_EQ(info.kind == RowKind::RuleError ? info.errorText : info.name, c.text) << what;
+        if (info.kind == RowKind::RuleError) {
+            EXPECT_EQ(info.name, "") << what;
+            EXPECT_EQ(info.imageList, RowImageList::None) << what;
+            EXPECT_EQ(info.size, kNone) << what;
+            EXPECT_EQ(info.fileTime, FileTime(0)) << what;
+        }
+    }
+}
+
 TEST(RowDisplayTest, CollapsedDirectoryShowsAClosedFolder)
 {
     TreeBuilder tree;

@@ -68,6 +68,35 @@ const char *RuleErrorText(RuleError error)
     return nullptr;
 }
 
+// An item left alone because the server holds a link or an entry of unknown type under its
+// name: the server side shows why, in place of the name, like a rule error.
+const char *ConflictText(ItemConflict conflict)
+{
+    switch (conflict) {
+    case ItemConflict::ServerLink:
+        return "[Conflict: a link on the FTP server has this name]";
+    case ItemConflict::ServerUnknownType:
+        return "[Conflict: an item of unknown type on the FTP server has this name]";
+    case ItemConflict::None:
+        break;
+    }
+    return nullptr;
+}
+
+void ShowAsError(RowDisplayInfo &info, const char *text)
+{
+    info.kind = RowKind::RuleError;
+    info.textColor = kRowTextRuleError;
+    info.ruleMarker = 0;
+    info.accessMarker = -1;
+    info.imageList = RowImageList::None;
+    info.itemIcon = -1;
+    info.name.clear();
+    info.errorText = text;
+    info.size = UINT64_MAX;
+    info.fileTime = 0;
+}
+
 // Steps common to both sides: indent, sync icon and, for a directory, expander and folder.
 void FillCommon(const TreeRow &row, RowDisplayInfo &info)
 {
@@ -141,6 +170,8 @@ RowDisplayInfo TreeRowModel::GetServerRowDisplay(const TreeRow &row, FileIconInd
         }
         if (directory.ruleErrorBelow)
             info.ruleMarker = 1;
+        if (const char *conflictText = ConflictText(node.conflict))
+            ShowAsError(info, conflictText);
         return info;
     }
     const auto &file = static_cast<const FileRow &>(row).File();
@@ -149,6 +180,10 @@ RowDisplayInfo TreeRowModel::GetServerRowDisplay(const TreeRow &row, FileIconInd
         info.textColor = kRowTextRuleError;
         info.ruleMarker = 0;
         info.errorText = errorText;
+        return info;
+    }
+    if (const char *conflictText = ConflictText(node.conflict)) {
+        ShowAsError(info, conflictText);
         return info;
     }
     info.kind = RowKind::File;
