@@ -163,13 +163,29 @@ MenuStateListener::~MenuStateListener()
 
 void MenuStateListener::Attach(std::shared_ptr<CommandRouter> router, QMenuBar *menu)
 {
-    if (m_router) {
-        m_router->RemoveListener(this);
-    }
+    Detach();
     m_router = std::move(router);
     m_menu = menu;
     m_router->AddListener(this);
     UpdateEnabled();
+}
+
+void MenuStateListener::Attach(std::shared_ptr<CommandRouter> router, QMenu *menu)
+{
+    Detach();
+    m_router = std::move(router);
+    m_menu = menu;
+    m_router->AddListener(this);
+    UpdateEnabled();
+}
+
+void MenuStateListener::Detach()
+{
+    if (m_router) {
+        m_router->RemoveListener(this);
+    }
+    m_router.reset();
+    m_menu = nullptr;
 }
 
 void MenuStateListener::UpdateEnabled()

@@ -71,13 +71,17 @@ public:
 
     // Stores both, registers with the router and shows the flags once.
     void Attach(std::shared_ptr<CommandRouter> router, QMenuBar *menu);
+    // The same for a popup menu (its submenus included).
+    void Attach(std::shared_ptr<CommandRouter> router, QMenu *menu);
+    // No longer a listener of the router.
+    void Detach();
     void UpdateEnabled() override;
 
 private:
     void UpdateMenu(const QList<QAction *> &items);
 
     std::shared_ptr<CommandRouter> m_router;
-    QPointer<QMenuBar> m_menu;
+    QPointer<QWidget> m_menu; // the menu bar or the popup menu
 };
 
 } // namespace mirsand

@@ -24,10 +24,12 @@ const PanelSideTexts kServerTexts = {
 using Item = PanelMenuItem;
 
 // Every command of the panels' menus and keys: id, menu text, action.
-const Item kInheritSync = {Item::Command, 32868, "&Inherit Sync", 39};
-const Item kFullSync = {Item::Command, 32869, "&Full Sync", 40};
-const Item kMergeSync = {Item::Command, 32870, "&Merge Sync", 41};
-const Item kNoSync = {Item::Command, 32871, "&No Sync", 42};
+const Item kInheritSync = {Item::Command, 32868, "&Inherit Sync",
+                           ActionNumber(ActionId::ItemInheritSync)};
+const Item kFullSync = {Item::Command, 32869, "&Full Sync", ActionNumber(ActionId::ItemFullSync)};
+const Item kMergeSync = {Item::Command, 32870, "&Merge Sync",
+                         ActionNumber(ActionId::ItemMergeSync)};
+const Item kNoSync = {Item::Command, 32871, "&No Sync", ActionNumber(ActionId::ItemNoSync)};
 const Item kSynchronize = {Item::Command, 32899, "S&ynchronize to FTP server...\tCtrl-Y",
                            PanelAction::SynchronizeSelectedItem};
 const Item kDeleteLocal = {Item::Command, 32900, "&Delete from Local Site...\tDel",

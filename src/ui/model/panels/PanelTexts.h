@@ -3,6 +3,7 @@
 // The texts of the two directory panels: titles, message pages with their buttons, the context
 // menus and the keys of each side, as tables with the router actions they run.
 
+#include "ui/model/ActionId.h"
 #include "ui/model/panels/TreeRowModel.h"
 
 #include <string>
@@ -11,26 +12,26 @@
 
 namespace mirsand {
 
-// The router actions the panels issue (the router's numbering).
+// The router actions the panels issue.
 namespace PanelAction {
-inline constexpr int SelectLocalDirectory = 16;
-inline constexpr int SelectServer = 17;
-inline constexpr int ReloadLocalTree = 22;
-inline constexpr int ReloadServerTree = 23;
-inline constexpr int DefineTimeZone = 35;
-inline constexpr int SetTimeZoneGmt = 36;
-inline constexpr int ToggleServerDirectory = 38;
-inline constexpr int ItemInheritSync = 39; // 39..42: inherit, full, merge, no sync
-inline constexpr int SynchronizeSelectedItem = 43;
-inline constexpr int CreateLocalDirectory = 44;
-inline constexpr int RenameLocalItem = 45;
-inline constexpr int DeleteLocalItem = 46;
-inline constexpr int CreateServerDirectory = 47;
-inline constexpr int DownloadFromServer = 48;
-inline constexpr int UploadToServer = 49;
-inline constexpr int RenameServerItem = 50;
-inline constexpr int DeleteServerItem = 51;
-inline constexpr int None = 52; // what a command id outside the tables maps to
+inline constexpr int SelectLocalDirectory = ActionNumber(ActionId::SelectLocalDirectory);
+inline constexpr int SelectServer = ActionNumber(ActionId::SelectServer);
+inline constexpr int ReloadLocalTree = ActionNumber(ActionId::ReloadLocalTree);
+inline constexpr int ReloadServerTree = ActionNumber(ActionId::ReloadServerTree);
+inline constexpr int DefineTimeZone = ActionNumber(ActionId::DefineTimeZone);
+inline constexpr int SetTimeZoneGmt = ActionNumber(ActionId::SetTimeZoneGmt);
+inline constexpr int ToggleServerDirectory = ActionNumber(ActionId::ToggleServerDirectory);
+inline constexpr int ItemInheritSync = ActionNumber(ActionId::ItemInheritSync);
+inline constexpr int SynchronizeSelectedItem = ActionNumber(ActionId::SynchronizeSelectedItem);
+inline constexpr int CreateLocalDirectory = ActionNumber(ActionId::CreateLocalDirectory);
+inline constexpr int RenameLocalItem = ActionNumber(ActionId::RenameLocalItem);
+inline constexpr int DeleteLocalItem = ActionNumber(ActionId::DeleteLocalItem);
+inline constexpr int CreateServerDirectory = ActionNumber(ActionId::CreateServerDirectory);
+inline constexpr int DownloadFromServer = ActionNumber(ActionId::DownloadFromServer);
+inline constexpr int UploadToServer = ActionNumber(ActionId::UploadToServer);
+inline constexpr int RenameServerItem = ActionNumber(ActionId::RenameServerItem);
+inline constexpr int DeleteServerItem = ActionNumber(ActionId::DeleteServerItem);
+inline constexpr int None = kNoAction; // what a command id outside the tables maps to
 } // namespace PanelAction
 
 struct PanelSideTexts

@@ -1,0 +1,235 @@
+#include "ui/panels/PanelInfoBar.h"
+
+#include "ui/controls/FontSpec.h"
+#include "ui/controls/InfoBarButton.h"
+#include "ui/controls/PanelActivation.h"
+#include "ui/panels/PanelFrame.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace mirsand {
+
+namespace {
+
+constexpr int kMinimumWidth = 250;
+constexpr int kButtonWidth = 250;
+constexpr int kButtonHeight = 26;
+const QColor kCaptionColor(0xBB, 0x00, 0x00);
+const QColor kSubCaptionColor(0x66, 0x66, 0x66);
+
+} // namespace
+
+PanelInfoBar::PanelInfoBar(std::shared_ptr<CommandRouter> router)
+    : m_router(std::move(router))
+    , m_captionFont(CreateFontFromSpec(kPanelInfoBarCaptionFont))
+    , m_subCaptionFont(CreateFontFromSpec(kPanelInfoBarSubCaptionFont))
+{
+    setObjectName(QStringLiteral("panelInfoBar"));
+    setAutoFillBackground(true); // the window colour
+    setFocusPolicy(Qt::ClickFocus);
+    hide();
+}
+
+PanelInfoBar::~PanelInfoBar() = default;
+
+std::shared_ptr<PanelInfoBar> MakePanelInfoBar(std::shared_ptr<CommandRouter> router)
+{
+    return MakeSharedChild(new PanelInfoBar(std::move(router)));
+}
+
+void PanelInfoBar::Create(QWidget *parent)
+{
+    setParent(parent);
+    hide();
+}
+
+std::vector<InfoBarButton *> PanelInfoBar::Buttons() const
+{
+    std::vector<InfoBarButton *> buttons;
+    for (const auto &button : m_buttons)
+        buttons.push_back(button.data());
+    return buttons;
+}
+
+void PanelInfoBar::SetCaption(const QString &caption, const QString &subCaption)
+{
+    m_caption = caption;
+    m_subCaption = subCaption;
+    m_focused = -1;
+    for (const auto &button : m_buttons)
+        delete button.data();
+    m_buttons.clear();
+    Layout();
+}
+
+void PanelInfoBar::AddButton(const QString &text, int action)
+{
+    auto *button = new InfoBarButton(text, m_router, action);
+    button->Create(this); // enabled by the router's flag, one of its listeners
+    button->show();
+    m_buttons.emplace_back(button);
+    Layout();
+    if (m_focused == -1) {
+        m_focused = static_cast<int>(m_buttons.size()) - 1;
+        if (m_active)
+            button->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void PanelInfoBar::Layout()
+{
+    const int width = std::max(this->width(), kMinimumWidth);
+    const QFontMetrics captionMetrics(m_captionFont);
+    const int captionHeight =
+        m_caption.isEmpty()
+            ? 0
+            : captionMetrics.boundingRect(QRect(0, 0, width - 40, 0), Qt::TextWordWrap, m_caption)
+                  .height();
+    const int buttons = static_cast<int>(m_buttons.size());
+    const int block =
+        (m_subCaption.isEmpty() ? captionHeight - 3 : captionHeight + 23) + 40 * buttons;
+    const int top = std::max((height() - block) / 2, 20);
+    m_captionRect = QRect(QPoint(20, top), QPoint(width - 20 - 1, top + captionHeight - 1));
+    int y = top + captionHeight - 3;
+    if (!m_subCaption.isEmpty()) {
+        m_subCaptionRect = QRect(QPoint(20, y + 14), QPoint(width - 20 - 1, y + 26 - 1));
+        y += 26;
+    } else {
+        m_subCaptionRect = QRect();
+    }
+    const int x = (width - kButtonWidth) / 2;
+    int buttonTop = y + 14;
+    for (const auto &button : m_buttons) {
+        if (button)
+            button->setGeometry(x, buttonTop, kButtonWidth, kButtonHeight);
+        buttonTop += 30;
+    }
+    update();
+}
+
+void PanelInfoBar::MoveFocus(int delta)
+{
+    const int count = static_cast<int>(m_buttons.size());
+    if (count == 0)
+        return;
+    if (m_focused >= 0) {
+        m_focused += delta;
+        if (m_focused < 0)
+            m_focused = count - 1;
+        else if (m_focused >= count)
+            m_focused = 0;
+    } else {
+        m_focused = delta < 0 ? count - 1 : 0;
+    }
+    if (InfoBarButton *button = m_buttons[static_cast<size_t>(m_focused)])
+        button->setFocus(Qt::TabFocusReason);
+}
+
+// PanelPart
+
+void PanelInfoBar::Show(bool show)
+{
+    setVisible(show);
+}
+
+void PanelInfoBar::Move(const QRect &rect)
+{
+    setGeometry(rect);
+}
+
+void PanelInfoBar::SetActive(bool active)
+{
+    m_active = active;
+}
+
+void PanelInfoBar::SetFocus()
+{
+    if (m_focused >= 0 && m_buttons[static_cast<size_t>(m_focused)])
+        m_buttons[static_cast<size_t>(m_focused)]->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool PanelInfoBar::PreTranslateKey(int key, Qt::KeyboardModifiers)
+{
+    if (!m_active)
+        return false;
+    if (key == Qt::Key_Up) {
+        MoveFocus(-1);
+        return true;
+    }
+    if (key == Qt::Key_Down) {
+        MoveFocus(1);
+        return true;
+    }
+    return false;
+}
+
+void PanelInfoBar::ScrollByWheel(int) {}
+
+// Painting and input
+
+void PanelInfoBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!m_caption.isEmpty()) {
+        painter.setFont(m_captionFont);
+        painter.setPen(kCaptionColor);
+        painter.drawText(m_captionRect,
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip,
+                         m_caption);
+    }
+    if (!m_subCaption.isEmpty()) {
+        painter.setFont(m_subCaptionFont);
+        painter.setPen(kSubCaptionColor);
+        painter.drawText(m_subCaptionRect, Qt::AlignCenter | Qt::TextSingleLine,
+                         QFontMetrics(m_subCaptionFont)
+                             .elidedText(m_subCaption, Qt::ElideRight, m_subCaptionRect.width()));
+    }
+}
+
+void PanelInfoBar::resizeEvent(QResizeEvent *)
+{
+    Layout();
+}
+
+void PanelInfoBar::mousePressEvent(QMouseEvent *event)
+{
+    RequestPanelActivation(this);
+    event->accept();
+}
+
+void PanelInfoBar::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the buttons leave (all but Space and Enter) go to the panel: its F5, then Up and
+    // Down here.
+    auto *frame = qobject_cast<PanelFrame *>(parentWidget());
+    if (!(frame ? frame->PreTranslateKey(event->key(), event->modifiers())
+                : PreTranslateKey(event->key(), event->modifiers())))
+        event->ignore();
+}
+
+bool PanelInfoBar::event(QEvent *event)
+{
+    if (event->type() == PanelActivationEvent::EventType()) {
+        OnButtonActivated(static_cast<PanelActivationEvent *>(event)->Source());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// A button was pressed: it becomes the focused one, then the panel is activated.
+void PanelInfoBar::OnButtonActivated(QWidget *button)
+{
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons[i].data() == button)
+            m_focused = static_cast<int>(i);
+    }
+    RequestPanelActivation(this);
+}
+
+} // namespace mirsand

@@ -1,0 +1,265 @@
+// The directory panels: titles, captions, message pages with their buttons, content changes,
+// activation from every part, F5 and the info bar's focus keys, driven with real input events.
+
+#include "support/qt/QtTestSupport.h"
+
+#include "PanelTestHost.h"
+#include "ui/controls/ImageButton.h"
+#include "ui/controls/InfoBarButton.h"
+#include "ui/panels/PanelInfoBar.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace mirsand::test {
+
+namespace {
+
+std::vector<QString> ButtonTexts(const PanelInfoBar &bar)
+{
+    std::vector<QString> texts;
+    for (InfoBarButton *button : bar.Buttons())
+        texts.push_back(button->Text());
+    return texts;
+}
+
+} // namespace
+
+class DirectoryPanelsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ResetUiTestState(); }
+
+    void titlesOfBothSides()
+    {
+        PanelHost host;
+        const struct
+        {
+            std::string root;
+            std::string host;
+            QString local;
+            QString server;
+        } cases[] = {
+            {"", "", "Local Directory", "FTP Server Directory"},
+            {"/home/ann/site", "", "/home/ann/site", "FTP Server Directory"},
+            {"", "ftp.example.net", "Local Directory", "ftp://ftp.example.net"},
+            {"/srv/w\xff", "ftp.example.net", "/srv/w\uFFFD", "ftp://ftp.example.net/srv/w\uFFFD"},
+        };
+        for (const auto &c : cases) {
+            host.local->SetTitle(c.root);
+            host.server->SetTitle(c.host, c.root);
+            QCOMPARE(host.local->Caption()->Title(), c.local);
+            QCOMPARE(host.server->Caption()->Title(), c.server);
+        }
+    }
+
+    void captionsShowWhichPanelIsActive()
+    {
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        host.local->SetTitle("/home/ann/site");
+        host.server->SetTitle("ftp.example.net", "/www");
+        QVERIFY(host.local->Caption()->IsActive());
+        QVERIFY(!host.server->Caption()->IsActive());
+        const QImage active = host.local->Caption()->grab().toImage();
+        const QImage inactive = host.server->Caption()->grab().toImage();
+        QCOMPARE(active.height(), 20);
+        QCOMPARE(active.pixelColor(active.width() - 2, 10), QColor(0x00, 0x00, 0xFF));
+        // Title pixels: white in the active caption, light grey in the other.
+        auto hasColour = [](const QImage &image, QColor colour) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 24; x < image.width(); ++x)
+                    if (image.pixelColor(x, y) == colour)
+                        return true;
+            return false;
+        };
+        QVERIFY(hasColour(active, Qt::white));
+        QVERIFY(!hasColour(active, QColor(0xDD, 0xDD, 0xDD)));
+        QVERIFY(hasColour(inactive, QColor(0xDD, 0xDD, 0xDD)));
+        QVERIFY(!hasColour(inactive, Qt::white));
+        QVERIFY(SaveGrab(host.local->Caption(), "panel-caption-active"));
+        QVERIFY(SaveGrab(host.server->Caption(), "panel-caption-inactive"));
+    }
+
+    void everyPartOfAPanelActivatesItFirst()
+    {
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        host.server->ShowNoServer();
+        // The reload button activates before its own click posts.
+        host.window.activations.clear();
+        QTest::mouseClick(host.server->Caption()->Button(), Qt::LeftButton);
+        QCOMPARE(host.window.activations, std::vector<QWidget *>{host.server});
+        QVERIFY(host.server->IsActive());
+        QCOMPARE(host.Posted(), std::vector<int>{ActionNumber(ActionId::ReloadServerTree)});
+        const struct
+        {
+            QWidget *part;
+            DirectoryPanel *panel;
+        } presses[] = {
+            {host.local->Caption(), host.local},
+            {host.server->InfoBar().get(), host.server},
+            {host.local->Tree().get(), host.local},
+            {host.server->InfoBar()->Buttons().front(), host.server},
+        };
+        for (const auto &press : presses) {
+            host.window.activations.clear();
+            QTest::mousePress(press.part, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+            QCOMPARE(host.window.activations, std::vector<QWidget *>{press.panel});
+            QVERIFY(press.panel->IsActive());
+            QTest::mouseRelease(press.part, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+        }
+    }
+
+    void messagePagesOfBothSides_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<int>("page"); // 0 nothing defined, 1 load failed, 2 time zone
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QList<int>>("actions");
+        QTest::newRow("local not defined")
+            << false << 0 << "Local directory path is not defined"
+            << QStringList{"Select Local Directory"}
+            << QList<int>{ActionNumber(ActionId::SelectLocalDirectory)};
+        QTest::newRow("server not defined")
+            << true << 0 << "FTP server is not defined" << QStringList{"Select FTP Server"}
+            << QList<int>{ActionNumber(ActionId::SelectServer)};
+        QTest::newRow("local load failed") << false << 1 << "Cannot read the local directory"
+                                           << QStringList{"Reload Local Directory"}
+                                           << QList<int>{ActionNumber(ActionId::ReloadLocalTree)};
+        QTest::newRow("server load failed") << true << 1 << "Cannot connect to the FTP server"
+                                            << QStringList{"Reload FTP Server Directory"}
+                                            << QList<int>{ActionNumber(ActionId::ReloadServerTree)};
+        QTest::newRow("server time zone")
+            << true << 2 << "The time zone of the FTP server is not determined"
+            << QStringList{"Define Time Zone", "Set Time Zone to GMT+00:00"}
+            << QList<int>{ActionNumber(ActionId::DefineTimeZone),
+                          ActionNumber(ActionId::SetTimeZoneGmt)};
+    }
+
+    void messagePagesOfBothSides()
+    {
+        QFETCH(bool, server);
+        QFETCH(int, page);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, buttons);
+        QFETCH(QList<int>, actions);
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        DirectoryPanel *panel = server ? static_cast<DirectoryPanel *>(host.server) : host.local;
+        host.Activate(panel);
+        const std::string detail = page == 0 ? "" : "550 Permission denied (/www/private)";
+        if (page == 0 && server)
+            host.server->ShowNoServer();
+        else if (page == 0)
+            host.local->ShowNoDirectory();
+        else
+            panel->ShowMessage(caption.toStdString(), detail, page == 2);
+        PanelInfoBar &bar = *panel->InfoBar();
+        QCOMPARE(panel->Content().get(), static_cast<PanelPart *>(&bar));
+        QVERIFY(bar.isVisible());
+        QVERIFY(!panel->Tree()->isVisible());
+        QCOMPARE(bar.CaptionText(), caption);
+        QCOMPARE(bar.SubCaptionText(), QString::fromStdString(detail));
+        QCOMPARE(ButtonTexts(bar), std::vector<QString>(buttons.begin(), buttons.end()));
+        // The first button holds the keyboard focus in the active panel; each posts its action.
+        QCOMPARE(bar.FocusedIndex(), 0);
+        QVERIFY(bar.Buttons().front()->hasFocus());
+        for (InfoBarButton *button : bar.Buttons())
+            QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(host.Posted(), std::vector<int>(actions.begin(), actions.end()));
+        QVERIFY(SaveGrab(panel,
+                         QString("panel-page-%1").arg(QTest::currentDataTag()).replace(' ', '-')));
+        // Back to the tree: the page hides, its buttons stay.
+        panel->ShowTree();
+        QVERIFY(!bar.isVisible());
+        QVERIFY(panel->Tree()->isVisible());
+        QCOMPARE(ButtonTexts(bar).size(), size_t(buttons.size()));
+    }
+
+    void infoBarLayoutCentresTheBlock()
+    {
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        host.local->ShowMessage("Failed", "detail");
+        PanelInfoBar &bar = *host.local->InfoBar();
+        const int h = bar.CaptionRect().height();
+        QVERIFY(h > 0);
+        // One button, a sub-caption: the block is h + 23 + 40 high, centred.
+        const int top = std::max((bar.height() - (h + 23 + 40)) / 2, 20);
+        QCOMPARE(bar.CaptionRect(), QRect(20, top, bar.width() - 40, h));
+        QCOMPARE(bar.SubCaptionRect(), QRect(20, top + h - 3 + 14, bar.width() - 40, 12));
+        QCOMPARE(bar.Buttons().front()->geometry(),
+                 QRect((bar.width() - 250) / 2, top + h - 3 + 26 + 14, 250, 26));
+        // Too low for the block: the caption stays 20 px from the top; narrower than 250 px:
+        // laid out as 250 wide.
+        host.local->resize(200, 100);
+        QCOMPARE(bar.CaptionRect().top(), 20);
+        QCOMPARE(bar.CaptionRect().width(), 250 - 40);
+        QCOMPARE(bar.Buttons().front()->x(), 0);
+    }
+
+    void upAndDownGoRoundTheButtonsOfTheActivePanelOnly()
+    {
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        host.Activate(host.server);
+        host.server->ShowMessage("Time zone", "", true);
+        PanelInfoBar &bar = *host.server->InfoBar();
+        const std::vector<InfoBarButton *> buttons = bar.Buttons();
+        QCOMPARE(buttons.size(), size_t(2));
+        const struct
+        {
+            Qt::Key key;
+            int focused;
+        } steps[] = {{Qt::Key_Up, 1}, {Qt::Key_Up, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 0}};
+        for (const auto &step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            QCOMPARE(bar.FocusedIndex(), step.focused);
+            QVERIFY(buttons[static_cast<size_t>(step.focused)]->hasFocus());
+        }
+        // Enter on the focused button posts its action; F5 with a button focused reloads.
+        QTest::keyClick(buttons[0], Qt::Key_F5);
+        QCOMPARE(host.Posted(), std::vector<int>{ActionNumber(ActionId::ReloadServerTree)});
+        // Inactive: not consumed.
+        host.server->SetActive(false);
+        QVERIFY(!bar.PreTranslateKey(Qt::Key_Up, Qt::NoModifier));
+        QCOMPARE(bar.FocusedIndex(), 0);
+        // A new caption drops the buttons; the next first button is focused, but gets the
+        // keyboard focus only in an active bar.
+        bar.SetCaption("Other", "");
+        QCOMPARE(bar.FocusedIndex(), -1);
+        QVERIFY(bar.Buttons().empty());
+        QVERIFY(!bar.PreTranslateKey(Qt::Key_Down, Qt::NoModifier));
+        bar.AddButton("One", ActionNumber(ActionId::ReloadServerTree));
+        QCOMPARE(bar.FocusedIndex(), 0);
+        QVERIFY(!bar.Buttons().front()->hasFocus());
+    }
+
+    void contentChangesHideTheOldPartFirst()
+    {
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        PanelTreeView &tree = *host.local->Tree();
+        QVERIFY(tree.IsShown());
+        QCOMPARE(tree.geometry(), QRect(0, 20, host.local->width(), host.local->height() - 20));
+        host.local->ShowNoDirectory();
+        QVERIFY(!tree.IsShown());
+        QVERIFY(host.local->InfoBar()->IsActive());
+        // A hidden tree is no view of the controller: scrolling paints only the other one.
+        host.controller->ScrollTo(95, false);
+        host.local->ShowTree();
+        QVERIFY(tree.hasFocus());
+        QCOMPARE(host.controller->Scroll(), 95);
+    }
+};
+
+} // namespace mirsand::test
+
+using mirsand::test::DirectoryPanelsTest;
+MIRSAND_QT_TEST(DirectoryPanelsTest);
+
+#include "DirectoryPanelsTest.moc"
