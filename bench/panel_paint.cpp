@@ -1,0 +1,154 @@
+// Painting a panel tree of 1000 x 800 px over comparison trees of 100 000 and 1 000 000 rows,
+// every directory expanded, on the offscreen platform: a full page into the back buffer and on
+// to the window, and one animation step (the back buffer scrolled by a row, the uncovered strip
+// painted, the window updated). Targets: a full paint under 8 ms, a step under 2 ms, the same
+// at both sizes (one frame is 16.7 ms).
+//
+// The trees: directories of 10 subdirectories and 90 files, filled breadth first, the same on
+// both sides.
+
+#include "engine/compare/SyncModel.h"
+#include "engine/project/FileRules.h"
+#include "engine/project/SyncProperties.h"
+#include "ui/CommandRouting.h"
+#include "ui/model/CommandTables.h"
+#include "ui/panels/DirectoryPanels.h"
+#include "ui/panels/PanelTreeView.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+
+namespace {
+
+using namespace mirsand;
+
+std::shared_ptr<DirectoryModelNode> MakeComparisonTree(int64_t rowCount)
+{
+    constexpr int kSubdirectories = 10;
+    constexpr int kFiles = 90;
+    constexpr FileTime kTime = 133000000000000000ull;
+    auto local = MakeLocalDirectoryNode();
+    auto server = MakeServerDirectoryNode();
+    server->listed = true;
+    std::deque<std::pair<std::shared_ptr<LocalDirectoryNode>, std::shared_ptr<ServerDirectoryNode>>>
+        queue{{local, server}};
+    int64_t made = 0;
+    int64_t directoryNumber = 0;
+    char name[32];
+    while (made < rowCount) {
+        auto [localDirectory, serverDirectory] = queue.front();
+        queue.pop_front();
+        for (int d = 0; d < kSubdirectories && made < rowCount; ++d, ++made) {
+            std::snprintf(name, sizeof(name), "Dir%06lld",
+                          static_cast<long long>(directoryNumber++));
+            auto serverSubdirectory = AddSubdirectory(serverDirectory, name);
+            serverSubdirectory->listed = true;
+            queue.emplace_back(AddSubdirectory(localDirectory, name), serverSubdirectory);
+        }
+        for (int i = 0; i < kFiles && made < rowCount; ++i, ++made) {
+            std::snprintf(name, sizeof(name), "file%03d.%s", i, i % 3 ? "txt" : "png");
+            auto localFile = AddFile(localDirectory, name);
+            localFile->size = 100 + i;
+            localFile->writeTime = kTime;
+            auto serverFile = AddFile(serverDirectory, name);
+            serverFile->size = i % 5 ? 100 + i : 7; // some uploads, in blue
+            serverFile->effectiveTime = kTime;
+        }
+    }
+    return BuildSyncModel(false, SyncProperties(), FileRules({}, {}), local, server);
+}
+
+class NoWaitClock : public PacingClock
+{
+public:
+    uint32_t Now() override { return 0; }
+    void Sleep(uint32_t) override {}
+};
+
+// A local panel of 1000 x 820 (a tree of 1000 x 800 under the caption), every directory
+// expanded, scrolled to the middle of the list.
+struct PaintedPanel
+{
+    explicit PaintedPanel(int64_t rows)
+    {
+        model->MergeChildren(model->Reload(MakeComparisonTree(rows)));
+        for (int i = 0; i < model->RowCount(); ++i) {
+            const auto &row = *model->RowAt(i);
+            if (row.IsDirectory() && !static_cast<const DirectoryRow &>(row).expanded &&
+                TreeRowModel::HasVisibleChildren(row))
+                model->ToggleExpand(i);
+        }
+        panel = std::make_unique<LocalDirectoryPanel>(router, controller);
+        panel->Create(nullptr);
+        panel->resize(1000, 820);
+        panel->show();
+        panel->ShowTree();
+        panel->SetActive(true);
+        controller->ScrollTo(model->RowCount() / 2 * kRowHeight + 7, false);
+        model->SetSelected(model->RowCount() / 2 + 5);
+        QApplication::processEvents();
+    }
+
+    std::shared_ptr<CommandRouter> router = MakeCommandRouter(MainCommandIds());
+    NoWaitClock clock;
+    std::shared_ptr<TreeRowModel> model = std::make_shared<TreeRowModel>();
+    std::shared_ptr<RowListController> controller =
+        std::make_shared<RowListController>(model, clock);
+    std::unique_ptr<LocalDirectoryPanel> panel;
+};
+
+PaintedPanel &PanelOf(int64_t rows)
+{
+    static std::map<int64_t, std::unique_ptr<PaintedPanel>> panels;
+    auto &panel = panels[rows];
+    if (!panel)
+        panel = std::make_unique<PaintedPanel>(rows);
+    return *panel;
+}
+
+void BM_FullPaint(benchmark::State &state)
+{
+    PaintedPanel &panel = PanelOf(state.range(0));
+    PanelTreeView &tree = *panel.panel->Tree();
+    const int scroll = panel.controller->Scroll();
+    for (auto _ : state) {
+        const int row = scroll / kRowHeight;
+        tree.PaintRows(row, row * kRowHeight - scroll, 0, tree.PageHeight());
+        tree.Update();
+    }
+    state.counters["rows"] = static_cast<double>(panel.model->RowCount());
+}
+
+void BM_AnimationStep(benchmark::State &state)
+{
+    PaintedPanel &panel = PanelOf(state.range(0));
+    int direction = kRowHeight;
+    for (auto _ : state) {
+        // One step of an animated scroll: the pixels move by a row, one strip is painted.
+        panel.controller->ScrollTo(panel.controller->Scroll() + direction, false);
+        direction = -direction;
+    }
+}
+
+#define PANEL_SIZES ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FullPaint) PANEL_SIZES;
+BENCHMARK(BM_AnimationStep) PANEL_SIZES;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
