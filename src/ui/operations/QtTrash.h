@@ -1,0 +1,16 @@
+#pragma once
+
+// The freedesktop trash of the user (under $XDG_DATA_HOME), as Qt moves items into it.
+
+#include "ui/model/operations/Trash.h"
+
+namespace mirsand {
+
+class QtTrash : public Trash
+{
+public:
+    // Never deletes for good: when Qt cannot move the item into the trash, the item stays.
+    bool MoveToTrash(const std::string &path) override;
+};
+
+} // namespace mirsand
