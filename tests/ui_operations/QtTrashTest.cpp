@@ -94,6 +94,8 @@ private slots:
                  QString::fromStdString("Delete file error (" + site.local.Path("a/f") + ")"));
 
         QVERIFY(ReadTree(site.local.Root()) == before);
+        // Nor was it put anywhere else (such as "files" below the current directory).
+        QVERIFY(!PathExists("files"));
         QCOMPARE(site.root->subdirectories.size(), size_t{1});
         QCOMPARE(site.a->files.size(), size_t{1});
     }
@@ -102,7 +104,7 @@ private:
     TemporaryFolder dataHome{"mirsand-trash-home"};
 };
 
-MIRSAND_QT_TEST(QtTrashTest)
+MIRSAND_QT_TEST(QtTrashTest);
 
 } // namespace
 } // namespace mirsand::test

@@ -9,7 +9,7 @@ namespace mirsand {
 class QtTrash : public Trash
 {
 public:
-    // Never deletes for good: when Qt cannot move the item into the trash, the item stays.
+    // Never deletes for good: when the item cannot be moved into a trash, it stays where it was.
     bool MoveToTrash(const std::string &path) override;
 };
 
