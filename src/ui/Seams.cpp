@@ -1,5 +1,7 @@
 #include "ui/Seams.h"
 
+#include "ui/frame/FileDialogs.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -68,30 +70,20 @@ public:
     }
 };
 
-QString FilterText(const std::vector<FileFilter> &filters)
-{
-    QStringList parts;
-    for (const FileFilter &filter : filters) {
-        const QString pattern = "*." + filter.extension;
-        parts << (filter.description.isEmpty() ? pattern
-                                               : filter.description + " (" + pattern + ")");
-    }
-    return parts.join(";;");
-}
-
 class QtFilePickers final : public FilePickers
 {
 public:
     bool OpenFile(QWidget *owner, const QString &title, const std::vector<FileFilter> &filters,
                   const QString &defaultExtension, QString &path) override
     {
-        return Run(owner, title, filters, defaultExtension, path, QFileDialog::AcceptOpen);
+        return Run(owner, title, filters, defaultExtension, true, path, QFileDialog::AcceptOpen);
     }
 
     bool SaveFile(QWidget *owner, const QString &title, const std::vector<FileFilter> &filters,
-                  const QString &defaultExtension, QString &path) override
+                  const QString &defaultExtension, bool confirmOverwrite, QString &path) override
     {
-        return Run(owner, title, filters, defaultExtension, path, QFileDialog::AcceptSave);
+        return Run(owner, title, filters, defaultExtension, confirmOverwrite, path,
+                   QFileDialog::AcceptSave);
     }
 
     bool PickFolder(QWidget *owner, const QString &title, QString &path) override
@@ -108,9 +100,11 @@ public:
 
 private:
     static bool Run(QWidget *owner, const QString &title, const std::vector<FileFilter> &filters,
-                    const QString &defaultExtension, QString &path, QFileDialog::AcceptMode mode)
+                    const QString &defaultExtension, bool confirmOverwrite, QString &path,
+                    QFileDialog::AcceptMode mode)
     {
         QFileDialog dialog(owner, title);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
         dialog.setAcceptMode(mode);
         dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                            : QFileDialog::AnyFile);

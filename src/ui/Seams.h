@@ -67,9 +67,10 @@ public:
     virtual bool OpenFile(QWidget *owner, const QString &title,
                           const std::vector<FileFilter> &filters, const QString &defaultExtension,
                           QString &path) = 0;
+    // confirmOverwrite: ask before an existing file is taken.
     virtual bool SaveFile(QWidget *owner, const QString &title,
                           const std::vector<FileFilter> &filters, const QString &defaultExtension,
-                          QString &path) = 0;
+                          bool confirmOverwrite, QString &path) = 0;
     // path: the folder shown first on entry, the chosen existing folder on OK.
     virtual bool PickFolder(QWidget *owner, const QString &title, QString &path) = 0;
 };

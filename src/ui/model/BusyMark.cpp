@@ -1,9 +1,17 @@
 #include "ui/model/BusyMark.h"
 
+#include <vector>
+
 namespace mirsand {
 namespace {
 
 int g_busyHolds = 0;
+
+std::vector<std::function<void()>> &Waiters()
+{
+    static std::vector<std::function<void()>> waiters;
+    return waiters;
+}
 
 } // namespace
 
@@ -14,12 +22,27 @@ BusyHold::BusyHold()
 
 BusyHold::~BusyHold()
 {
-    --g_busyHolds;
+    if (--g_busyHolds == 0) {
+        std::vector<std::function<void()>> waiters;
+        waiters.swap(Waiters());
+        for (std::function<void()> &waiter : waiters) {
+            waiter();
+        }
+    }
 }
 
 bool IsProgramBusy()
 {
     return g_busyHolds > 0;
+}
+
+void WhenNotBusy(std::function<void()> what)
+{
+    if (g_busyHolds > 0) {
+        Waiters().push_back(std::move(what));
+    } else {
+        what();
+    }
 }
 
 } // namespace mirsand

@@ -4,6 +4,8 @@
 // dropped when they arrive (a task window holds one while a worker writes the trees a command
 // would read). Counted, so holds nest; UI thread only.
 
+#include <functional>
+
 namespace mirsand {
 
 class BusyHold
@@ -16,5 +18,9 @@ public:
 };
 
 bool IsProgramBusy();
+
+// Runs what at once when the program is not busy; otherwise when the last hold is released,
+// in the order given. A waiter runs once.
+void WhenNotBusy(std::function<void()> what);
 
 } // namespace mirsand

@@ -35,9 +35,11 @@ bool RecordingFilePickers::OpenFile(QWidget *, const QString &title,
 
 bool RecordingFilePickers::SaveFile(QWidget *, const QString &title,
                                     const std::vector<FileFilter> &filters,
-                                    const QString &defaultExtension, QString &path)
+                                    const QString &defaultExtension, bool confirmOverwrite,
+                                    QString &path)
 {
-    return Answer({PickerKind::SaveFile, title, filters, defaultExtension, path}, path);
+    return Answer({PickerKind::SaveFile, title, filters, defaultExtension, path, confirmOverwrite},
+                  path);
 }
 
 bool RecordingFilePickers::PickFolder(QWidget *, const QString &title, QString &path)

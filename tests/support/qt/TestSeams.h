@@ -50,6 +50,7 @@ struct PickerRequest
     std::vector<FileFilter> filters;
     QString defaultExtension;
     QString path; // as given
+    bool confirmOverwrite = false; // save dialogs: asks before taking an existing file
 };
 
 class RecordingFilePickers final : public FilePickers
@@ -58,7 +59,7 @@ public:
     bool OpenFile(QWidget *owner, const QString &title, const std::vector<FileFilter> &filters,
                   const QString &defaultExtension, QString &path) override;
     bool SaveFile(QWidget *owner, const QString &title, const std::vector<FileFilter> &filters,
-                  const QString &defaultExtension, QString &path) override;
+                  const QString &defaultExtension, bool confirmOverwrite, QString &path) override;
     bool PickFolder(QWidget *owner, const QString &title, QString &path) override;
 
     std::vector<PickerRequest> requests;
