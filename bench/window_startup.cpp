@@ -4,7 +4,7 @@
 // child role, so the process start, Qt's own start and the font cache's use are all counted;
 // the first run warms the font cache and is left out. Target: under 0.5 s.
 
-#include "ui/ShellWindow.h"
+#include "ui/MainFrame.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ int ShowWindowAndQuit(int argc, char **argv)
 {
     QApplication application(argc, argv);
     mirsand::LoadProgramState();
-    mirsand::ShellWindow window{QString()};
+    mirsand::MainFrame window{QString()};
     window.Create();
     return QTest::qWaitForWindowExposed(&window) ? 0 : 1;
 }

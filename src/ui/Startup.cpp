@@ -1,6 +1,6 @@
 #include "ui/Startup.h"
 
-#include "ui/ShellWindow.h"
+#include "ui/MainFrame.h"
 #include "ui/model/RecentProjects.h"
 
 #include "engine/settings/StartupSettings.h"
@@ -27,7 +27,7 @@ void LoadProgramState()
 
 int RunMainWindow(const QString &projectPath)
 {
-    ShellWindow window(projectPath);
+    MainFrame window(projectPath);
     window.Create();
     return QApplication::exec();
 }

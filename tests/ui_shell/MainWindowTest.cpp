@@ -1,7 +1,7 @@
 #include "support/qt/QtTestSupport.h"
 #include "support/qt/TestSeams.h"
 
-#include "ui/ShellWindow.h"
+#include "ui/MainFrame.h"
 #include "ui/Startup.h"
 #include "ui/model/BusyMark.h"
 #include "ui/model/RecentProjects.h"
@@ -88,7 +88,7 @@ private slots:
         QRect shown;
         QTimer::singleShot(0, [&shown] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *window = qobject_cast<ShellWindow *>(widget);
+                if (auto *window = qobject_cast<MainFrame *>(widget);
                     window && window->isVisible()) {
                     window->setGeometry(40, 30, 640, 420);
                     shown = window->geometry();
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(key.WriteDword("height", 500));
         QVERIFY(key.WriteDword("left", 400)); // 300 px past the right edge
         QVERIFY(key.WriteDword("top", uint32_t(-50)));
-        ShellWindow window{QString()};
+        MainFrame window{QString()};
         window.Create();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // Frame and all on the screen, its right edge on the screen's.
@@ -127,7 +127,7 @@ private slots:
 
         QVERIFY(key.WriteDword("width", 2000));
         QVERIFY(key.WriteDword("height", 1500));
-        ShellWindow oversize{QString()};
+        MainFrame oversize{QString()};
         oversize.Create();
         QVERIFY(QTest::qWaitForWindowExposed(&oversize));
         QCOMPARE(oversize.frameGeometry(), screen);
@@ -137,19 +137,24 @@ private slots:
     void maximisedStateComesBack()
     {
         QVERIFY(MainPlacementKey().WriteDword("zoom", 1));
-        ShellWindow window{QString()};
+        MainFrame window{QString()};
         window.Create();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.isMaximized());
     }
 
-    void onlyExitAndUpdateCheckAreEnabled()
+    void withoutAProjectOnlyTheProgramActionsAreEnabled()
     {
-        ShellWindow window{QString()};
+        MainFrame window{QString()};
         window.Create();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(window.Router()->IsEnabled(ActionId::Exit));
 
+        // New, Open, the recent entries, Exit, Program Setup, Help, web page, updates, About.
+        std::set<int> programActions{0, 1, 27, 30, 31, 32, 33};
+        for (int action = 5; action <= 15; ++action) {
+            programActions.insert(action);
+        }
         std::vector<QAction *> items;
         CollectItems(window.menuBar()->actions(), items);
         int none = 0;
@@ -162,16 +167,20 @@ private slots:
                 ++none;
                 continue;
             }
-            const bool expected = action == ActionNumber(ActionId::Exit) ||
-                                  action == ActionNumber(ActionId::CheckForUpdates);
+            const bool expected = programActions.count(action) > 0;
             QVERIFY2(item->isEnabled() == expected, qPrintable(item->text()));
+        }
+        for (int action = 0; action < kActionCount; ++action) {
+            QVERIFY2(window.Router()->IsEnabled(action) == (programActions.count(action) > 0),
+                     qPrintable(QString::number(action)));
         }
         QCOMPARE(none, 1);
         QVERIFY(window.Toolbar().ToolBar());
         int buttons = 0;
         for (QAction *button : window.Toolbar().ToolBar()->actions()) {
             if (!button->isSeparator()) {
-                QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
+                // New and Open only; Save and Upload need a project.
+                QVERIFY2(button->isEnabled() == (buttons < 2), qPrintable(button->text()));
                 ++buttons;
             }
         }
@@ -187,7 +196,7 @@ private slots:
 
     void toolbarFollowsTheFlags()
     {
-        ShellWindow window{QString()};
+        MainFrame window{QString()};
         window.Create();
         OwnsNewProject view;
         view.owned = {0, 1, 2, 24};
@@ -208,7 +217,7 @@ private slots:
 
     void ctrlNReachesTheHandlerOwningNewProject()
     {
-        ShellWindow window{QString()};
+        MainFrame window{QString()};
         window.Create();
         OwnsNewProject handler;
         window.Router()->AddHandler(&handler);
@@ -222,7 +231,7 @@ private slots:
 
     void actionsArrivingUnderAModalWindowOrTheBusyMarkNeverRun()
     {
-        ShellWindow window{QString()};
+        MainFrame window{QString()};
         window.Create();
         OwnsNewProject handler;
         window.Router()->AddHandler(&handler);
@@ -256,7 +265,7 @@ private slots:
 
     void checkUpdatesRunsTheUpdateCheck()
     {
-        ShellWindow window{QString()};
+        MainFrame window{QString()};
         window.Create();
         QTRY_VERIFY(window.Router()->IsEnabled(ActionId::CheckForUpdates));
         // Plain http is refused before anything is sent: the connection error box.
@@ -270,7 +279,7 @@ private slots:
 
     void recentMenuShowsTheSortedListEscapedAndCompacted()
     {
-        ShellWindow window{QString()};
+        MainFrame window{QString()};
         window.Create();
         RecentProjects &recent = ProcessRecentProjects();
         const std::string deep = "/home/ann/" + std::string(140, 'd') + "/deep.mirsand";
