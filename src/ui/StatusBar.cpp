@@ -10,6 +10,7 @@ namespace mirsand {
 namespace {
 
 constexpr int kImageSize = 16;
+constexpr qreal kStatusPointSize = 8.0;
 
 QString PictureName(StatusImages images, int index)
 {
@@ -50,7 +51,13 @@ StatusBar::StatusBar(QWidget *parent)
 {
     setObjectName("statusBar");
     setSizeGripEnabled(true);
-    setMouseTracking(false);
+    // The parts have fixed widths made for a compact status font; a larger application font
+    // would cut the zone text ("Fixed: GMT+02:00-00:30") short.
+    QFont small = font();
+    if (small.pointSizeF() > kStatusPointSize) {
+        small.setPointSizeF(kStatusPointSize);
+        setFont(small);
+    }
     m_edges = mirsand::LayoutParts(0, kBorders);
     connect(&m_timer, &QTimer::timeout, this, &StatusBar::OnTimer);
 }

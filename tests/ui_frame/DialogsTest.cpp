@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -390,6 +391,51 @@ private slots:
         });
         QVERIFY(RunNameDialog(nullptr, "Rename on FTP Server", name, &existing));
         QCOMPARE(name, QString("new.txt"));
+    }
+
+    void promptsAndErrorBoxesAsTheUserSeesThem()
+    {
+        struct Box
+        {
+            const char *name;
+            QString text;
+            const char *caption;
+            MessageIcon icon;
+            MessageButtons buttons;
+            MessageAnswer closed; // what closing the box answers
+        };
+        const Box boxes[] = {
+            {"save-prompt", "The current project has been modified. Save?", "Warning",
+             MessageIcon::Warning, MessageButtons::YesNoCancel, MessageAnswer::Cancel},
+            {"newer-version",
+             "The project file is created in 1.7.2 version of the application. "
+             "Not all data can be parsed. Continue?",
+             "Warning", MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::No},
+            {"read-error", "File \"/home/ann/site.mirsand\" read error", "Error",
+             MessageIcon::Error, MessageButtons::Ok, MessageAnswer::Ok},
+            {"version-error",
+             "The project file was created in a newer version (2.0.0) of the "
+             "program and cannot be opened",
+             "Error", MessageIcon::Error, MessageButtons::Ok, MessageAnswer::Ok},
+            {"proxy-host-error", "The proxy server host name is not defined", "Error",
+             MessageIcon::Error, MessageButtons::Ok, MessageAnswer::Ok},
+        };
+        SetMessageBoxes(nullptr); // the real boxes
+        for (const Box &box : boxes) {
+            QString shownText;
+            WhileModal([&box, &shownText](QDialog *dialog) {
+                auto *shown = qobject_cast<QMessageBox *>(dialog);
+                if (shown) {
+                    shownText = shown->text();
+                    QVERIFY(SaveGrab(shown, QString("box-") + box.name));
+                }
+            });
+            const MessageAnswer answer =
+                ShowMessageBox(nullptr, box.text, box.caption, box.icon, box.buttons);
+            QCOMPARE(shownText, box.text);
+            QCOMPARE(int(answer), int(box.closed));
+        }
+        SetMessageBoxes(&Seams().messageBoxes);
     }
 
     void aboutShowsTheVersionAndOpensTheHomePage()
