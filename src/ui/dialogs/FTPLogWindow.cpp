@@ -4,6 +4,7 @@
 #include "ui/Seams.h"
 #include "ui/WindowPlacement.h"
 #include "ui/dialogs/WaitDialog.h"
+#include "ui/frame/FileDialogs.h"
 #include "ui/model/BusyMark.h"
 #include "ui/model/dialogs/LogFileWriter.h"
 
@@ -91,8 +92,7 @@ void FTPLogWindow::Fill()
 void FTPLogWindow::SaveLog()
 {
     QString path;
-    if (!CurrentFilePickers().SaveFile(this, "Select Log-File Name", {{"log", "Log-Files"}}, "log",
-                                       path))
+    if (!SaveFileDialog(this, "Select Log-File Name", {{"log", "Log-Files"}}, "log", path))
         return;
     const std::string target = path.toStdString();
     const LogSnapshot &snapshot = m_snapshot;
