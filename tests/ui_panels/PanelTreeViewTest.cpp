@@ -8,6 +8,7 @@
 #include "engine/common/KeywordTables.h"
 #include "engine/settings/ProgramSettings.h"
 #include "ui/controls/FontSpec.h"
+#include "ui/model/BusyMark.h"
 #include "ui/model/panels/PanelTexts.h"
 
 #include <QApplication>
@@ -225,6 +226,30 @@ private slots:
         QCOMPARE(PixelAt(local, x, RowCenter(3)), QColor(0xAA, 0xBB, 0xFF));
         QCOMPARE(PixelAt(local, x, RowCenter(2)), QColor(Qt::white));
         QVERIFY(SaveGrab(&host.window, "panels-server-active"));
+    }
+
+    // While a task window holds the busy mark a worker is changing the trees: a resize then
+    // paints white and reads no row; the rows come back when the mark is released.
+    void aResizeUnderARunningTaskReadsNoRows()
+    {
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        PanelTreeView *server = host.server->Tree().get();
+        QTest::mouseClick(server, Qt::LeftButton, Qt::NoModifier, QPoint(200, RowCenter(2)));
+        const int x = server->Columns()[0].width - 3;
+        const QColor selected(0x55, 0x77, 0xFF);
+        QCOMPARE(PixelAt(server, x, RowCenter(2)), selected);
+        {
+            BusyHold busy;
+            host.window.resize(host.window.width() + 60, host.window.height() + 40);
+            host.Place(false);
+            QCOMPARE(PixelAt(server, x, RowCenter(2)), QColor(Qt::white));
+            const QImage page = server->grab().toImage();
+            for (int y = 0; y < server->height(); y += 3)
+                for (int px = 0; px < server->ClientWidth(); px += 3)
+                    QVERIFY2(page.pixelColor(px, y) == Qt::white, "a row was painted");
+        }
+        QTRY_COMPARE(PixelAt(server, x, RowCenter(2)), selected);
     }
 
     void onlyTheRightmostTreeHasTheScrollBar()

@@ -5,6 +5,7 @@
 #include "ui/CommandRouting.h"
 #include "ui/controls/FontSpec.h"
 #include "ui/controls/PanelActivation.h"
+#include "ui/model/BusyMark.h"
 #include "ui/model/DisplayTexts.h"
 #include "ui/model/panels/PanelTexts.h"
 #include "ui/panels/FileIconProvider.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -325,6 +327,22 @@ void PanelTreeView::PaintRows(int firstRow, int y, int top, int bottom)
         const QRect strip(0, top, clientWidth, bottom - top);
         painter.setClipRect(strip);
         painter.fillRect(strip, Qt::white);
+        if (IsProgramBusy()) {
+            // A worker is changing the trees the rows show: the strip stays white, and the
+            // rows are drawn again once the task window is gone.
+            if (!m_repaintWhenNotBusy) {
+                m_repaintWhenNotBusy = true;
+                WhenNotBusy([self = QPointer<PanelTreeView>(this)] {
+                    if (self == nullptr)
+                        return;
+                    self->m_repaintWhenNotBusy = false;
+                    if (self->m_shown)
+                        self->RepaintAll();
+                });
+            }
+            update(strip);
+            return;
+        }
         const int rows = m_controller->Model()->RowCount();
         for (int row = firstRow; y < bottom && row >= 0 && row < rows; ++row, y += kRowHeight)
             PaintRow(painter, y, row);

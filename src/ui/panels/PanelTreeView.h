@@ -113,6 +113,7 @@ private:
     std::vector<LaidOutColumn> m_columns;
     bool m_shown = false;
     bool m_active = false;
+    bool m_repaintWhenNotBusy = false;
     QPixmap m_backBuffer;
     QScrollBar *m_scrollBar = nullptr; // child
     MenuRunner m_runMenu;
