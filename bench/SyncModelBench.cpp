@@ -13,13 +13,13 @@
 #include "engine/trees/TreeNodes.h"
 
 #include "HeapCounter.h"
+#include "SyntheticTrees.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <new>
 #include <utility>
 
@@ -30,63 +30,14 @@ namespace {
 
 using namespace mirsand;
 
-struct SyntheticProject
+SyntheticTrees MakeProject(int64_t fileCount)
 {
-    std::shared_ptr<LocalDirectoryNode> local = MakeLocalDirectoryNode();
-    std::shared_ptr<ServerDirectoryNode> server = MakeServerDirectoryNode();
-};
-
-SyntheticProject MakeProject(int64_t fileCount)
-{
-    constexpr int kFilesPerDirectory = 100;
-    constexpr int kSubdirectoriesPerDirectory = 10;
-    constexpr FileTime kTime = 133000000000000000ull;
-    SyntheticProject project;
-    project.server->listed = true;
-    std::deque<std::pair<std::shared_ptr<LocalDirectoryNode>, std::shared_ptr<ServerDirectoryNode>>>
-        queue{{project.local, project.server}};
-    int64_t made = 0;
-    int64_t directoryNumber = 0;
-    char name[32];
-    while (made < fileCount) {
-        auto [local, server] = queue.front();
-        queue.pop_front();
-        for (int i = 0; i < kFilesPerDirectory && made < fileCount; ++i, ++made) {
-            const int kind = static_cast<int>(made % 100);
-            std::snprintf(name, sizeof(name), "file%03d.%s", i,
-                          kind == 3   ? "htm"
-                          : kind == 4 ? "tmp"
-                                      : "txt");
-            if (kind == 5) { // only on the server
-                auto serverOnly = AddFile(server, name);
-                serverOnly->size = 100;
-                serverOnly->effectiveTime = kTime;
-                continue;
-            }
-            auto localFile = AddFile(local, name);
-            localFile->size = 100;
-            localFile->writeTime = kTime;
-            if (kind == 0)
-                continue; // new
-            auto serverFile =
-                AddFile(server, kind == 3 ? std::string(name) + "l" : std::string(name));
-            serverFile->size = kind == 1 ? 99 : 100; // changed
-            serverFile->effectiveTime = kTime;
-        }
-        for (int d = 0; d < kSubdirectoriesPerDirectory; ++d) {
-            std::snprintf(name, sizeof(name), "dir%06lld",
-                          static_cast<long long>(directoryNumber++));
-            auto serverDirectory = AddSubdirectory(server, name);
-            serverDirectory->listed = true;
-            queue.emplace_back(AddSubdirectory(local, name), serverDirectory);
-        }
-    }
-    return project;
+    return MakeSyntheticTrees(fileCount, 100, false);
 }
 
 void BM_BuildSyncModelAndPlan(benchmark::State &state)
 {
-    const SyntheticProject project = MakeProject(state.range(0));
+    const SyntheticTrees project = MakeProject(state.range(0));
     SyncProperties syncProperties;
     const FileRules rules({"*.tmp"}, {{"*.htm", "*.html"}});
     // One untimed run first: the first run of a size pays for growing the heap (page faults),
