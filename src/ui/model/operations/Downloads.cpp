@@ -252,9 +252,9 @@ struct DirectoryDownloads
     ProgressObserver *observer;
     std::string serverRoot;
     std::shared_ptr<DownloadFolder> folder;
-    ProgressStep step;
     StopSignal &stop;
     TaskQueue &queue;
+    ProgressStep step = {};
 
     // Makes the directory inside the open parent and queues its files, then its subdirectories.
     // levels: the directories from the chosen folder down to the parent.
@@ -303,7 +303,7 @@ void RunDownloadDirectoryTask(const std::shared_ptr<FTPSessionPool> &pool,
 
     const std::shared_ptr<ConnectionSource> source = MakePoolConnectionSource(pool);
     const std::unique_ptr<TaskQueue> queue = MakeTaskQueue(source, nullptr);
-    DirectoryDownloads downloads{observer, serverRoot, folder, {}, source->UserStop(), *queue};
+    DirectoryDownloads downloads{observer, serverRoot, folder, source->UserStop(), *queue};
     downloads.step.kind = ProgressStepKind::MakeDirectory;
     downloads.step.range = CountDirectories(*directory);
     if (observer)
