@@ -16,13 +16,13 @@
 #include "ui/model/panels/TreeRowModel.h"
 
 #include "HeapCounter.h"
+#include "PanelTrees.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <new>
 
@@ -35,40 +35,17 @@ using namespace mirsand;
 
 std::shared_ptr<DirectoryModelNode> MakeComparisonTree(int64_t rowCount)
 {
-    constexpr int kSubdirectories = 10;
-    constexpr int kFiles = 90;
-    constexpr FileTime kTime = 133000000000000000ull;
-    auto local = MakeLocalDirectoryNode();
-    auto server = MakeServerDirectoryNode();
-    server->listed = true;
-    std::deque<std::pair<std::shared_ptr<LocalDirectoryNode>, std::shared_ptr<ServerDirectoryNode>>>
-        queue{{local, server}};
-    int64_t made = 0;
-    int64_t directoryNumber = 0;
-    char name[32];
-    while (made < rowCount) {
-        auto [localDirectory, serverDirectory] = queue.front();
-        queue.pop_front();
-        for (int d = 0; d < kSubdirectories && made < rowCount; ++d, ++made) {
-            std::snprintf(name, sizeof(name), "Dir%06lld",
-                          static_cast<long long>(directoryNumber++));
-            auto serverSubdirectory = AddSubdirectory(serverDirectory, name);
-            serverSubdirectory->listed = true;
-            queue.emplace_back(AddSubdirectory(localDirectory, name), serverSubdirectory);
-        }
-        // Names in an order that is not the row order, so that the sort has work to do.
-        for (int i = 0; i < kFiles && made < rowCount; ++i, ++made) {
-            std::snprintf(name, sizeof(name), "%s%03d.txt", i % 2 ? "File" : "file",
-                          (i * 37) % kFiles);
+    return MakePanelComparisonTree(
+        rowCount, [](const auto &localDirectory, const auto &serverDirectory, int i, char *name) {
+            // Names in an order that is not the row order, so that the sort has work to do.
+            std::snprintf(name, 32, "%s%03d.txt", i % 2 ? "File" : "file", (i * 37) % 90);
             auto localFile = AddFile(localDirectory, name);
             localFile->size = 100;
-            localFile->writeTime = kTime;
+            localFile->writeTime = kPanelTreeTime;
             auto serverFile = AddFile(serverDirectory, name);
             serverFile->size = 100;
-            serverFile->effectiveTime = kTime;
-        }
-    }
-    return BuildSyncModel(false, SyncProperties(), FileRules({}, {}), local, server);
+            serverFile->effectiveTime = kPanelTreeTime;
+        });
 }
 
 // One comparison tree per size, built once for all benchmarks.
@@ -80,13 +57,6 @@ const std::shared_ptr<DirectoryModelNode> &ComparisonTree(int64_t rowCount)
         tree = MakeComparisonTree(rowCount);
     return tree;
 }
-
-class NoWaitClock : public PacingClock
-{
-public:
-    uint32_t Now() override { return 0; }
-    void Sleep(uint32_t) override {}
-};
 
 // A 800 px page that draws nothing: what is measured is the model and the controller.
 class NullView : public RowView

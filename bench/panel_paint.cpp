@@ -17,10 +17,11 @@
 
 #include <QApplication>
 
+#include "PanelTrees.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <deque>
 #include <map>
 
 namespace {
@@ -29,46 +30,17 @@ using namespace mirsand;
 
 std::shared_ptr<DirectoryModelNode> MakeComparisonTree(int64_t rowCount)
 {
-    constexpr int kSubdirectories = 10;
-    constexpr int kFiles = 90;
-    constexpr FileTime kTime = 133000000000000000ull;
-    auto local = MakeLocalDirectoryNode();
-    auto server = MakeServerDirectoryNode();
-    server->listed = true;
-    std::deque<std::pair<std::shared_ptr<LocalDirectoryNode>, std::shared_ptr<ServerDirectoryNode>>>
-        queue{{local, server}};
-    int64_t made = 0;
-    int64_t directoryNumber = 0;
-    char name[32];
-    while (made < rowCount) {
-        auto [localDirectory, serverDirectory] = queue.front();
-        queue.pop_front();
-        for (int d = 0; d < kSubdirectories && made < rowCount; ++d, ++made) {
-            std::snprintf(name, sizeof(name), "Dir%06lld",
-                          static_cast<long long>(directoryNumber++));
-            auto serverSubdirectory = AddSubdirectory(serverDirectory, name);
-            serverSubdirectory->listed = true;
-            queue.emplace_back(AddSubdirectory(localDirectory, name), serverSubdirectory);
-        }
-        for (int i = 0; i < kFiles && made < rowCount; ++i, ++made) {
-            std::snprintf(name, sizeof(name), "file%03d.%s", i, i % 3 ? "txt" : "png");
+    return MakePanelComparisonTree(
+        rowCount, [](const auto &localDirectory, const auto &serverDirectory, int i, char *name) {
+            std::snprintf(name, 32, "file%03d.%s", i, i % 3 ? "txt" : "png");
             auto localFile = AddFile(localDirectory, name);
             localFile->size = 100 + i;
-            localFile->writeTime = kTime;
+            localFile->writeTime = kPanelTreeTime;
             auto serverFile = AddFile(serverDirectory, name);
             serverFile->size = i % 5 ? 100 + i : 7; // some uploads, in blue
-            serverFile->effectiveTime = kTime;
-        }
-    }
-    return BuildSyncModel(false, SyncProperties(), FileRules({}, {}), local, server);
+            serverFile->effectiveTime = kPanelTreeTime;
+        });
 }
-
-class NoWaitClock : public PacingClock
-{
-public:
-    uint32_t Now() override { return 0; }
-    void Sleep(uint32_t) override {}
-};
 
 // A local panel of 1000 x 820 (a tree of 1000 x 800 under the caption), every directory
 // expanded, scrolled to the middle of the list.
