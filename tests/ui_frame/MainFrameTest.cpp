@@ -369,7 +369,7 @@ private slots:
         frame.OpenProjectFile(newer); // accepted
         QCOMPARE(Seams().messageBoxes.shown.size(), size_t(2));
         QCOMPARE(frame.windowTitle(), QString("newer - Corvame Mirsand"));
-        QCOMPARE(ProcessRecentProjects().MenuList().front(), newer.toStdString());
+        QCOMPARE(ProcessRecentProjects().List().front(), newer.toStdString());
     }
 
     void openingTheOpenProjectsOwnFileReadsWhatThePromptSaved()
