@@ -9,7 +9,7 @@
 
 #include "ui/CommandRouting.h"
 #include "ui/MainToolbar.h"
-#include "ui/frame/ProjectView.h"
+#include "ui/frame/ProjectViewInterface.h"
 
 #include "engine/project/ProjectFile.h"
 
@@ -80,7 +80,7 @@ public:
     InstanceBroadcast &Broadcast() const { return *m_broadcast; }
     UpdateCheck &Updates() const { return *m_updateCheck; }
     StatusBar &Status() const { return *m_statusBar; }
-    ProjectView *View() const { return m_view.get(); }
+    ProjectViewInterface *View() const { return m_view.get(); }
     QWidget *HelpWindow() const { return m_helpWindow; }
 
     // How project files are read: LoadProject, unless a test injects a fault.
@@ -111,7 +111,7 @@ private:
     MainToolbar m_toolbar;
     StatusBar *m_statusBar = nullptr; // a child
     QPointer<QMenu> m_recentMenu;
-    std::unique_ptr<ProjectView> m_view;
+    std::unique_ptr<ProjectViewInterface> m_view;
     InstanceBroadcast *m_broadcast = nullptr; // a child
     UpdateCheck *m_updateCheck = nullptr;     // a child: a running check ends with the window
     QPointer<QWidget> m_helpWindow;

@@ -5,7 +5,7 @@
 // from a script the test fills. Saving writes the real project file.
 
 #include "ui/MainFrame.h"
-#include "ui/frame/ProjectView.h"
+#include "ui/frame/ProjectViewInterface.h"
 
 #include "engine/project/Project.h"
 #include "engine/server/ServerTimeInfo.h"
@@ -36,7 +36,7 @@ struct ViewScript
     bool windowVisibleWhenMade = false;
 };
 
-class FakeProjectView final : public ProjectView
+class FakeProjectView final : public ProjectViewInterface
 {
 public:
     FakeProjectView(ProjectObserver &observer, std::shared_ptr<Project> project,

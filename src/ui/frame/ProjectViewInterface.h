@@ -2,7 +2,7 @@
 
 // How the main window reaches the open project's view, and how the view reports back.
 //
-// The main window owns at most one ProjectView, made by MakeProjectView when a project is set
+// The main window owns at most one view, made by MakeProjectView when a project is set
 // and destroyed when it is closed (after CloseSessions(true, true), so no session outlives the
 // view). The view calls its ProjectObserver on the UI thread only.
 
@@ -36,10 +36,10 @@ public:
     virtual void OnServerInfoChanged() = 0;
 };
 
-class ProjectView
+class ProjectViewInterface
 {
 public:
-    virtual ~ProjectView() = default;
+    virtual ~ProjectViewInterface() = default;
 
     // Makes the view's window as a child of parent; Widget() is null before.
     virtual void Create(QWidget *parent) = 0;
@@ -70,14 +70,14 @@ public:
     virtual void MeasureColumns() = 0;
 };
 
-using ProjectViewFactory = std::function<std::unique_ptr<ProjectView>(
+using ProjectViewFactory = std::function<std::unique_ptr<ProjectViewInterface>(
     ProjectObserver &observer, const std::shared_ptr<CommandRouter> &router,
     std::shared_ptr<Project> project)>;
 
 // Makes the view of a project through the factory in force.
-std::unique_ptr<ProjectView> MakeProjectView(ProjectObserver &observer,
-                                             const std::shared_ptr<CommandRouter> &router,
-                                             std::shared_ptr<Project> project);
+std::unique_ptr<ProjectViewInterface> MakeProjectView(ProjectObserver &observer,
+                                                      const std::shared_ptr<CommandRouter> &router,
+                                                      std::shared_ptr<Project> project);
 // Replaces the factory (tests); an empty one puts the program's own back.
 void SetProjectViewFactory(ProjectViewFactory factory);
 

@@ -1,4 +1,4 @@
-#include "ui/frame/ProjectView.h"
+#include "ui/frame/ProjectViewInterface.h"
 
 #include "ui/Seams.h"
 #include "ui/frame/FileDialogs.h"
@@ -16,7 +16,7 @@ namespace {
 
 // The client area while a project is open, until the panels' view takes its place: it holds
 // the project and saves it; it has no trees and no sessions.
-class BlankProjectView final : public ProjectView
+class BlankProjectView final : public ProjectViewInterface
 {
 public:
     BlankProjectView(ProjectObserver &observer, std::shared_ptr<Project> project)
@@ -74,9 +74,9 @@ ProjectViewFactory &Factory()
 
 } // namespace
 
-std::unique_ptr<ProjectView> MakeProjectView(ProjectObserver &observer,
-                                             const std::shared_ptr<CommandRouter> &router,
-                                             std::shared_ptr<Project> project)
+std::unique_ptr<ProjectViewInterface> MakeProjectView(ProjectObserver &observer,
+                                                      const std::shared_ptr<CommandRouter> &router,
+                                                      std::shared_ptr<Project> project)
 {
     if (Factory()) {
         return Factory()(observer, router, std::move(project));
