@@ -79,6 +79,11 @@ public:
     int SelectedIndex() const { return m_selectedIndex; }
     const std::shared_ptr<DirectoryRow> &Root() const { return m_root; }
 
+    // For changes made to the comparison nodes in place (modes, actions, marks): the rows show
+    // them again.
+    void NotifyRowsChanged(int first, int count);
+    void NotifyRowsReset();
+
 private:
     friend class RowMerge;
 
@@ -90,10 +95,8 @@ private:
     void ReplaceRows(int first, const std::vector<std::shared_ptr<TreeRow>> &rows);
 
     void NotifySelectionChanged();
-    void NotifyRowsChanged(int first, int count);
     void NotifyRowsInserted(int first, int count);
     void NotifyRowsRemoved(int first, int count);
-    void NotifyRowsReset();
     template<typename Function>
     void NotifyRowObservers(Function function);
 
