@@ -1,8 +1,8 @@
 // Painting a panel tree of 1000 x 800 px over comparison trees of 100 000 and 1 000 000 rows,
 // every directory expanded, on the offscreen platform: a full page into the back buffer and on
-// to the window, and one animation step (the back buffer scrolled by a row, the uncovered strip
-// painted, the window updated). Targets: a full paint under 8 ms, a step under 2 ms, the same
-// at both sizes (one frame is 16.7 ms).
+// to the window, and one animation step (the back buffer and the window's pixels moved by a
+// row, the uncovered strip painted and shown, the scroll bar given its value). Targets: a full
+// paint under 8 ms, a step under 2 ms, the same at both sizes (one frame is 16.7 ms).
 //
 // The trees: directories of 10 subdirectories and 90 files, filled breadth first, the same on
 // both sides.
@@ -101,7 +101,8 @@ void BM_AnimationStep(benchmark::State &state)
     PaintedPanel &panel = PanelOf(state.range(0));
     int direction = kRowHeight;
     for (auto _ : state) {
-        // One step of an animated scroll: the pixels move by a row, one strip is painted.
+        // One step of an animated scroll: the pixels move by a row, one strip is painted; the
+        // scroll bar takes the new value (a scroll without animation is this one step).
         panel.controller->ScrollTo(panel.controller->Scroll() + direction, false);
         direction = -direction;
     }

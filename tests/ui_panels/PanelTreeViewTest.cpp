@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -106,6 +108,50 @@ TreeBuilder EveryKindOfRow()
     tree.LocalDirectory("later");
     tree.ServerDirectory("later")->listed = false;
     return tree;
+}
+
+// The regions of the paint events a widget receives.
+class PaintRecorder final : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+
+    // The painted pixels inside a rectangle, counted once per paint event.
+    long long AreaIn(const QRect &rect) const
+    {
+        long long area = 0;
+        for (const QRegion &region : regions)
+            for (const QRect &part : region.intersected(rect))
+                area += static_cast<long long>(part.width()) * part.height();
+        return area;
+    }
+
+    std::vector<QRegion> regions;
+};
+
+// What the window shows of a part of a widget (its backing store) next to what the widget
+// paints there now: equal unless pixels were left stale or moved wrongly. (Painting the widget
+// again sends it a paint event.)
+bool WindowShowsWhatTheWidgetPaints(QWidget *widget, QRect part = QRect())
+{
+    if (part.isNull())
+        part = widget->rect();
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, part.topLeft());
+    const QImage shown =
+        window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), part.width(), part.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage painted = widget->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+    return !shown.isNull() && shown == painted;
 }
 
 void ExpandAll(TreeRowModel &model)
@@ -250,6 +296,95 @@ private slots:
                     QVERIFY2(page.pixelColor(px, y) == Qt::white, "a row was painted");
         }
         QTRY_COMPARE(PixelAt(server, x, RowCenter(2)), selected);
+    }
+
+    // A scroll moves the pixels the window already shows: each tree gets paint events only for
+    // the strip of rows the move uncovers, in steps and at once, and what the window then shows
+    // is what a full repaint of the page gives.
+    void aScrollPaintsOnlyTheUncoveredStrip()
+    {
+        PanelHost host(300);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        PanelTreeView *trees[] = {host.local->Tree().get(), host.server->Tree().get()};
+        const int page = trees[0]->PageHeight();
+        host.controller->ScrollTo(40 * kRowHeight, false);
+        const struct
+        {
+            const char *what;
+            int distance;
+            bool animated;
+        } steps[] = {
+            {"a row down", kRowHeight, false},
+            {"a row up", -kRowHeight, false},
+            {"7 px down", 7, false},
+            {"3 rows up", -3 * kRowHeight, false},
+            {"a page down in steps", page, true},
+            {"a page up in steps", -page, true},
+            {"half a page down in steps", page / 2, true},
+        };
+        for (const auto &step : steps) {
+            QCoreApplication::processEvents();
+            PaintRecorder local(trees[0]);
+            PaintRecorder server(trees[1]);
+            const int before = host.controller->Scroll();
+            host.controller->ScrollTo(before + step.distance, step.animated);
+            QCOMPARE(host.controller->Scroll(), before + step.distance);
+            // The rows are in the window at once; the scroll bar follows from the event loop.
+            const PaintRecorder *recorders[] = {&local, &server};
+            for (int i = 0; i < 2; ++i) {
+                const QRect client(0, 0, trees[i]->ClientWidth(), page);
+                QVERIFY2(recorders[i]->AreaIn(client) ==
+                             static_cast<long long>(std::abs(step.distance)) * client.width(),
+                         step.what);
+                QVERIFY2(WindowShowsWhatTheWidgetPaints(trees[i], client), step.what);
+            }
+            QCoreApplication::processEvents();
+            for (PanelTreeView *tree : trees)
+                QVERIFY2(WindowShowsWhatTheWidgetPaints(tree), step.what);
+        }
+        for (PanelTreeView *tree : trees) {
+            const QImage scrolled = tree->grab().toImage();
+            tree->SetActive(tree->IsActive()); // paints the whole page again
+            QCOMPARE(tree->grab().toImage(), scrolled);
+        }
+        // The window's own pixels after the moves, for people to look at (a grab would paint
+        // it again).
+        if (const QString folder = qEnvironmentVariable(kScreenshotsVariable); !folder.isEmpty())
+            QVERIFY(host.window.screen()
+                        ->grabWindow(host.window.winId())
+                        .save(folder + QStringLiteral("/panels-scrolled-window.png")));
+    }
+
+    // Over a long list a row moves the thumb by a fraction of a pixel: the scroll bar is
+    // painted again only when its picture changes, and the window always shows its value.
+    void theScrollBarRepaintsOnlyWhenItsPictureChanges()
+    {
+        PanelHost host(3000);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        QScrollBar *bar = host.server->Tree()->VerticalScrollBar();
+        QCoreApplication::processEvents();
+        PaintRecorder recorder(bar);
+        const int steps = 60;
+        size_t paints = 0;
+        for (int i = 0; i < steps; ++i) {
+            host.controller->ScrollTo(host.controller->Scroll() + kRowHeight, false);
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), host.controller->Scroll());
+            paints += recorder.regions.size();
+            QVERIFY(WindowShowsWhatTheWidgetPaints(bar));
+            recorder.regions.clear();
+        }
+        QVERIFY(paints > 0);
+        QVERIFY(paints < size_t(steps / 2));
+        // The last row of the list: the value reaches the end (a style may grey the arrow).
+        host.controller->ScrollTo(bar->maximum() - kRowHeight, false);
+        QCoreApplication::processEvents();
+        recorder.regions.clear();
+        host.controller->ScrollTo(bar->maximum(), false);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(!recorder.regions.empty());
+        QVERIFY(WindowShowsWhatTheWidgetPaints(bar));
     }
 
     void onlyTheRightmostTreeHasTheScrollBar()

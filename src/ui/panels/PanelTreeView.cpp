@@ -21,10 +21,14 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <utility>
 
 namespace mirsand {
 
@@ -79,6 +83,52 @@ QPoint ClampToScreen(QPoint point)
     return point;
 }
 
+// The trees' scroll bar. A list of a million rows moves its thumb by a fraction of a pixel per
+// row scrolled: a new value repaints the bar only when the thumb moves or the value reaches or
+// leaves an end (where a style may draw the arrow disabled). Every other change repaints as
+// usual.
+class RowScrollBar final : public QScrollBar
+{
+public:
+    RowScrollBar(Qt::Orientation orientation, QWidget *parent)
+        : QScrollBar(orientation, parent)
+    {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderValueChange && m_painted && *m_painted == Picture())
+            return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        m_painted = Picture();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look
+    {
+        QRect thumb;
+        bool atMinimum;
+        bool atMaximum;
+        bool operator==(const Look &) const = default;
+    };
+
+    Look Picture() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    std::optional<Look> m_painted;
+};
+
 } // namespace
 
 PanelTreeView::PanelTreeView(std::shared_ptr<CommandRouter> router,
@@ -96,7 +146,7 @@ PanelTreeView::PanelTreeView(std::shared_ptr<CommandRouter> router,
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     hide();
-    m_scrollBar = new QScrollBar(Qt::Vertical, this);
+    m_scrollBar = new RowScrollBar(Qt::Vertical, this);
     m_scrollBar->hide();
     m_scrollBar->setFocusPolicy(Qt::NoFocus);
     m_scrollBar->installEventFilter(this);
@@ -277,10 +327,15 @@ void PanelTreeView::SetScrollBar(int position, int totalHeight, bool show)
         RepaintPage();
     }
     if (show) {
+        // The range and the value repaint the bar only when they change, the steps whenever
+        // they are set: they are set only when they change.
         const QSignalBlocker quiet(m_scrollBar);
         m_scrollBar->setRange(0, std::max(totalHeight - height(), 0));
-        m_scrollBar->setPageStep(std::max(height(), 1));
-        m_scrollBar->setSingleStep(kRowHeight);
+        const int pageStep = std::max(height(), 1);
+        if (m_scrollBar->pageStep() != pageStep)
+            m_scrollBar->setPageStep(pageStep);
+        if (m_scrollBar->singleStep() != kRowHeight)
+            m_scrollBar->setSingleStep(kRowHeight);
         m_scrollBar->setValue(position);
     }
 }
@@ -340,6 +395,7 @@ void PanelTreeView::PaintRows(int firstRow, int y, int top, int bottom)
                         self->RepaintAll();
                 });
             }
+            m_unshown += strip;
             update(strip);
             return;
         }
@@ -347,25 +403,42 @@ void PanelTreeView::PaintRows(int firstRow, int y, int top, int bottom)
         for (int row = firstRow; y < bottom && row >= 0 && row < rows; ++row, y += kRowHeight)
             PaintRow(painter, y, row);
     }
-    update(QRect(0, top, clientWidth, bottom - top));
+    const QRect strip(0, top, clientWidth, bottom - top);
+    m_unshown += strip;
+    update(strip);
 }
 
 void PanelTreeView::ScrollBy(int y, int dy)
 {
     if (m_backBuffer.isNull() || dy == 0)
         return;
-    // Only the part from y down changes: the pixels there move by dy inside it.
+    // Only the part from y down changes: the pixels there move by dy inside it, in the back
+    // buffer and in the window alike. The window keeps what it shows and is left to paint
+    // only the strip the move uncovers (a window that cannot move its pixels repaints the
+    // part); a strip painted into the back buffer but not shown yet moves with the pixels.
+    const int clientWidth = ClientWidth();
+    const QRect part(0, y, clientWidth, height() - y);
+    if (part.isEmpty())
+        return;
     const qreal ratio = m_backBuffer.devicePixelRatio();
-    const QRect part(0, qRound(y * ratio), qRound(ClientWidth() * ratio),
-                     qRound((height() - y) * ratio));
-    m_backBuffer.scroll(0, qRound(dy * ratio), part);
-    update(QRect(0, y, ClientWidth(), height() - y));
+    m_backBuffer.scroll(
+        0, qRound(dy * ratio),
+        QRect(0, qRound(y * ratio), qRound(clientWidth * ratio), qRound(part.height() * ratio)));
+    const QRegion moved = m_unshown.intersected(part).translated(0, dy).intersected(part);
+    const QRegion uncovered = QRegion(part).subtracted(part.translated(0, dy));
+    m_unshown = m_unshown.subtracted(part).united(moved).united(uncovered);
+    scroll(0, dy, part);
 }
 
 void PanelTreeView::Update()
 {
+    // Shows what was painted or moved since the last time, at once (an animation step does
+    // not wait for the event loop); the rest of the window keeps its pixels.
+    if (m_unshown.isEmpty())
+        return;
+    const QRegion unshown = std::exchange(m_unshown, QRegion());
     if (isVisible())
-        repaint();
+        repaint(unshown);
 }
 
 // Painting
@@ -483,13 +556,19 @@ void PanelTreeView::PaintName(QPainter &painter, const RowDisplayInfo &info, con
 
 void PanelTreeView::paintEvent(QPaintEvent *event)
 {
+    // Only what the window asks for: copied from the back buffer inside the rows' area, white
+    // beside it (under a scroll bar that is not there).
     QPainter painter(this);
     const QRect client(0, 0, ClientWidth(), height());
-    const qreal ratio = m_backBuffer.devicePixelRatio();
-    if (!m_backBuffer.isNull())
-        painter.drawPixmap(client, m_backBuffer,
-                           QRectF(0, 0, client.width() * ratio, client.height() * ratio));
-    for (const QRect &rect : QRegion(event->rect()).subtracted(QRegion(client)))
+    const QRegion asked = event->region();
+    if (!m_backBuffer.isNull()) {
+        const qreal ratio = m_backBuffer.devicePixelRatio();
+        for (const QRect &rect : asked.intersected(client))
+            painter.drawPixmap(rect, m_backBuffer,
+                               QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio,
+                                      rect.height() * ratio));
+    }
+    for (const QRect &rect : asked.subtracted(QRegion(client)))
         painter.fillRect(rect, Qt::white);
 }
 

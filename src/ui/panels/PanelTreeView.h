@@ -13,6 +13,7 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -115,6 +116,7 @@ private:
     bool m_active = false;
     bool m_repaintWhenNotBusy = false;
     QPixmap m_backBuffer;
+    QRegion m_unshown;                 // painted or moved in the back buffer, not yet in the window
     QScrollBar *m_scrollBar = nullptr; // child
     MenuRunner m_runMenu;
 };
