@@ -1,0 +1,235 @@
+#include "RowModelSupport.h"
+
+#include "engine/tasks/TaskErrorTable.h"
+#include "ui/model/project/ItemCommands.h"
+
+#include <gtest/gtest.h>
+
+using namespace mirsand;
+using namespace mirsand::test;
+
+namespace {
+
+// Local: docs/readme, docs/Guide/, a.txt, x.txt. Server: docs/readme (equal), docs/old/ (not
+// listed), A.txt, a.txt. Rows at the top: docs/, a.txt, A.txt (server only), x.txt.
+struct Fixture
+{
+    Fixture()
+    {
+        tree.BothFiles("docs/readme");
+        tree.LocalDirectory("docs/Guide");
+        tree.ServerDirectory("docs/old")->listed = false;
+        tree.BothFiles("a.txt");
+        tree.ServerFile("A.txt");
+        tree.LocalFile("x.txt");
+        Load(model, tree);
+    }
+    int Index(const std::string &name) const { return RowIndexOf(model, name); }
+
+    TreeBuilder tree;
+    TreeRowModel model;
+};
+
+TEST(ItemCommandsTest, ErrorBoxTexts)
+{
+    struct Case
+    {
+        const char *what;
+        TaskFTPException failure;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"server path kept", TaskFTPException(kTaskErrorFileNotAccessed, "/www/a.txt", "/l/a.txt"),
+         LookupTaskError(kTaskErrorFileNotAccessed) + " (/www/a.txt)"},
+        {"local path kept", TaskFTPException(kTaskErrorLocalFileWrite, "/www/a", "/home/u/a"),
+         "Local file write error (/home/u/a)"},
+        {"no detail", TaskFTPException(kTaskErrorStoppedByUser), "Stopped by user"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TaskErrorBoxText(c.failure), c.text) << c.what;
+
+    // A code the table lacks never throws: the internal error, with the code as its detail.
+    TaskFTPException unknown(kTaskErrorInternal);
+    unknown.code = 77;
+    EXPECT_EQ(TaskErrorBoxText(unknown), "Internal error (77)");
+
+    EXPECT_EQ(TaskErrorBoxText(TaskLocalRenameFileException("/l/old name")),
+              "Rename file error (/l/old name)");
+    EXPECT_EQ(TaskErrorBoxText(TaskLocalStopRequestException()), "Loading canceled by user");
+}
+
+TEST(ItemCommandsTest, FillNameTakesTheNameLiterally)
+{
+    EXPECT_EQ(FillName(ItemCommandText::kDeleteLocalFile, "50%s \"q\""),
+              "Delete local file \"50%s \"q\"\"?");
+    EXPECT_EQ(FillName(ItemCommandText::kServerDirectoryExists, "www"),
+              "A directory with name \"www\" already exists on the FTP server");
+}
+
+TEST(ItemCommandsTest, FindChildByNameIsExact)
+{
+    auto directory = MakeServerDirectoryNode();
+    AddFile(directory, "A.txt");
+    AddFile(directory, "a.txt");
+    AddFile(directory, "a.txt");
+    auto &files = directory->files;
+    EXPECT_EQ(FindChildByName(files.begin(), files.end(), "a.txt"), files.begin() + 1);
+    EXPECT_EQ(FindChildByName(files.begin(), files.end(), "A.txt"), files.begin());
+    EXPECT_EQ(FindChildByName(files.begin(), files.end(), "a.tx"), files.end());
+    EXPECT_EQ(FindChildByName(files.begin(), files.end(), "a.txt "), files.end());
+    EXPECT_EQ(FindChildByName(files.begin(), files.begin(), "A.txt"), files.begin());
+}
+
+TEST(ItemCommandsTest, TargetDirectoryFollowsTheSelection)
+{
+    struct Case
+    {
+        const char *what;
+        std::string selected; // empty: none
+        bool expandDocs;
+        std::string target; // empty: the root
+        bool listFirst;
+    };
+    const Case cases[] = {
+        {"no selection: the root", "", false, "", false},
+        {"a top file: the root", "x.txt", false, "", false},
+        {"a collapsed directory with children: listed first", "docs", false, "docs", true},
+        {"an expanded directory", "docs", true, "docs", false},
+        {"a file inside: its directory", "readme", true, "docs", false},
+        {"an empty local-only directory", "Guide", true, "Guide", false},
+        {"a server directory never listed: listed first", "old", true, "old", true},
+    };
+    for (const Case &c : cases) {
+        Fixture fixture;
+        TreeRowModel &model = fixture.model;
+        if (c.expandDocs)
+            model.ToggleExpand(fixture.Index("docs"));
+        model.SetSelected(c.selected.empty() ? -1 : fixture.Index(c.selected));
+        const TargetChoice choice = ChooseTargetDirectory(model);
+        if (c.target.empty()) {
+            EXPECT_EQ(choice.target.row, model.Root()) << c.what;
+            EXPECT_EQ(choice.target.index, -1) << c.what;
+        } else {
+            ASSERT_GE(choice.target.index, 0) << c.what;
+            EXPECT_EQ(choice.target.index, fixture.Index(c.target)) << c.what;
+            EXPECT_EQ(choice.target.row, model.RowAt(choice.target.index)) << c.what;
+        }
+        EXPECT_EQ(choice.listFirst, c.listFirst) << c.what;
+    }
+}
+
+TEST(ItemCommandsTest, SelectChildRowMatchesParentKindAndExactName)
+{
+    struct Case
+    {
+        const char *what;
+        std::string target; // empty: the root
+        bool expand;
+        ChildRowWanted wanted;
+        std::string found; // row name; empty: none
+        bool docsExpanded;
+    };
+    const Case cases[] = {
+        {"a root file by local name", "", true, {false, ChildName::Local, "x.txt"}, "x.txt", false},
+        {"case matters: the server-only A.txt by its server name",
+         "",
+         true,
+         {false, ChildName::Server, "A.txt"},
+         "A.txt",
+         false},
+        {"a server-only file has no local item",
+         "",
+         true,
+         {false, ChildName::LocalItemName, "A.txt"},
+         "",
+         false},
+        {"the kind matters", "", true, {true, ChildName::Local, "x.txt"}, "", false},
+        {"a directory in a collapsed target: expanded first",
+         "docs",
+         true,
+         {true, ChildName::Local, "Guide"},
+         "Guide",
+         true},
+        {"without expansion a collapsed target shows nothing",
+         "docs",
+         false,
+         {true, ChildName::Local, "Guide"},
+         "",
+         false},
+        {"a grandchild is not a child", "", true, {false, ChildName::Local, "readme"}, "", false},
+        {"by the server item's name",
+         "",
+         true,
+         {false, ChildName::ServerItemName, "a.txt"},
+         "a.txt",
+         false},
+    };
+    for (const Case &c : cases) {
+        Fixture fixture;
+        TreeRowModel &model = fixture.model;
+        model.SetSelected(fixture.Index("x.txt"));
+        const int targetIndex = c.target.empty() ? -1 : fixture.Index(c.target);
+        const int found = SelectChildRow(model, targetIndex, c.expand, c.wanted);
+        const int docs = fixture.Index("docs");
+        EXPECT_EQ(static_cast<const DirectoryRow &>(*model.RowAt(docs)).expanded, c.docsExpanded)
+            << c.what;
+        if (c.found.empty()) {
+            EXPECT_EQ(found, -1) << c.what;
+            EXPECT_EQ(model.SelectedIndex(), fixture.Index("x.txt")) << c.what << ": unchanged";
+        } else {
+            EXPECT_EQ(found, fixture.Index(c.found)) << c.what;
+            EXPECT_EQ(model.SelectedIndex(), found) << c.what;
+        }
+    }
+}
+
+TEST(ItemCommandsTest, SelectChildRowTellsTheObserversOnlyOfAChange)
+{
+    Fixture f;
+    RecordingObserver observer;
+    f.model.AddSelectionObserver(&observer);
+    const ChildRowWanted wanted{false, ChildName::Local, "x.txt"};
+    EXPECT_EQ(SelectChildRow(f.model, -1, true, wanted), f.Index("x.txt"));
+    EXPECT_EQ(SelectChildRow(f.model, -1, true, wanted), f.Index("x.txt"));
+    EXPECT_EQ(observer.log, std::vector<std::string>{"selection"});
+    // An index that no longer names a directory row selects nothing.
+    EXPECT_EQ(SelectChildRow(f.model, f.Index("a.txt"), true, wanted), -1);
+    EXPECT_EQ(SelectChildRow(f.model, 99, true, wanted), -1);
+    f.model.RemoveSelectionObserver(&observer);
+}
+
+TEST(ItemCommandsTest, ParentTargetOfRows)
+{
+    Fixture f;
+    f.model.ToggleExpand(f.Index("docs"));
+    EXPECT_EQ(ParentTarget(f.model, *f.model.RowAt(f.Index("readme"))).index, f.Index("docs"));
+    const TargetDirectory top = ParentTarget(f.model, *f.model.RowAt(f.Index("docs")));
+    EXPECT_EQ(top.index, -1);
+    EXPECT_EQ(top.row, f.model.Root());
+}
+
+TEST(ItemCommandsTest, DownloadProposalOnlyForUsableNames)
+{
+    struct Case
+    {
+        std::string serverName;
+        std::string name;
+        std::string extension;
+    };
+    const Case cases[] = {
+        {"report.pdf", "report.pdf", "pdf"},
+        {"Makefile", "Makefile", ""},
+        {"archive.tar.gz", "archive.tar.gz", "gz"},
+        {"..", "", ""},
+        {"a\\b.txt", "", ""},
+        {"bell\a.txt", "", ""},
+        {"del\x7F.txt", "", ""},
+    };
+    for (const Case &c : cases) {
+        const DownloadProposal proposal = ProposeDownloadFile(c.serverName);
+        EXPECT_EQ(proposal.name, c.name) << c.serverName;
+        EXPECT_EQ(proposal.extension, c.extension) << c.serverName;
+    }
+}
+
+} // namespace
