@@ -17,6 +17,7 @@ namespace mirsand {
 
 enum class MessageIcon
 {
+    None, // a plain question, no picture
     Information,
     Warning,
     Error,

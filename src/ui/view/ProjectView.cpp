@@ -357,7 +357,36 @@ void ProjectView::ExecuteAction(int action)
         SetSelectedItemSyncMode(SyncMode::NoSync);
         break;
     // ---- Upload, synchronisation and manual item commands (24, 43..51) -------------------
-    // Their cases join here together with the commands' definitions.
+    case ActionId::UploadChanges:
+        UploadChanges();
+        break;
+    case ActionId::SynchronizeSelectedItem:
+        SynchronizeSelectedItem();
+        break;
+    case ActionId::CreateLocalDirectory:
+        CreateLocalDirectory();
+        break;
+    case ActionId::RenameLocalItem:
+        RenameLocalItem();
+        break;
+    case ActionId::DeleteLocalItem:
+        DeleteLocalItem();
+        break;
+    case ActionId::CreateServerDirectory:
+        CreateServerDirectory();
+        break;
+    case ActionId::DownloadFromServer:
+        DownloadFromServer();
+        break;
+    case ActionId::UploadToServer:
+        UploadToServer();
+        break;
+    case ActionId::RenameServerItem:
+        RenameServerItem();
+        break;
+    case ActionId::DeleteServerItem:
+        DeleteServerItem();
+        break;
     // ---- end of the upload and item commands ---------------------------------------------
     default:
         break;

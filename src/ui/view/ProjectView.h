@@ -18,6 +18,7 @@
 #include "ui/frame/ProjectViewInterface.h"
 #include "ui/model/CommandRouter.h"
 #include "ui/model/panels/TreeRowModel.h"
+#include "ui/model/project/ItemCommands.h"
 #include "ui/panels/DirectoryPanels.h"
 
 #include "base/StopSignal.h"
@@ -139,6 +140,12 @@ public:
     void UploadToServer();
     void RenameServerItem();
     void DeleteServerItem();
+    // What the item commands share: the directory a new item goes into (none when the command
+    // ends), the selection of the item made or renamed, and the box of a task failure.
+    std::optional<TargetDirectory> ResolveTargetDirectory();
+    void SelectChildRow(int targetIndex, bool expand, const ChildRowWanted &wanted);
+    void ShowTaskErrorBox(const TaskFTPException &failure);
+    void ShowTaskErrorBox(const TaskLocalMessageException &failure);
 
     // For tests and benchmarks.
     LocalDirectoryPanel *LocalPanel() const { return m_localPanel; }

@@ -1,0 +1,409 @@
+// The project view's commands on single items: create a directory, rename and delete on either
+// side, and move single items between the sides. Each asks the user first, runs the operation
+// (behind the wait dialog, the progress dialog or directly), rebuilds the comparison and selects
+// the row of the item it made or renamed.
+
+#include "ui/view/ProjectView.h"
+
+#include "engine/common/PathHelpers.h"
+#include "engine/compare/ModelNode.h"
+#include "engine/project/Project.h"
+#include "engine/tasks/TaskErrorTable.h"
+#include "engine/tasks/TaskException.h"
+#include "ftp/FTPConnection.h"
+#include "ftp/FTPSessionPool.h"
+#include "ui/Seams.h"
+#include "ui/dialogs/WaitDialog.h"
+#include "ui/frame/FileDialogs.h"
+#include "ui/frame/NameDialogs.h"
+#include "ui/model/operations/Downloads.h"
+#include "ui/model/operations/LocalOperations.h"
+#include "ui/model/operations/ServerDeleteJob.h"
+#include "ui/model/operations/ServerItemOperations.h"
+#include "ui/model/panels/NameExistsChecker.h"
+#include "ui/operations/QtTrash.h"
+
+#include <QDialog>
+
+namespace mirsand {
+namespace T = ItemCommandText;
+namespace {
+
+std::shared_ptr<DirectoryModelNode> DirectoryNodeOf(const TreeRow &row)
+{
+    return std::static_pointer_cast<DirectoryModelNode>(row.GetNode());
+}
+
+std::shared_ptr<FileModelNode> FileNodeOf(const TreeRow &row)
+{
+    return std::static_pointer_cast<FileModelNode>(row.GetNode());
+}
+
+QString Text(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// One session of the pool for a task that needs a single connection; it goes back to the pool
+// when the returned object is destroyed.
+std::unique_ptr<FTPConnection> BorrowConnection(FTPSessionPool &pool)
+{
+    std::unique_ptr<FTPConnection> connection = pool.AcquireAfterClosing();
+    if (!connection) {
+        TaskFTPException failure(kTaskErrorInternal);
+        failure.cause = "no free connection";
+        throw failure;
+    }
+    return connection;
+}
+
+MessageAnswer Confirm(QWidget *owner, const char *pattern, const std::string &name,
+                      MessageIcon icon)
+{
+    return ShowMessageBox(owner, Text(FillName(pattern, name)), T::kConfirmationCaption, icon,
+                          MessageButtons::OkCancel);
+}
+
+} // namespace
+
+std::optional<TargetDirectory> ProjectView::ResolveTargetDirectory()
+{
+    TargetChoice choice = ChooseTargetDirectory(*m_rowModel);
+    if (!choice.listFirst)
+        return choice.target;
+    // The directory is collapsed with something to show: list its server directory when that
+    // was never read, and expand it. One that cannot be entered ends the command.
+    if (!LoadServerDirectory())
+        return std::nullopt;
+    const int index = choice.target.index;
+    if (index < 0 || index >= m_rowModel->RowCount() || !m_rowModel->RowAt(index)->IsDirectory())
+        return std::nullopt;
+    choice.target.row = std::static_pointer_cast<DirectoryRow>(m_rowModel->RowAt(index));
+    return choice.target;
+}
+
+void ProjectView::SelectChildRow(int targetIndex, bool expand, const ChildRowWanted &wanted)
+{
+    mirsand::SelectChildRow(*m_rowModel, targetIndex, expand, wanted);
+}
+
+void ProjectView::ShowTaskErrorBox(const TaskFTPException &failure)
+{
+    ShowMessageBox(Widget(), Text(TaskErrorBoxText(failure)), T::kErrorCaption, MessageIcon::Error);
+}
+
+void ProjectView::ShowTaskErrorBox(const TaskLocalMessageException &failure)
+{
+    ShowMessageBox(Widget(), Text(TaskErrorBoxText(failure)), T::kErrorCaption, MessageIcon::Error);
+}
+
+void ProjectView::CreateLocalDirectory()
+{
+    const std::optional<TargetDirectory> target = ResolveTargetDirectory();
+    if (!target)
+        return;
+    const std::shared_ptr<DirectoryModelNode> node = DirectoryNodeOf(*target->row);
+    const std::string localRoot = m_project->settings.localRoot;
+    const LocalNameExistsChecker checker(node);
+    const QString name =
+        AskNewDirectoryName(Widget(), T::kCreateLocalDirectory, &checker,
+                            Text(JoinPath(localRoot, LocalPathOfModelNode(*node))));
+    if (name.isEmpty())
+        return;
+    const std::string newName = name.toStdString();
+    try {
+        RunShortTask(kWaitCreatingLocalDirectory, [localRoot, node, newName] {
+            CreateLocalDirectoryChain(localRoot, node, newName);
+        });
+    } catch (const TaskLocalMessageException &failure) {
+        // A chain may have stopped half-way: the disk is read again.
+        ShowTaskErrorBox(failure);
+        ReloadLocalTree();
+        return;
+    }
+    RebuildSyncModel();
+    SelectChildRow(target->index, true, {true, ChildName::Local, newName});
+}
+
+void ProjectView::RenameLocalItem()
+{
+    const std::shared_ptr<TreeRow> row = GetSelectedItem();
+    if (!row || !row->GetNode()->LocalItem())
+        return;
+    const TargetDirectory parent = ParentTarget(*m_rowModel, *row);
+    const LocalNameExistsChecker checker(DirectoryNodeOf(*parent.row));
+    const std::string oldName = row->GetNode()->LocalItem()->name;
+    QString name = Text(row->GetNode()->localName);
+    if (!RunNameDialog(Widget(),
+                       row->IsDirectory() ? T::kRenameLocalDirectory : T::kRenameLocalFile, name,
+                       &checker)) {
+        return;
+    }
+    const std::string newName = name.toStdString();
+    // The name left as it was: nothing to rename (the file system would refuse the name as
+    // taken).
+    if (newName == oldName)
+        return;
+    const std::string localRoot = m_project->settings.localRoot;
+    try {
+        if (row->IsDirectory())
+            RenameLocalDirectory(localRoot, DirectoryNodeOf(*row)->localDirectory, newName);
+        else
+            RenameLocalFile(localRoot, FileNodeOf(*row)->localFile, newName);
+    } catch (const TaskLocalMessageException &failure) {
+        ShowTaskErrorBox(failure);
+        return;
+    }
+    RebuildSyncModel();
+    SelectChildRow(parent.index, false, {row->IsDirectory(), ChildName::LocalItemName, newName});
+}
+
+void ProjectView::DeleteLocalItem()
+{
+    const std::shared_ptr<TreeRow> row = GetSelectedItem();
+    if (!row || !row->GetNode()->LocalItem())
+        return;
+    const std::string localRoot = m_project->settings.localRoot;
+    const std::string &name = row->GetNode()->localName;
+    if (row->IsDirectory()) {
+        if (Confirm(Widget(), T::kDeleteLocalDirectory, name, MessageIcon::None) !=
+            MessageAnswer::Ok) {
+            return;
+        }
+        const std::shared_ptr<LocalDirectoryNode> directory = DirectoryNodeOf(*row)->localDirectory;
+        try {
+            RunShortTask(kWaitDeletingLocalDirectory, [localRoot, directory] {
+                QtTrash trash;
+                DeleteLocalDirectory(trash, localRoot, directory);
+            });
+        } catch (const TaskLocalMessageException &failure) {
+            ShowTaskErrorBox(failure);
+            ReloadLocalTree();
+            return;
+        }
+    } else {
+        if (Confirm(Widget(), T::kDeleteLocalFile, name, MessageIcon::Warning) !=
+            MessageAnswer::Ok) {
+            return;
+        }
+        try {
+            QtTrash trash;
+            DeleteLocalFile(trash, localRoot, FileNodeOf(*row)->localFile);
+        } catch (const TaskLocalMessageException &failure) {
+            ShowTaskErrorBox(failure);
+            return;
+        }
+    }
+    RebuildSyncModel();
+}
+
+void ProjectView::CreateServerDirectory()
+{
+    const std::optional<TargetDirectory> target = ResolveTargetDirectory();
+    if (!target)
+        return;
+    const std::shared_ptr<DirectoryModelNode> node = DirectoryNodeOf(*target->row);
+    const std::string serverRoot = m_project->settings.remoteRoot;
+    const ServerNameExistsChecker checker(node);
+    const QString name =
+        AskNewDirectoryName(Widget(), T::kCreateServerDirectory, &checker,
+                            Text(JoinServerPath(serverRoot, ServerPathOfModelNode(*node))));
+    if (name.isEmpty())
+        return;
+    const std::string newName = name.toStdString();
+    try {
+        RunTask(T::kCreatingServerDirectory, 1,
+                [this, serverRoot, node, newName](ProgressObserver *observer) {
+                    EnsureSessionPool(observer);
+                    const auto connection = BorrowConnection(*m_pool);
+                    CreateServerDirectoryChain(*connection, serverRoot, node, newName, observer);
+                });
+    } catch (const TaskFTPException &failure) {
+        ShowTaskErrorBox(failure);
+        ReloadServerTree(false);
+        return;
+    }
+    RebuildSyncModel();
+    SelectChildRow(target->index, true, {true, ChildName::Server, newName});
+}
+
+void ProjectView::DownloadFromServer()
+{
+    const std::shared_ptr<TreeRow> row = GetSelectedItem();
+    if (!row || !row->GetNode()->ServerItem())
+        return;
+    const std::string serverRoot = m_project->settings.remoteRoot;
+    try {
+        if (row->IsDirectory()) {
+            FolderPicker picker(Widget(), T::kSelectLocalDirectory);
+            if (picker.Run() != QDialog::Accepted || picker.Path().isEmpty())
+                return;
+            const std::string folder = picker.Path().toStdString();
+            const std::shared_ptr<ServerDirectoryNode> directory =
+                DirectoryNodeOf(*row)->serverDirectory;
+            RunTask(T::kDownload, ConnectionRowCount(),
+                    [this, serverRoot, directory, folder](ProgressObserver *observer) {
+                        EnsureSessionPool(observer);
+                        RunDownloadDirectoryTask(m_pool, serverRoot, directory, folder, observer);
+                    });
+        } else {
+            const std::shared_ptr<ServerFileNode> file = FileNodeOf(*row)->serverFile;
+            // A server name that could not stand as a local name is not proposed.
+            const DownloadProposal proposal = ProposeDownloadFile(file->name);
+            std::vector<FileFilter> filters;
+            if (!proposal.extension.empty())
+                filters.push_back({Text(proposal.extension), QString()});
+            filters.push_back({"*", T::kAllFiles});
+            // No question about an existing file: the download never replaces one.
+            QString path = Text(proposal.name);
+            if (!SaveFileDialog(Widget(), T::kSelectLocalFile, filters, Text(proposal.extension),
+                                path, OverwritePrompt::DoNotAsk)) {
+                return;
+            }
+            const std::string localPath = path.toStdString();
+            RunTask(T::kDownload, 1,
+                    [this, serverRoot, file, localPath](ProgressObserver *observer) {
+                        EnsureSessionPool(observer);
+                        RunDownloadFileTask(m_pool, serverRoot, file, localPath, observer);
+                    });
+        }
+    } catch (const TaskFTPException &failure) {
+        ShowTaskErrorBox(failure);
+    }
+    // Nothing in memory changed: a download into the local root shows after the next reload.
+}
+
+void ProjectView::UploadToServer()
+{
+    const std::optional<TargetDirectory> target = ResolveTargetDirectory();
+    if (!target)
+        return;
+    const std::shared_ptr<ServerDirectoryNode> directory =
+        DirectoryNodeOf(*target->row)->serverDirectory;
+    if (!directory)
+        return;
+    QString path;
+    if (!OpenFileDialog(Widget(), T::kSelectFileForUploading, {{"*", T::kAllFiles}}, QString(),
+                        path)) {
+        return;
+    }
+    const std::string localPath = path.toStdString();
+    const std::string name = StripPath(localPath);
+    const auto &subdirectories = directory->subdirectories;
+    if (FindChildByName(subdirectories.begin(), subdirectories.end(), name) !=
+        subdirectories.end()) {
+        ShowMessageBox(Widget(), Text(FillName(T::kServerDirectoryExists, name)), T::kErrorCaption,
+                       MessageIcon::Error);
+        return;
+    }
+    const auto &files = directory->files;
+    if (FindChildByName(files.begin(), files.end(), name) != files.end() &&
+        ShowMessageBox(Widget(), Text(FillName(T::kServerFileExists, name)), T::kErrorCaption,
+                       MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok) {
+        return;
+    }
+    const std::string serverRoot = m_project->settings.remoteRoot;
+    try {
+        RunTask(T::kUploadingFile, 1,
+                [this, serverRoot, localPath, directory, name](ProgressObserver *observer) {
+                    EnsureSessionPool(observer);
+                    RunUploadFileTask(m_pool, *m_serverTimeInfo, serverRoot, localPath, directory,
+                                      name, observer);
+                });
+    } catch (const TaskFTPException &failure) {
+        ShowTaskErrorBox(failure);
+        ReloadServerTree(false);
+        return;
+    }
+    RebuildSyncModel();
+    SelectChildRow(target->index, true, {false, ChildName::Server, name});
+}
+
+void ProjectView::RenameServerItem()
+{
+    const std::shared_ptr<TreeRow> row = GetSelectedItem();
+    if (!row || !row->GetNode()->ServerItem())
+        return;
+    const TargetDirectory parent = ParentTarget(*m_rowModel, *row);
+    const ServerNameExistsChecker checker(DirectoryNodeOf(*parent.row));
+    QString name = Text(row->GetNode()->serverName);
+    const bool directory = row->IsDirectory();
+    if (!RunNameDialog(Widget(), directory ? T::kRenameServerDirectory : T::kRenameServerFile, name,
+                       &checker)) {
+        return;
+    }
+    const std::string newName = name.toStdString();
+    const std::string serverRoot = m_project->settings.remoteRoot;
+    try {
+        if (directory) {
+            const auto item = DirectoryNodeOf(*row)->serverDirectory;
+            RunTask(T::kRenamingServerDirectory, 1,
+                    [this, serverRoot, item, newName](ProgressObserver *observer) {
+                        EnsureSessionPool(observer);
+                        const auto connection = BorrowConnection(*m_pool);
+                        RunRenameServerDirectoryTask(*connection, serverRoot, item, newName,
+                                                     observer);
+                    });
+        } else {
+            const auto item = FileNodeOf(*row)->serverFile;
+            RunTask(T::kRenamingServerFile, 1,
+                    [this, serverRoot, item, newName](ProgressObserver *observer) {
+                        EnsureSessionPool(observer);
+                        const auto connection = BorrowConnection(*m_pool);
+                        RunRenameServerFileTask(*connection, serverRoot, item, newName, observer);
+                    });
+        }
+    } catch (const TaskFTPException &failure) {
+        ShowTaskErrorBox(failure);
+        return;
+    }
+    RebuildSyncModel();
+    SelectChildRow(parent.index, false, {directory, ChildName::ServerItemName, newName});
+}
+
+void ProjectView::DeleteServerItem()
+{
+    const std::shared_ptr<TreeRow> row = GetSelectedItem();
+    if (!row || !row->GetNode()->ServerItem())
+        return;
+    const std::string serverRoot = m_project->settings.remoteRoot;
+    const std::string &name = row->GetNode()->serverName;
+    if (row->IsDirectory()) {
+        if (Confirm(Widget(), T::kDeleteServerDirectory, name, MessageIcon::None) !=
+            MessageAnswer::Ok) {
+            return;
+        }
+        const auto directory = DirectoryNodeOf(*row)->serverDirectory;
+        try {
+            RunTask(T::kDeletingServerDirectory, ConnectionRowCount(),
+                    [this, serverRoot, directory](ProgressObserver *observer) {
+                        EnsureSessionPool(observer);
+                        RunDeleteServerDirectoryTask(m_pool, serverRoot, directory, observer);
+                    });
+        } catch (const TaskFTPException &failure) {
+            ShowTaskErrorBox(failure);
+            ReloadServerTree(false);
+            return;
+        }
+    } else {
+        if (Confirm(Widget(), T::kDeleteServerFile, name, MessageIcon::Warning) !=
+            MessageAnswer::Ok) {
+            return;
+        }
+        const auto file = FileNodeOf(*row)->serverFile;
+        try {
+            RunTask(T::kDeletingServerFile, 1,
+                    [this, serverRoot, file](ProgressObserver *observer) {
+                        EnsureSessionPool(observer);
+                        const auto connection = BorrowConnection(*m_pool);
+                        RunDeleteServerFileTask(*connection, serverRoot, file, observer);
+                    });
+        } catch (const TaskFTPException &failure) {
+            ShowTaskErrorBox(failure);
+            return;
+        }
+    }
+    RebuildSyncModel();
+}
+
+} // namespace mirsand

@@ -1,0 +1,71 @@
+// The project view's two upload commands: Upload Changes (everything pending) and Synchronize
+// Selected Item (the selected directory or file). Both build a plan from the comparison tree,
+// let the user review it and run the upload job behind the progress dialog.
+
+#include "ui/view/ProjectView.h"
+
+#include "engine/compare/UploadPlan.h"
+#include "engine/project/Project.h"
+#include "engine/tasks/TaskException.h"
+#include "engine/upload/UploadJob.h"
+#include "ui/Seams.h"
+#include "ui/dialogs/UploadChangesWindow.h"
+#include "ui/model/project/ItemCommands.h"
+
+namespace mirsand {
+
+void ProjectView::UploadChanges()
+{
+    // Empty when nothing below the root has an action.
+    RunUpload(m_syncRoot ? BuildUploadPlan(m_syncRoot) : nullptr);
+}
+
+void ProjectView::SynchronizeSelectedItem()
+{
+    const std::shared_ptr<TreeRow> row = GetSelectedItem();
+    if (!row)
+        return;
+    // Each plan starts with the directories above the item that the server lacks.
+    if (row->IsDirectory()) {
+        RunUpload(BuildUploadPlanForDirectory(
+            std::static_pointer_cast<DirectoryModelNode>(row->GetNode())));
+    } else {
+        RunUpload(BuildUploadPlanForFile(std::static_pointer_cast<FileModelNode>(row->GetNode())));
+    }
+}
+
+void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
+{
+    namespace T = ItemCommandText;
+    const std::shared_ptr<DirectoryPlanItem> root =
+        std::dynamic_pointer_cast<DirectoryPlanItem>(plan);
+    if (!root) {
+        ShowMessageBox(Widget(), T::kNoChanges, T::kInformationCaption, MessageIcon::Information);
+        return;
+    }
+    const std::string serverRoot = m_project->settings.remoteRoot;
+    const std::string localRoot = m_project->settings.localRoot;
+    // Until Upload is pressed nothing on the server or in the view changes.
+    if (!RunUploadChangesWindow(Widget(), serverRoot, root))
+        return;
+    try {
+        RunTask(T::kUploadingFiles, ConnectionRowCount(),
+                [this, root, serverRoot, localRoot](ProgressObserver *observer) {
+                    EnsureSessionPool(observer);
+                    // The windowed job lists every finished directory again into the server
+                    // tree, so the rebuilt comparison shows the server as it now is.
+                    UploadJob job(m_pool, m_serverTimeInfo, serverRoot, localRoot, root, observer,
+                                  true);
+                    job.Run();
+                });
+    } catch (const TaskFTPException &failure) {
+        // Also Cancel (task error 0): what the server holds now is not known, so it is listed
+        // again from scratch.
+        ShowTaskErrorBox(failure);
+        ReloadServerTree(false);
+        return;
+    }
+    RebuildSyncModel();
+}
+
+} // namespace mirsand

@@ -1,0 +1,335 @@
+// The single-item commands of both panels end to end: create, rename and delete on the local
+// disk (deletes into the trash of the test's XDG_DATA_HOME) and on a real server, downloads of a
+// file and a directory, uploads of one file, with their boxes, pickers, selections and reloads.
+
+#include "ui_items/ItemsTestSupport.h"
+
+#include "ui/model/ActionId.h"
+
+#include <QLineEdit>
+
+namespace mirsand::test {
+namespace {
+
+// Runs the action as the router would: only while it is enabled.
+void Run(MainFrame &frame, ProjectView &view, ActionId action)
+{
+    QVERIFY2(frame.Router()->IsEnabled(action), qPrintable(QString::number(int(action))));
+    view.ExecuteAction(ActionNumber(action));
+}
+
+void Select(ProjectView &view, const std::string &name)
+{
+    const int row = name.empty() ? -1 : RowNamed(view, name);
+    QVERIFY2(name.empty() || row >= 0, name.c_str());
+    view.RowModel()->SetSelected(row);
+}
+
+std::string SelectedName(const ProjectView &view)
+{
+    const auto row = view.GetSelectedItem();
+    if (!row)
+        return {};
+    const ModelNode &node = *row->GetNode();
+    return node.localName.empty() ? node.serverName : node.localName;
+}
+
+// What the user's trash holds (the test's own XDG_DATA_HOME).
+TreeSnapshot Trash()
+{
+    return ReadTree(qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash/files");
+}
+
+} // namespace
+
+class ItemCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ResetUiTestState(); }
+    void cleanup() { m_script.Clear(); }
+
+    void localCreateRenameDelete()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.local.Write("docs/readme.txt", "read me");
+        site.local.Write("a.txt", "a");
+        site.ServerWrite("docs/readme.txt", "read me");
+        site.ServerWrite("srvonly/srv.txt", "srv");
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            PictureBoxes(&frame, "items-box-local");
+            // Create: below the root without a selection, beside a selected file, and inside a
+            // directory that exists only on the server (made locally first).
+            const struct
+            {
+                std::string selected;
+                QString name;
+                std::string made;
+            } creates[] = {
+                {"", "fresh", "fresh"},
+                {"a.txt", "beside", "beside"},
+                {"srvonly", "inner", "srvonly/inner"},
+            };
+            for (const auto &create : creates) {
+                Select(view, create.selected);
+                m_script.OnDialog("mirsand::CreateDirectoryDialog", [&](QDialog &dialog) {
+                    dialog.findChild<QLineEdit *>()->setText(create.name);
+                    QVERIFY(SaveGrab(&dialog, "items-create-local-directory"));
+                    dialog.accept();
+                });
+                Run(frame, view, ActionId::CreateLocalDirectory);
+                QCOMPARE(site.LocalTree()[create.made], std::string("<dir>"));
+                QCOMPARE(SelectedName(view), create.name.toStdString());
+            }
+
+            // Rename: on disk and in the panels, the renamed row selected.
+            Select(view, "a.txt");
+            m_script.OnDialog("mirsand::NameDialog", [&](QDialog &dialog) {
+                dialog.findChild<QLineEdit *>()->setText("b.txt");
+                QVERIFY(SaveGrab(&dialog, "items-rename-local-file"));
+                dialog.accept();
+            });
+            Run(frame, view, ActionId::RenameLocalItem);
+            QCOMPARE(site.LocalTree().count("a.txt"), size_t(0));
+            QCOMPARE(site.LocalTree()["b.txt"], std::string("a"));
+            QCOMPARE(SelectedName(view), std::string("b.txt"));
+
+            // Delete: Cancel keeps; OK moves to the trash. A file asks with the warning icon,
+            // a directory without an icon.
+            Select(view, "b.txt");
+            Seams().messageBoxes.answers = {MessageAnswer::Cancel};
+            Run(frame, view, ActionId::DeleteLocalItem);
+            QCOMPARE(site.LocalTree()["b.txt"], std::string("a"));
+            Seams().messageBoxes.answers = {MessageAnswer::Ok};
+            Run(frame, view, ActionId::DeleteLocalItem);
+            QCOMPARE(site.LocalTree().count("b.txt"), size_t(0));
+            QCOMPARE(Trash()["b.txt"], std::string("a"));
+
+            Select(view, "docs");
+            Seams().messageBoxes.answers = {MessageAnswer::Ok};
+            Run(frame, view, ActionId::DeleteLocalItem);
+            QCOMPARE(site.LocalTree().count("docs"), size_t(0));
+            QCOMPARE(Trash()["docs/readme.txt"], std::string("read me"));
+
+            const auto &boxes = Seams().messageBoxes.shown;
+            QCOMPARE(boxes.size(), size_t(3));
+            QCOMPARE(boxes[0].text, QString("Delete local file \"b.txt\"?"));
+            QCOMPARE(boxes[0].icon, MessageIcon::Warning);
+            QCOMPARE(boxes[0].buttons, MessageButtons::OkCancel);
+            QCOMPARE(boxes[2].text,
+                     QString("Delete local directory \"docs\" with all its contents?"));
+            QCOMPARE(boxes[2].caption, QString("Confirmation"));
+            QCOMPARE(boxes[2].icon, MessageIcon::None);
+            // The panels show the disk without a reload: docs is left on the server only.
+            const int docs = RowNamed(view, "docs");
+            QVERIFY(docs >= 0);
+            QVERIFY(!view.RowModel()->RowAt(docs)->GetNode()->LocalItem());
+            QVERIFY(view.RowModel()->RowAt(docs)->GetNode()->ServerItem());
+            QVERIFY(RowNamed(view, "fresh") >= 0);
+        }));
+    }
+
+    void serverCreateRenameDelete_data()
+    {
+        QTest::addColumn<ServerChoice>("choice");
+        QTest::newRow("pyftpdlib") << ServerChoice::Pyftpdlib;
+        QTest::newRow("vsftpd-explicit-tls") << ServerChoice::VsftpdExplicitTls;
+    }
+    void serverCreateRenameDelete()
+    {
+        QFETCH(ServerChoice, choice);
+        ItemSite site(choice);
+        site.ServerWrite("keep.txt", "keep");
+        site.ServerWrite("dir/inner.txt", "inner");
+        site.ServerWrite("dir/deeper/two.txt", "two");
+        site.local.Write("localonly/l.txt", "l");
+        const QString path = site.Save();
+
+        const QString tag = QTest::currentDataTag();
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            PictureBoxes(&frame, "items-box-server-" + tag);
+            const struct
+            {
+                std::string selected;
+                QString name;
+                std::string made;
+            } creates[] = {
+                {"", "made", "made"},
+                {"localonly", "sub", "localonly/sub"},
+            };
+            for (const auto &create : creates) {
+                Select(view, create.selected);
+                m_script.OnDialog("mirsand::CreateDirectoryDialog", [&](QDialog &dialog) {
+                    dialog.findChild<QLineEdit *>()->setText(create.name);
+                    QVERIFY(SaveGrab(&dialog, "items-create-server-directory"));
+                    dialog.accept();
+                });
+                Run(frame, view, ActionId::CreateServerDirectory);
+                QCOMPARE(site.ServerTree()[create.made], std::string("<dir>"));
+                QCOMPARE(SelectedName(view), create.name.toStdString());
+            }
+
+            Select(view, "keep.txt");
+            m_script.OnDialog("mirsand::NameDialog", [&](QDialog &dialog) {
+                dialog.findChild<QLineEdit *>()->setText("kept.txt");
+                QVERIFY(SaveGrab(&dialog, "items-rename-server-file"));
+                dialog.accept();
+            });
+            Run(frame, view, ActionId::RenameServerItem);
+            QCOMPARE(site.ServerTree().count("keep.txt"), size_t(0));
+            QCOMPARE(site.ServerTree()["kept.txt"], std::string("keep"));
+            QCOMPARE(SelectedName(view), std::string("kept.txt"));
+
+            Select(view, "kept.txt");
+            Seams().messageBoxes.answers = {MessageAnswer::Ok};
+            Run(frame, view, ActionId::DeleteServerItem);
+            QCOMPARE(site.ServerTree().count("kept.txt"), size_t(0));
+
+            Select(view, "dir");
+            Seams().messageBoxes.answers = {MessageAnswer::Cancel, MessageAnswer::Ok};
+            Run(frame, view, ActionId::DeleteServerItem);
+            QCOMPARE(site.ServerTree()["dir/deeper/two.txt"], std::string("two"));
+            Run(frame, view, ActionId::DeleteServerItem);
+            QCOMPARE(site.ServerTree().count("dir"), size_t(0));
+            QCOMPARE(RowNamed(view, "dir"), -1);
+
+            const auto &boxes = Seams().messageBoxes.shown;
+            QCOMPARE(boxes.size(), size_t(3));
+            QCOMPARE(boxes[0].text, QString("Delete file \"kept.txt\" from the FTP server?"));
+            QCOMPARE(boxes[0].icon, MessageIcon::Warning);
+            QCOMPARE(
+                boxes[1].text,
+                QString("Delete directory \"dir\" with all its contents from the FTP server?"));
+            QCOMPARE(boxes[1].icon, MessageIcon::None);
+            QCOMPARE(boxes[1].caption, QString("Confirmation"));
+        }));
+    }
+
+    void downloads()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.ServerWrite("get.txt", "fetched");
+        site.ServerWrite("README", "no extension");
+        site.ServerWrite("d/one.txt", "one");
+        site.ServerWrite("d/sub/two.txt", "two");
+        TemporaryFolder target("mirsand-download");
+        const std::string existing = target.Path() + "/existing.txt";
+        WriteFileAt(existing, "mine");
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            auto &pickers = Seams().filePickers;
+            PictureBoxes(&frame, "items-box-download");
+            view.RowModel()->ToggleExpand(RowNamed(view, "d"));
+
+            Select(view, "get.txt");
+            pickers.answers = {QString::fromStdString(target.Path() + "/got.txt")};
+            Run(frame, view, ActionId::DownloadFromServer);
+            QCOMPARE(ReadTree(target.Path())["got.txt"], std::string("fetched"));
+            QCOMPARE(pickers.requests.back().kind, PickerKind::SaveFile);
+            QCOMPARE(pickers.requests.back().title, QString("Select Local File Path"));
+            QCOMPARE(pickers.requests.back().path, QString("get.txt"));
+            QCOMPARE(pickers.requests.back().defaultExtension, QString("txt"));
+            QVERIFY(!pickers.requests.back().confirmOverwrite);
+            QCOMPARE(pickers.requests.back().filters.size(), size_t(2));
+            QCOMPARE(pickers.requests.back().filters[1].description, QString("All Files"));
+
+            // Onto an existing file: no question, an error, and the file as it was.
+            Select(view, "get.txt");
+            pickers.answers = {QString::fromStdString(existing)};
+            Run(frame, view, ActionId::DownloadFromServer);
+            QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+            QCOMPARE(Seams().messageBoxes.shown[0].text,
+                     QString::fromStdString("Local file write error (" + existing + ")"));
+            QCOMPARE(ReadTree(target.Path())["existing.txt"], std::string("mine"));
+
+            // A name without an extension offers only "All Files".
+            Select(view, "README");
+            pickers.answers = {std::nullopt};
+            Run(frame, view, ActionId::DownloadFromServer);
+            QCOMPARE(pickers.requests.back().filters.size(), size_t(1));
+            QCOMPARE(pickers.requests.back().path, QString("README"));
+
+            // A directory: a folder without a preselection; the whole subtree comes.
+            Select(view, "d");
+            pickers.answers = {QString::fromStdString(target.Path())};
+            Run(frame, view, ActionId::DownloadFromServer);
+            QCOMPARE(pickers.requests.back().kind, PickerKind::Folder);
+            QCOMPARE(pickers.requests.back().title, QString("Select Local Directory Path"));
+            QCOMPARE(pickers.requests.back().path, QString());
+            QCOMPARE(ReadTree(target.Path() + "/d"), ReadTree(site.www + "/d"));
+            QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+        }));
+    }
+
+    void uploadOneFile()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.ServerWrite("same.txt", "server's");
+        site.ServerWrite("d/x.txt", "x");
+        TemporaryFolder source("mirsand-upload");
+        WriteFileAt(source.Path() + "/up.txt", "up");
+        WriteFileAt(source.Path() + "/same.txt", "mine");
+        WriteFileAt(source.Path() + "/d", "a file named like the directory");
+        const QString path = site.Save();
+        const auto sourcePath = [&](const char *name) {
+            return QString::fromStdString(source.Path() + "/" + name);
+        };
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            auto &pickers = Seams().filePickers;
+            auto &boxes = Seams().messageBoxes;
+            PictureBoxes(&frame, "items-box-upload");
+
+            Select(view, "");
+            pickers.answers = {sourcePath("up.txt")};
+            Run(frame, view, ActionId::UploadToServer);
+            QCOMPARE(site.ServerTree()["up.txt"], std::string("up"));
+            QCOMPARE(SelectedName(view), std::string("up.txt"));
+            QCOMPARE(pickers.requests.back().kind, PickerKind::OpenFile);
+            QCOMPARE(pickers.requests.back().title, QString("Select File for Uploading"));
+
+            // Over an existing file: asked first; Cancel keeps it, OK replaces it.
+            const size_t stores = site.Count("STOR");
+            Select(view, "");
+            pickers.answers = {sourcePath("same.txt"), sourcePath("same.txt")};
+            boxes.answers = {MessageAnswer::Cancel, MessageAnswer::Ok};
+            Run(frame, view, ActionId::UploadToServer);
+            QCOMPARE(site.ServerTree()["same.txt"], std::string("server's"));
+            QCOMPARE(site.Count("STOR"), stores);
+            Run(frame, view, ActionId::UploadToServer);
+            QCOMPARE(site.ServerTree()["same.txt"], std::string("mine"));
+            QCOMPARE(boxes.shown.size(), size_t(2));
+            QCOMPARE(boxes.shown[0].text,
+                     QString("A file with name \"same.txt\" already exists on the FTP server. "
+                             "Overwrite?"));
+            QCOMPARE(boxes.shown[0].caption, QString("Error"));
+            QCOMPARE(boxes.shown[0].icon, MessageIcon::Question);
+            QCOMPARE(boxes.shown[0].buttons, MessageButtons::OkCancel);
+
+            // Onto a directory's name: refused, nothing sent.
+            const size_t storesBefore = site.Count("STOR");
+            Select(view, "");
+            pickers.answers = {sourcePath("d")};
+            Run(frame, view, ActionId::UploadToServer);
+            QCOMPARE(boxes.shown.size(), size_t(3));
+            QCOMPARE(boxes.shown[2].text,
+                     QString("A directory with name \"d\" already exists on the FTP server"));
+            QCOMPARE(boxes.shown[2].icon, MessageIcon::Error);
+            QCOMPARE(site.Count("STOR"), storesBefore);
+            QCOMPARE(site.ServerTree()["d/x.txt"], std::string("x"));
+        }));
+    }
+
+private:
+    ModalScript m_script;
+};
+
+MIRSAND_QT_TEST(ItemCommandsTest);
+
+} // namespace mirsand::test
+
+#include "ItemCommandsTest.moc"
