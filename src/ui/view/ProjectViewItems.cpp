@@ -203,7 +203,7 @@ void ProjectView::CreateServerDirectory()
     if (!target)
         return;
     const std::shared_ptr<DirectoryModelNode> node = DirectoryNodeOf(*target->row);
-    const std::string serverRoot = m_project->settings.remoteRoot;
+    const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     const ServerNameExistsChecker checker(node);
     const QString name =
         AskNewDirectoryName(Widget(), T::kCreateServerDirectory, &checker,
@@ -232,7 +232,7 @@ void ProjectView::DownloadFromServer()
     const std::shared_ptr<TreeRow> row = GetSelectedItem();
     if (!row || !row->GetNode()->ServerItem())
         return;
-    const std::string serverRoot = m_project->settings.remoteRoot;
+    const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     try {
         if (row->IsDirectory()) {
             FolderPicker picker(Widget(), T::kSelectLocalDirectory);
@@ -302,7 +302,7 @@ void ProjectView::UploadToServer()
                        MessageIcon::Question, MessageButtons::OkCancel) != MessageAnswer::Ok) {
         return;
     }
-    const std::string serverRoot = m_project->settings.remoteRoot;
+    const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     try {
         RunTask(T::kUploadingFile, 1,
                 [this, serverRoot, localPath, directory, name](ProgressObserver *observer) {
@@ -333,7 +333,7 @@ void ProjectView::RenameServerItem()
         return;
     }
     const std::string newName = name.toStdString();
-    const std::string serverRoot = m_project->settings.remoteRoot;
+    const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     try {
         if (directory) {
             const auto item = DirectoryNodeOf(*row)->serverDirectory;
@@ -366,7 +366,7 @@ void ProjectView::DeleteServerItem()
     const std::shared_ptr<TreeRow> row = GetSelectedItem();
     if (!row || !row->GetNode()->ServerItem())
         return;
-    const std::string serverRoot = m_project->settings.remoteRoot;
+    const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     const std::string &name = row->GetNode()->serverName;
     if (row->IsDirectory()) {
         if (Confirm(Widget(), T::kDeleteServerDirectory, name, MessageIcon::None) !=

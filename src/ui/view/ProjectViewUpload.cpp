@@ -4,6 +4,7 @@
 
 #include "ui/view/ProjectView.h"
 
+#include "engine/common/PathHelpers.h"
 #include "engine/compare/UploadPlan.h"
 #include "engine/project/Project.h"
 #include "engine/tasks/TaskException.h"
@@ -43,7 +44,7 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
         ShowMessageBox(Widget(), T::kNoChanges, T::kInformationCaption, MessageIcon::Information);
         return;
     }
-    const std::string serverRoot = m_project->settings.remoteRoot;
+    const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     const std::string localRoot = m_project->settings.localRoot;
     // Until Upload is pressed nothing on the server or in the view changes.
     if (!RunUploadChangesWindow(Widget(), serverRoot, root))
@@ -61,6 +62,10 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
     } catch (const TaskFTPException &failure) {
         // Also Cancel (task error 0): what the server holds now is not known, so it is listed
         // again from scratch.
+        ShowTaskErrorBox(failure);
+        ReloadServerTree(false);
+        return;
+    } catch (const TaskLocalMessageException &failure) {
         ShowTaskErrorBox(failure);
         ReloadServerTree(false);
         return;
