@@ -4,23 +4,32 @@
 
 namespace mirsand {
 
+namespace {
+
+SyncMode DirectoryMode(const DirectoryModelNode &subdirectory, SyncMode inherited)
+{
+    return subdirectory.ownMode != SyncMode::Inherit ? subdirectory.ownMode : inherited;
+}
+
+// An exclude pattern acts like an inherited no-sync; a mode of the file's own overrides it.
+SyncMode FileMode(const FileModelNode &file, SyncMode inherited)
+{
+    if (file.ownMode != SyncMode::Inherit)
+        return file.ownMode;
+    return file.excluded ? SyncMode::NoSync : inherited;
+}
+
+} // namespace
+
 void ResolveEffectiveSyncMode(DirectoryModelNode &directory)
 {
     const SyncMode inherited = directory.effectiveMode;
     for (const auto &subdirectory : directory.subdirectories) {
-        subdirectory->effectiveMode =
-            subdirectory->ownMode != SyncMode::Inherit ? subdirectory->ownMode : inherited;
+        subdirectory->effectiveMode = DirectoryMode(*subdirectory, inherited);
         ResolveEffectiveSyncMode(*subdirectory);
     }
-    // An exclude pattern acts like an inherited no-sync; a mode of the file's own overrides it.
-    for (const auto &file : directory.files) {
-        if (file->ownMode != SyncMode::Inherit)
-            file->effectiveMode = file->ownMode;
-        else if (file->excluded)
-            file->effectiveMode = SyncMode::NoSync;
-        else
-            file->effectiveMode = inherited;
-    }
+    for (const auto &file : directory.files)
+        file->effectiveMode = FileMode(*file, inherited);
 }
 
 bool IsFileChanged(bool copyFileTimes, const LocalFileNode &local, const ServerFileNode &server)
@@ -113,23 +122,20 @@ ModelAction FileAction(bool copyFileTimes, const FileModelNode &file)
 
 } // namespace
 
-bool ComputeActions(bool copyFileTimes, DirectoryModelNode &directory)
-{
-    ActionSummary summary;
-    for (const auto &subdirectory : directory.subdirectories) {
-        if (ComputeActions(copyFileTimes, *subdirectory))
-            summary.created = true;
-        summary.Count(subdirectory->action);
-    }
-    for (const auto &file : directory.files) {
-        file->conflict = FileConflict(*file);
-        file->action = file->conflict == ItemConflict::None ? FileAction(copyFileTimes, *file)
-                                                            : ModelAction::None;
-        if (file->action == ModelAction::Create)
-            summary.created = true;
-        summary.Count(file->action);
-    }
+namespace {
 
+// A file's conflict and action, from its effective mode.
+void SetFileAction(bool copyFileTimes, FileModelNode &file)
+{
+    file.conflict = FileConflict(file);
+    file.action =
+        file.conflict == ItemConflict::None ? FileAction(copyFileTimes, file) : ModelAction::None;
+}
+
+// The directory's action and conflict once its children's actions are summed up; returns
+// whether anything at or below the directory is created.
+bool SettleDirectoryAction(DirectoryModelNode &directory, const ActionSummary &summary)
+{
     directory.action = summary.created || summary.anyUpload || summary.anyDelete
                            ? ModelAction::Upload
                            : ModelAction::None;
@@ -152,6 +158,37 @@ bool ComputeActions(bool copyFileTimes, DirectoryModelNode &directory)
     // never created, and it has nothing below it to change or to count against a deletion.
     directory.conflict = DirectoryConflict(directory);
     return summary.created || directory.action == ModelAction::Create;
+}
+
+bool IsInaccessible(const DirectoryModelNode &subdirectory)
+{
+    return subdirectory.inaccessibleBelow ||
+           (subdirectory.serverDirectory && subdirectory.serverDirectory->notAccessible);
+}
+
+// A file's rule error points at its directory unless the file is not synchronised anyway.
+bool MarksRuleError(const FileModelNode &file)
+{
+    return file.ruleError != RuleError::None && file.effectiveMode != SyncMode::NoSync;
+}
+
+} // namespace
+
+bool ComputeActions(bool copyFileTimes, DirectoryModelNode &directory)
+{
+    ActionSummary summary;
+    for (const auto &subdirectory : directory.subdirectories) {
+        if (ComputeActions(copyFileTimes, *subdirectory))
+            summary.created = true;
+        summary.Count(subdirectory->action);
+    }
+    for (const auto &file : directory.files) {
+        SetFileAction(copyFileTimes, *file);
+        if (file->action == ModelAction::Create)
+            summary.created = true;
+        summary.Count(file->action);
+    }
+    return SettleDirectoryAction(directory, summary);
 }
 
 void ClearActions(DirectoryModelNode &directory)
@@ -198,9 +235,8 @@ void PropagateRuleErrors(DirectoryModelNode &directory)
         PropagateRuleErrors(*subdirectory);
         below = below || subdirectory->ruleErrorBelow;
     }
-    // A rule error on a file that is not synchronised anyway is nothing to point at.
     for (const auto &file : directory.files) {
-        if (file->ruleError != RuleError::None && file->effectiveMode != SyncMode::NoSync)
+        if (MarksRuleError(*file))
             below = true;
     }
     directory.ruleErrorBelow = below;
@@ -213,10 +249,63 @@ void PropagateInaccessibleMarks(DirectoryModelNode &directory)
     bool below = false;
     for (const auto &subdirectory : directory.subdirectories) {
         PropagateInaccessibleMarks(*subdirectory);
-        below = below || subdirectory->inaccessibleBelow ||
-                (subdirectory->serverDirectory && subdirectory->serverDirectory->notAccessible);
+        below = below || IsInaccessible(*subdirectory);
     }
     directory.inaccessibleBelow = below;
+}
+
+namespace {
+
+// One directory of DeriveSyncModel: the effective modes of its children are set before
+// anything reads them, and each subdirectory is walked before its results are counted, so
+// every node sees the same values as in the separate passes.
+bool DeriveDirectory(bool copyFileTimes, bool clearActions, DirectoryModelNode &directory)
+{
+    const SyncMode inherited = directory.effectiveMode;
+    ActionSummary summary;
+    bool ruleErrorBelow = false;
+    bool inaccessibleBelow = false;
+    for (const auto &subdirectoryNode : directory.subdirectories) {
+        DirectoryModelNode &subdirectory = *subdirectoryNode;
+        subdirectory.effectiveMode = DirectoryMode(subdirectory, inherited);
+        if (DeriveDirectory(copyFileTimes, clearActions, subdirectory))
+            summary.created = true;
+        summary.Count(subdirectory.action);
+        ruleErrorBelow = ruleErrorBelow || subdirectory.ruleErrorBelow;
+        inaccessibleBelow = inaccessibleBelow || IsInaccessible(subdirectory);
+    }
+    for (const auto &fileNode : directory.files) {
+        FileModelNode &file = *fileNode;
+        file.effectiveMode = FileMode(file, inherited);
+        if (clearActions) {
+            file.action = ModelAction::None;
+            file.conflict = ItemConflict::None;
+        } else {
+            SetFileAction(copyFileTimes, file);
+            if (file.action == ModelAction::Create)
+                summary.created = true;
+            summary.Count(file.action);
+        }
+        if (MarksRuleError(file))
+            ruleErrorBelow = true;
+    }
+    directory.ruleErrorBelow = ruleErrorBelow;
+    directory.inaccessibleBelow = inaccessibleBelow;
+    if (!clearActions)
+        return SettleDirectoryAction(directory, summary);
+    directory.action = ModelAction::None;
+    directory.conflict = ItemConflict::None;
+    return false;
+}
+
+} // namespace
+
+void DeriveSyncModel(bool copyFileTimes, DirectoryModelNode &root)
+{
+    // Inheritance starts at the root's own mode; a root without one counts as full, so the
+    // walk always starts from a real mode.
+    root.effectiveMode = root.ownMode != SyncMode::Inherit ? root.ownMode : SyncMode::Full;
+    DeriveDirectory(copyFileTimes, !root.localDirectory, root);
 }
 
 } // namespace mirsand

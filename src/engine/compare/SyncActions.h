@@ -38,4 +38,10 @@ std::vector<std::shared_ptr<ModelNode>> CollectConflicts(const DirectoryModelNod
 void PropagateRuleErrors(DirectoryModelNode &directory);
 void PropagateInaccessibleMarks(DirectoryModelNode &directory);
 
+// All of the above from the root in one walk, which reads every node once instead of once per
+// pass: the root's effective mode from its own mode (full when it has none), then the same
+// results as ResolveEffectiveSyncMode, ComputeActions (ClearActions when the root has no local
+// directory), PropagateRuleErrors and PropagateInaccessibleMarks run one after another.
+void DeriveSyncModel(bool copyFileTimes, DirectoryModelNode &root);
+
 } // namespace mirsand

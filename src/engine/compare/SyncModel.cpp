@@ -119,16 +119,7 @@ BuildSyncModel(bool copyFileTimes, const SyncProperties &syncProperties, const F
     MergeLocalTree(localRoot, root);
     ApplyFileRules(fileRules, root);
     MergeServerTree(serverRoot, root);
-    // Inheritance starts at the root's own mode; a root without one counts as full, so the
-    // walk always starts from a real mode.
-    root->effectiveMode = root->ownMode != SyncMode::Inherit ? root->ownMode : SyncMode::Full;
-    ResolveEffectiveSyncMode(*root);
-    if (root->localDirectory)
-        ComputeActions(copyFileTimes, *root);
-    else
-        ClearActions(*root);
-    PropagateRuleErrors(*root);
-    PropagateInaccessibleMarks(*root);
+    DeriveSyncModel(copyFileTimes, *root);
     return root;
 }
 

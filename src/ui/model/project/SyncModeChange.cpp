@@ -7,14 +7,7 @@ namespace mirsand {
 void RederiveSyncModel(DirectoryModelNode &root, bool exactTime)
 {
     // The root without a mode of its own is synchronised in full, as when the tree was built.
-    root.effectiveMode = root.ownMode != SyncMode::Inherit ? root.ownMode : SyncMode::Full;
-    ResolveEffectiveSyncMode(root);
-    if (root.localDirectory)
-        ComputeActions(exactTime, root);
-    else
-        ClearActions(root);
-    PropagateRuleErrors(root);
-    PropagateInaccessibleMarks(root);
+    DeriveSyncModel(exactTime, root);
 }
 
 void CollectPendingServerDirectories(const DirectoryModelNode &directory,
