@@ -132,6 +132,48 @@ private slots:
         }));
     }
 
+    void localFailuresAreSaidAndChangeNothing()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.local.Write("a.txt", "a");
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            // Made on disk after the load: the tree does not know them.
+            MakeDirectories(site.local.Path("sneaky"));
+            QCOMPARE(RowNamed(view, "sneaky"), -1);
+
+            Select(view, "");
+            m_script.OnDialog("mirsand::CreateDirectoryDialog", [&](QDialog &dialog) {
+                dialog.findChild<QLineEdit *>()->setText("sneaky");
+                dialog.accept();
+            });
+            Run(frame, view, ActionId::CreateLocalDirectory);
+            const auto &boxes = Seams().messageBoxes.shown;
+            QCOMPARE(boxes.size(), size_t(1));
+            QCOMPARE(boxes[0].text, QString::fromStdString("Create directory error (" +
+                                                           site.local.Path("sneaky") + ")"));
+            QCOMPARE(boxes[0].caption, QString("Error"));
+            // The local tree was read again after the failure.
+            QVERIFY(RowNamed(view, "sneaky") >= 0);
+
+            // A rename never replaces: both files stay as they were.
+            site.local.Write("taken.txt", "taken");
+            Select(view, "a.txt");
+            m_script.OnDialog("mirsand::NameDialog", [&](QDialog &dialog) {
+                dialog.findChild<QLineEdit *>()->setText("taken.txt");
+                dialog.accept();
+            });
+            Run(frame, view, ActionId::RenameLocalItem);
+            QCOMPARE(boxes.size(), size_t(2));
+            QCOMPARE(boxes[1].text,
+                     QString::fromStdString("Rename file error (" + site.local.Path("a.txt") + ")"));
+            QCOMPARE(site.LocalTree()["a.txt"], std::string("a"));
+            QCOMPARE(site.LocalTree()["taken.txt"], std::string("taken"));
+            QCOMPARE(SelectedName(view), std::string("a.txt"));
+        }));
+    }
+
     void serverCreateRenameDelete_data()
     {
         QTest::addColumn<ServerChoice>("choice");

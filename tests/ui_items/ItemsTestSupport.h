@@ -125,7 +125,8 @@ public:
         timer->start();
     }
 
-    // Runs the action on the next modal dialog of the class (its metaObject's name).
+    // Runs the action on the next modal dialog of the class (its metaObject's name); cancels
+    // the dialog when the action left it open.
     void OnDialog(const char *className, std::function<void(QDialog &)> action)
     {
         const QString wanted = className;
@@ -135,8 +136,12 @@ public:
                 return dialog && dialog->isVisible() && wanted == dialog->metaObject()->className();
             },
             [action] {
-                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                QPointer<QDialog> dialog =
+                    qobject_cast<QDialog *>(QApplication::activeModalWidget());
                 action(*dialog);
+                // A dialog that refused what the action gave it is not left open.
+                if (dialog && dialog->isVisible())
+                    dialog->reject();
             });
     }
 
