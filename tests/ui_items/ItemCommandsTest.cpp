@@ -174,6 +174,33 @@ private slots:
         }));
     }
 
+    void aDirectoryThatCannotBeListedEndsTheCreateWithoutAQuestion()
+    {
+        const std::string locked = "/www/locked";
+        PyFtpOptions options;
+        for (const char *verb : {"CWD", "MLSD", "LIST"})
+            options.replies.push_back({.command = verb, .argument = locked, .reply = {"550 No."}});
+        ItemSite site(ServerChoice::Pyftpdlib, options);
+        site.ServerWrite("locked/inside.txt", "inside");
+        // Out of the comparison's scope: the load leaves it unlisted.
+        site.project->syncProperties.SetDirectoryMode("locked", SyncMode::NoSync);
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            Select(view, "locked");
+            const auto node = std::static_pointer_cast<DirectoryModelNode>(
+                view.GetSelectedItem()->GetNode());
+            QVERIFY(node->serverDirectory && !node->serverDirectory->listed);
+            bool asked = false;
+            m_script.OnDialog("mirsand::CreateDirectoryDialog", [&](QDialog &) { asked = true; });
+            Run(frame, view, ActionId::CreateLocalDirectory);
+            QVERIFY(!asked);
+            QVERIFY(node->serverDirectory->notAccessible);
+            QVERIFY(Seams().messageBoxes.shown.empty());
+            QCOMPARE(site.LocalTree(), TreeSnapshot{});
+        }));
+    }
+
     void serverCreateRenameDelete_data()
     {
         QTest::addColumn<ServerChoice>("choice");
