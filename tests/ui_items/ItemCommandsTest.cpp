@@ -343,6 +343,7 @@ private slots:
         WriteFileAt(source.Path() + "/up.txt", "up");
         WriteFileAt(source.Path() + "/same.txt", "mine");
         WriteFileAt(source.Path() + "/d", "a file named like the directory");
+        WriteFileAt(source.Path() + "/D", "the same name in capitals");
         const QString path = site.Save();
         const auto sourcePath = [&](const char *name) {
             return QString::fromStdString(source.Path() + "/" + name);
@@ -390,6 +391,12 @@ private slots:
             QCOMPARE(boxes.shown[2].icon, MessageIcon::Error);
             QCOMPARE(site.Count("STOR"), storesBefore);
             QCOMPARE(site.ServerTree()["d/x.txt"], std::string("x"));
+            // Names are compared exactly: another letter case is another name.
+            Select(view, "");
+            pickers.answers = {sourcePath("D")};
+            Run(frame, view, ActionId::UploadToServer);
+            QCOMPARE(boxes.shown.size(), size_t(3));
+            QCOMPARE(site.ServerTree()["D"], std::string("the same name in capitals"));
         }));
     }
 
