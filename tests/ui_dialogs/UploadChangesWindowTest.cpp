@@ -10,10 +10,13 @@
 #include "ui/dialogs/UploadChangesWindow.h"
 #include "ui/dialogs/UploadTreeView.h"
 #include "ui/model/BusyMark.h"
+#include "ui/panels/FileIconProvider.h"
+#include "ui/panels/PanelPictures.h"
 
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 namespace mirsand::test {
@@ -69,6 +72,29 @@ int ImageOf(UploadTreeView &view, int row)
 {
     return CheckBoxImageOf(*view.Rows()[static_cast<size_t>(row)].item);
 }
+
+// Hands out a flat green picture for ".html" names and a flat purple one for the others, and
+// records every name it is asked for.
+class RecordingIconProvider final : public FileIconProvider
+{
+public:
+    int IconIndexOf(std::string_view fileName) override
+    {
+        asked.emplace_back(fileName);
+        return fileName.size() >= 5 && fileName.substr(fileName.size() - 5) == ".html" ? 1 : 0;
+    }
+    QIcon Icon(int index) const override
+    {
+        if (index < 0 || index > 1)
+            return QIcon();
+        QPixmap picture(16, 16);
+        picture.fill(kColours[index]);
+        return QIcon(picture);
+    }
+
+    static inline const QColor kColours[] = {QColor(0x80, 0x00, 0x80), QColor(0x00, 0xA0, 0x00)};
+    std::vector<std::string> asked;
+};
 
 } // namespace
 
@@ -236,6 +262,69 @@ private slots:
                  });
         RunUploadChangesWindow(nullptr, "/site", FixturePlan());
         QCOMPARE(shown, QSize(640, 420));
+    }
+
+    // File rows draw the provider's icon for their server name, asked once per row however often
+    // the list is painted; directories, a link among them, draw the panels' folder pictures.
+    void fileIconsComeFromTheProviderOncePerRow()
+    {
+        TreeBuilder trees;
+        trees.LocalFile("index.html");
+        trees.LocalFile("notes.txt");
+        trees.LocalDirectory("new");
+        trees.LocalFile("new/page.html");
+        trees.LocalFile("new/Makefile");
+        trees.ServerFile("old.txt");
+        trees.ServerFile("shortcut/inside.txt");
+        const auto plan = BuildUploadPlan(trees.Build());
+        RecordingIconProvider icons;
+        UploadTreeView view("/site", plan, nullptr, &icons);
+        // A directory to delete whose server entry is a link (the comparison holds links as
+        // conflicts, so the plan is changed by hand).
+        const int link = RowOf(view, "shortcut");
+        QVERIFY(link >= 0);
+        static_cast<const DirectoryPlanItem &>(*view.Rows()[size_t(link)].item)
+            .DirectoryNode()
+            ->serverDirectory->isLink = true;
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Every row painted three times over.
+        for (int i = 0; i < 2; ++i) {
+            view.ToggleRow(RowOf(view, "notes.txt"));
+            view.repaint();
+        }
+        const struct
+        {
+            const char *name;
+            int picture; // the provider's index; -1 the closed folder, -2 the link
+        } rows[] = {
+            {"index.html", 1}, {"notes.txt", 0},  {"old.txt", 0}, {"page.html", 1},
+            {"Makefile", 0},   {"inside.txt", 0}, {"new", -1},    {"shortcut", -2},
+        };
+        // Sampled at (2, 10) of the 16 x 16 picture centred in the cell: the folder's yellow,
+        // the white of the link's corner.
+        auto sampleOf = [](int picture) {
+            return picture >= 0 ? RecordingIconProvider::kColours[picture]
+                                : PanelPicture(PanelPictureSet::Folder, picture == -1 ? 0 : 2, 1.0)
+                                      .toImage()
+                                      .pixelColor(2, 10);
+        };
+        QVERIFY(sampleOf(-1) != sampleOf(-2));
+        const QImage shown = view.grab().toImage();
+        std::vector<std::string> files;
+        for (const auto &row : rows) {
+            const int index = RowOf(view, row.name);
+            QVERIFY2(index >= 0, row.name);
+            const QPoint sample = CellPoint(view, index, UploadColumnKind::Icon) + QPoint(-6, 2);
+            QVERIFY2(shown.pixelColor(sample) == sampleOf(row.picture), row.name);
+            if (row.picture >= 0)
+                files.push_back(row.name);
+        }
+        std::sort(files.begin(), files.end());
+        std::sort(icons.asked.begin(), icons.asked.end());
+        QCOMPARE(icons.asked, files);
+        QVERIFY(SaveGrab(&view, "upload-review-file-icons"));
     }
 
     void checkBoxPictures()

@@ -4,11 +4,12 @@
 #include "engine/settings/ProgramSettings.h"
 #include "ui/controls/FontSpec.h"
 #include "ui/model/DisplayTexts.h"
+#include "ui/panels/FileIconProvider.h"
+#include "ui/panels/PanelPictures.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
 
 namespace mirsand {
 namespace {
@@ -55,10 +56,7 @@ QPixmap DrawCheckBox(int image)
     return picture;
 }
 
-QPixmap StandardPicture(const QWidget *widget, QStyle::StandardPixmap which)
-{
-    return widget->style()->standardIcon(which).pixmap(kPictureSize, kPictureSize);
-}
+constexpr int kNotAsked = -1;
 
 } // namespace
 
@@ -74,11 +72,12 @@ const std::array<QPixmap, kCheckBoxImageCount> &UploadTreeView::CheckBoxPictures
 }
 
 UploadTreeView::UploadTreeView(std::string serverRoot, std::shared_ptr<DirectoryPlanItem> planRoot,
-                               QWidget *parent)
+                               QWidget *parent, FileIconProvider *icons)
     : ScrollingRowView(parent)
     , m_serverRoot(std::move(serverRoot))
     , m_planRoot(std::move(planRoot))
     , m_font(CreateFontFromSpec(kUploadTreeViewFont))
+    , m_icons(icons ? *icons : FileIconProvider::Shared())
 {
     setObjectName("UploadTreeView");
     if (m_planRoot)
@@ -93,10 +92,7 @@ UploadTreeView::UploadTreeView(std::string serverRoot, std::shared_ptr<Directory
     m_specs = UploadColumnSpecs(width(kNameWidthSample), width(kSizeWidthSample),
                                 width(DateFormatById(m_dateFormat).sample),
                                 width(TimeFormatById(m_timeFormat).sample));
-    // Looked up once: a style's icon lookup costs more than painting a whole row.
-    m_filePicture = StandardPicture(this, QStyle::SP_FileIcon);
-    m_directoryPicture = StandardPicture(this, QStyle::SP_DirIcon);
-    m_directoryLinkPicture = StandardPicture(this, QStyle::SP_DirLinkIcon);
+    m_iconIndex.assign(m_rows.size(), kNotAsked);
     SetRowMetrics({kRowHeight, 9});
     SetRowCount(static_cast<int>(m_rows.size()));
     setFocusPolicy(Qt::StrongFocus);
@@ -143,12 +139,29 @@ void UploadTreeView::PaintRow(QPainter &painter, int y, int row)
         return;
     }
     for (const LaidOutColumn &column : m_columns)
-        PaintItemCell(painter, column, y, *entry.item);
+        PaintItemCell(painter, column, y, row);
 }
 
-void UploadTreeView::PaintItemCell(QPainter &painter, const LaidOutColumn &column, int y,
-                                   const PlanItem &item)
+// The file's icon: the provider is asked once per row, its picture made once per icon.
+const QPixmap &UploadTreeView::FilePicture(int row, qreal devicePixelRatio)
 {
+    int &index = m_iconIndex[static_cast<size_t>(row)];
+    if (index == kNotAsked)
+        index = m_icons.IconIndexOf(m_rows[static_cast<size_t>(row)].item->modelNode->serverName);
+    static const QPixmap none;
+    if (index < 0)
+        return none;
+    if (static_cast<size_t>(index) >= m_iconPictures.size())
+        m_iconPictures.resize(static_cast<size_t>(index) + 1);
+    QPixmap &picture = m_iconPictures[static_cast<size_t>(index)];
+    if (picture.isNull() || picture.devicePixelRatio() != devicePixelRatio)
+        picture = m_icons.Icon(index).pixmap(QSize(kPictureSize, kPictureSize), devicePixelRatio);
+    return picture;
+}
+
+void UploadTreeView::PaintItemCell(QPainter &painter, const LaidOutColumn &column, int y, int row)
+{
+    const PlanItem &item = *m_rows[static_cast<size_t>(row)].item;
     const QRect cell(column.x, y, column.width, kRowHeight);
     const auto centred = [&](const QPixmap &picture) {
         const QSize size = picture.deviceIndependentSize().toSize();
@@ -160,15 +173,17 @@ void UploadTreeView::PaintItemCell(QPainter &painter, const LaidOutColumn &colum
     case UploadColumnKind::CheckBox:
         centred(CheckBoxPictures()[static_cast<size_t>(CheckBoxImageOf(item))]);
         break;
-    case UploadColumnKind::Icon:
+    case UploadColumnKind::Icon: {
+        const qreal ratio = painter.device()->devicePixelRatioF();
         if (directory) {
-            const bool link =
-                UploadDirectoryImageOf(static_cast<const DirectoryPlanItem &>(item)) == 2;
-            centred(link ? m_directoryLinkPicture : m_directoryPicture);
+            // The closed folder, or the folder that is a link on the server.
+            const int image = UploadDirectoryImageOf(static_cast<const DirectoryPlanItem &>(item));
+            centred(PanelPicture(PanelPictureSet::Folder, image == 2 ? 2 : 0, ratio));
         } else {
-            centred(m_filePicture);
+            centred(FilePicture(row, ratio));
         }
         break;
+    }
     case UploadColumnKind::Name: {
         const QRect textRect = cell.adjusted(0, 0, -4, 0);
         painter.setPen(Qt::black);

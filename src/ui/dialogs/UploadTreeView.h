@@ -18,13 +18,17 @@
 
 namespace mirsand {
 
+class FileIconProvider;
+
 class UploadTreeView : public ScrollingRowView
 {
     Q_OBJECT
 
 public:
+    // File icons from the provider (the program's shared one by default), as in the panel
+    // trees; directories get the panels' folder pictures.
     UploadTreeView(std::string serverRoot, std::shared_ptr<DirectoryPlanItem> planRoot,
-                   QWidget *parent = nullptr);
+                   QWidget *parent = nullptr, FileIconProvider *icons = nullptr);
 
     const std::vector<UploadRow> &Rows() const { return m_rows; }
     const std::vector<LaidOutColumn> &Columns() const { return m_columns; }
@@ -45,7 +49,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void PaintItemCell(QPainter &painter, const LaidOutColumn &column, int y, const PlanItem &item);
+    void PaintItemCell(QPainter &painter, const LaidOutColumn &column, int y, int row);
+    const QPixmap &FilePicture(int row, qreal devicePixelRatio);
 
     std::string m_serverRoot;
     std::shared_ptr<DirectoryPlanItem> m_planRoot;
@@ -53,9 +58,9 @@ private:
     uint32_t m_dateFormat = 0;
     uint32_t m_timeFormat = 0;
     QFont m_font;
-    QPixmap m_filePicture;
-    QPixmap m_directoryPicture;
-    QPixmap m_directoryLinkPicture;
+    FileIconProvider &m_icons;
+    std::vector<int> m_iconIndex;        // per row: the provider's index, asked at the first paint
+    std::vector<QPixmap> m_iconPictures; // per index, at the pixel ratio of the last paint
     std::vector<ColumnSpec> m_specs;
     std::vector<LaidOutColumn> m_columns;
 };

@@ -16,11 +16,11 @@ int PictureCount(PanelPictureSet set)
 {
     switch (set) {
     case PanelPictureSet::Expander:
+    case PanelPictureSet::Folder:
     case PanelPictureSet::AccessMarker:
         return 3;
     case PanelPictureSet::SyncMode:
         return 7;
-    case PanelPictureSet::Folder:
     case PanelPictureSet::RuleMarker:
         return 2;
     }
@@ -111,6 +111,20 @@ void DrawFolder(QPainter &p, int index)
         front.closeSubpath();
         p.setBrush(QColor(0xFB, 0xE4, 0x90));
         p.drawPath(front);
+    }
+    if (index == 2) {
+        // A link: a white square with a bent arrow in the lower left corner.
+        p.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(0.5, 8.5, 7, 7));
+        p.setPen(QPen(QColor(0x10, 0x40, 0xA0), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath arrow;
+        arrow.moveTo(2.5, 14);
+        arrow.quadTo(2.5, 11, 6, 11);
+        p.drawPath(arrow);
+        const QPointF head[] = {{4.5, 9.5}, {6.2, 11}, {4.5, 12.5}};
+        p.drawPolyline(head, 3);
     }
 }
 
