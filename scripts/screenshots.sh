@@ -5,7 +5,9 @@
 #     scripts/screenshots.sh [folder]      (default: build-screenshots/pictures)
 #
 # The pictures are never compared with anything; without this script the tests only check that
-# each grab shows something.
+# each grab shows something. The file and folder pickers are the real Qt dialogs: the test that
+# pictures them puts them back in place of the recording seam, grabs each once it has listed its
+# folder, and cancels it.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)

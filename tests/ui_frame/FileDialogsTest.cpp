@@ -3,13 +3,78 @@
 
 #include "ui/frame/FileDialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace mirsand::test {
+
+namespace {
+
+// The program's own pickers (the Qt dialogs) in place of the recording seam while it lives.
+struct RealPickers
+{
+    RealPickers() { SetFilePickers(nullptr); }
+    ~RealPickers() { SetFilePickers(&Seams().filePickers); }
+};
+
+// What a real picker showed before it was cancelled.
+struct ShownPicker
+{
+    bool shown = false;
+    QString title;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    QStringList nameFilters;
+    bool asksBeforeOverwrite = false;
+    bool foldersOnly = false;
+    QString folder;
+    QString fileName;
+    int listed = 0;
+    bool pictureSaved = false;
+};
+
+// When the next modal picker is up and has listed its folder: notes what it shows, saves its
+// picture, and cancels it (always, so the test never hangs on it).
+void CancelNextPicker(ShownPicker &seen, const QString &pictureName, int expectedEntries)
+{
+    QTimer::singleShot(0, [&seen, pictureName, expectedEntries] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.shown = true;
+        seen.title = dialog->windowTitle();
+        seen.acceptMode = dialog->acceptMode();
+        seen.fileMode = dialog->fileMode();
+        seen.nameFilters = dialog->nameFilters();
+        seen.asksBeforeOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        seen.foldersOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
+        seen.folder = dialog->directory().absolutePath();
+        if (auto *name = dialog->findChild<QLineEdit *>("fileNameEdit"))
+            seen.fileName = name->text();
+        // The folder is listed by a worker thread: the picture waits for the entries.
+        auto *list = dialog->findChild<QListView *>("listView");
+        if (list) {
+            const bool listed = QTest::qWaitFor(
+                [&] { return list->model()->rowCount(list->rootIndex()) >= expectedEntries; },
+                5000);
+            seen.listed = listed ? list->model()->rowCount(list->rootIndex()) : -1;
+        }
+        seen.pictureSaved = SaveGrab(dialog, pictureName);
+        dialog->reject();
+    });
+}
+
+} // namespace
 
 class FileDialogsTest : public QObject
 {
@@ -42,6 +107,108 @@ private slots:
         QCOMPARE(int(requests[2].kind), int(PickerKind::OpenFile));
         QCOMPARE(requests[2].defaultExtension, QString("mirsand"));
         QCOMPARE(FilterText(filters), QString("Text files (*.txt);;All Files (*)"));
+    }
+
+    // The real pickers as a user meets them (the Qt dialogs, not the seam): each opens on the
+    // suggested place with its title, types and mode, and cancelling it changes nothing.
+    void theRealPickersShowTheRequestAndCancelChangesNothing()
+    {
+        QTemporaryDir root;
+        const QString site = root.path() + "/site";
+        QVERIFY(QDir(root.path()).mkpath("site/docs"));
+        for (const char *name : {"site/home.mirsand", "site/server.log", "site/notes.txt"}) {
+            QFile file(root.path() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const std::vector<FileFilter> projects{{"mirsand", "Mirsand Projects"}, {"*", "All Files"}};
+        const std::vector<FileFilter> logs{{"log", "Log-Files"}};
+        const RealPickers real;
+        const struct
+        {
+            const char *picture;
+            QString title;
+            std::function<bool(QString &)> run;
+            QString path;
+            QFileDialog::AcceptMode acceptMode;
+            QFileDialog::FileMode fileMode;
+            QStringList nameFilters;
+            bool asksBeforeOverwrite;
+            QString fileName;
+            int entries; // listed with the filter (the folder docs counts)
+        } pickers[] = {
+            {"picker-open-project",
+             "Open Project",
+             [&](QString &path) {
+                 return OpenFileDialog(nullptr, "Open Project", projects, "mirsand", path);
+             },
+             site + "/home.mirsand",
+             QFileDialog::AcceptOpen,
+             QFileDialog::ExistingFile,
+             {"Mirsand Projects (*.mirsand)", "All Files (*)"},
+             true,
+             "home.mirsand",
+             2},
+            {"picker-save-project",
+             "Save Project",
+             [&](QString &path) {
+                 return SaveFileDialog(nullptr, "Save Project", projects, "mirsand", path);
+             },
+             site + "/new.mirsand",
+             QFileDialog::AcceptSave,
+             QFileDialog::AnyFile,
+             {"Mirsand Projects (*.mirsand)", "All Files (*)"},
+             true,
+             "new.mirsand",
+             2},
+            {"picker-save-log",
+             "Select Log-File Name",
+             [&](QString &path) {
+                 return SaveFileDialog(nullptr, "Select Log-File Name", logs, "log", path,
+                                       OverwritePrompt::DoNotAsk);
+             },
+             site + "/server.log",
+             QFileDialog::AcceptSave,
+             QFileDialog::AnyFile,
+             {"Log-Files (*.log)"},
+             false,
+             "server.log",
+             2},
+            {"picker-folder",
+             "Select Local Directory",
+             [&](QString &path) {
+                 FolderPicker picker(nullptr, "Select Local Directory");
+                 picker.SetInitialFolder(path);
+                 return picker.Run() == QDialog::Accepted || !picker.Path().isEmpty();
+             },
+             site,
+             QFileDialog::AcceptOpen,
+             QFileDialog::Directory,
+             {},
+             true,
+             "",
+             1},
+        };
+        for (const auto &picker : pickers) {
+            ShownPicker seen;
+            CancelNextPicker(seen, picker.picture, picker.entries);
+            QString path = picker.path;
+            QVERIFY2(!picker.run(path), picker.picture);
+            QCOMPARE(path, picker.path);
+            QVERIFY2(seen.shown, picker.picture);
+            QCOMPARE(seen.title, picker.title);
+            QCOMPARE(seen.acceptMode, picker.acceptMode);
+            QCOMPARE(seen.fileMode, picker.fileMode);
+            QCOMPARE(seen.folder, site);
+            if (picker.fileMode == QFileDialog::Directory) {
+                QVERIFY(seen.foldersOnly);
+            } else {
+                QCOMPARE(seen.nameFilters, picker.nameFilters);
+                QCOMPARE(seen.asksBeforeOverwrite, picker.asksBeforeOverwrite);
+                QCOMPARE(seen.fileName, picker.fileName);
+            }
+            QCOMPARE(seen.listed, picker.entries);
+            QVERIFY2(seen.pictureSaved, picker.picture);
+        }
     }
 
     void folderPickerTakesOnlyAnExistingLocalFolder_data()

@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QTest>
 #include <QToolTip>
 
+#include <array>
+#include <functional>
 #include <set>
 
 namespace mirsand::test {
@@ -67,6 +70,22 @@ std::shared_ptr<ServerTimeInfo> Info(bool secure, bool auth, bool zoneKnown, boo
     info->serverInfo.features.utf8 = utf8;
     return info;
 }
+
+// The regions of the paint events a widget receives.
+class PaintRecorder final : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+    QRegion painted;
+};
 
 } // namespace
 
@@ -155,6 +174,55 @@ private slots:
         QCOMPARE(m_bar->Part(kSessionPart), SessionPart(0, 0));
         QTest::qWait(250);
         QCOMPARE(m_bar->Part(kSessionPart), SessionPart(0, 0));
+    }
+
+    // A change of one part repaints that part's rectangle and nothing else of the bar: the
+    // zone text, the log link, a frame of the busy animation.
+    void aChangedPartRepaintsOnlyItsRectangle()
+    {
+        const auto fixedZone = Info(true, true, true, false, 60, 0, true, 7, true, true);
+        const auto otherZone = Info(true, true, true, false, 120, 0, true, 7, true, true);
+        m_bar->ShowServerInfo(fixedZone.get());
+        const std::function<void()> nothing = [] {};
+        const struct
+        {
+            const char *what;
+            int part;
+            std::function<void()> before; // not recorded
+            std::function<void()> change;
+        } changes[] = {
+            {"zone text", kZonePart, nothing, [&] { m_bar->ShowServerInfo(otherZone.get()); }},
+            {"log link", kLogLinkPart, nothing,
+             [&] {
+                 m_handler->owned = {26};
+                 m_router->UpdateStates();
+             }},
+            // The only part that changes on its own: the other cases run without the timer.
+            {"animation frame", kSessionPart, [&] { m_bar->SetSessionState(2); },
+             [&] {
+                 const int frame = m_bar->SessionFrame();
+                 QVERIFY(QTest::qWaitFor([&] { return m_bar->SessionFrame() != frame; }, 2000));
+             }},
+        };
+        for (const auto &change : changes) {
+            change.before();
+            // Whatever was pending is painted first; the change is then the only news.
+            QCoreApplication::processEvents();
+            std::array<StatusPart, kStatusPartCount> parts;
+            for (int part = 0; part < kStatusPartCount; ++part)
+                parts[size_t(part)] = m_bar->Part(part);
+            PaintRecorder recorder(m_bar.get());
+            change.change();
+            for (int part = 0; part < kStatusPartCount; ++part)
+                QVERIFY2((m_bar->Part(part) == parts[size_t(part)]) == (part != change.part),
+                         change.what);
+            QVERIFY2(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 2000),
+                     change.what);
+            QVERIFY2(
+                QRegion(m_bar->PartRect(change.part)).contains(recorder.painted.boundingRect()),
+                change.what);
+        }
+        m_bar->SetSessionState(0);
     }
 
     void everyStateAsSeen()
