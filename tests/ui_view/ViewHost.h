@@ -18,9 +18,12 @@
 #include "engine/project/Project.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +63,33 @@ struct ViewHost
 
     MainFrame frame;
 };
+
+// Runs answer, from the event loop, on the first visible window of type T (that match accepts)
+// appearing within the time: a modal dialog the code under test opens and waits in.
+template<typename T>
+void WhenShown(std::function<void(T *)> answer, std::function<bool(T *)> match = {},
+               int milliseconds = 30000)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    const QDeadlineTimer deadline(milliseconds);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, match, deadline] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *shown = dynamic_cast<T *>(window);
+            if (shown && shown->isVisible() && (!match || match(shown))) {
+                timer->stop();
+                timer->deleteLater();
+                answer(shown);
+                return;
+            }
+        }
+        if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
 
 // What a panel shows: "tree" or its info bar's "caption | sub-caption | button, button".
 inline QString Shown(DirectoryPanel *panel)
