@@ -111,6 +111,7 @@ private slots:
         ProjectView &view = host.Open(MakeProject());
         const int position = Splitter(view)->Layout().Position();
         host.Run(ActionId::SwapPanels);
+        QVERIFY(SaveGrab(&host.frame, "view-swapped"));
         QCOMPARE(ProgramRegistryKey().ReadDword(kPanelLayoutValue, 9), 1u);
         QCOMPARE(Splitter(view)->Pane(0), static_cast<QWidget *>(view.ServerPanel()));
         QVERIFY(view.ServerPanel()->geometry().right() < view.LocalPanel()->geometry().left());
@@ -205,6 +206,7 @@ private slots:
         QVERIFY(!host.Enabled(ActionId::ShowServerLog));
         QVERIFY(host.Enabled(ActionId::SwapPanels));
         QVERIFY(!host.Enabled(ActionId::SaveProject));
+        QVERIFY(SaveGrab(&host.frame, "view-nothing-defined"));
     }
 
     void aMissingLocalRootShowsTheLoadersMessageAndThePath()

@@ -127,6 +127,7 @@ private slots:
         QCOMPARE(host.frame.Status().SessionState(), 1);
         // One pool for both the opening and the listing: one SYST.
         QCOMPARE(CommandsWithVerb(*server, "SYST").size(), size_t(1));
+        QVERIFY(SaveGrab(&host.frame, vsftpd ? "view-loaded-vsftpd-tls" : "view-loaded"));
     }
 
     void serverLoadFailuresShowInTheServerPanel_data()
@@ -169,6 +170,8 @@ private slots:
         QCOMPARE(view.HasSessionPool(), statusFilled);
         QCoreApplication::processEvents();
         QCOMPARE(ServerParts(host.frame.Status()) != kNoServerParts, statusFilled);
+        QVERIFY(SaveGrab(&host.frame,
+                         wrongPassword ? "view-server-error-login" : "view-server-error-root"));
     }
 
     void anEmptyHostConnectsNowhereAndAnEmptyLocalRootStillLoadsTheServer()
@@ -214,6 +217,7 @@ private slots:
         for (int row = 0; row < view.RowModel()->RowCount(); ++row)
             QCOMPARE(int(view.RowModel()->RowAt(row)->GetNode()->action), int(ModelAction::None));
         QVERIFY(!host.Enabled(ActionId::UploadChanges));
+        QVERIFY(SaveGrab(&host.frame, "view-local-error"));
     }
 
     void cancelDuringTheOpeningsLocalLoadStopsBeforeAnyConnection()
@@ -238,6 +242,7 @@ private slots:
         QVERIFY(!view.LocalTree());
         QVERIFY(!view.ServerTree());
         QCOMPARE(Connections(server), 0);
+        QVERIFY(SaveGrab(&host.frame, "view-stopped"));
     }
 
     void cancelDuringADelayedListingShowsStoppedByUser()
