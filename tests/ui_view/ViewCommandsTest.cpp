@@ -13,11 +13,15 @@
 #include "ui/dialogs/TaskProgressDialog.h"
 #include "ui/model/RecentProjects.h"
 #include "ui/model/frame/StatusParts.h"
+#include "ui/project/FileRulesDialog.h"
+#include "ui/project/PatternDialogs.h"
 #include "ui/project/ServerSettingsDialog.h"
 
 #include "engine/tasks/TaskErrorTable.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <sys/stat.h>
@@ -365,6 +369,42 @@ private slots:
         QCOMPARE(site.project->settings.timeZone, 60);
         QTRY_COMPARE(status.Part(kZoneHintPart).kind, StatusPart::Kind::Empty);
         QCOMPARE(Count(site.server, "USER"), size_t(2));
+    }
+
+    void fileRulesFromTheDialogRecompareWithoutReloading()
+    {
+        PyServerSite site;
+        site.site.Write("a.txt", "a");
+        site.site.Write("b.log", "b");
+        ViewHost host;
+        ProjectView &view = host.Open(site.project);
+        const size_t listings = Count(site.server, "MLSD");
+        const auto tree = view.LocalTree();
+        // The pattern editor opens from the rules dialog's Add and is answered first.
+        WhenShown<QDialog>(
+            [](QDialog *editor) {
+                editor->findChild<QLineEdit *>(QString::number(PatternDialogId::kPattern))
+                    ->setText("*.log");
+                editor->findChild<QPushButton *>("1")->click();
+            },
+            [](QDialog *dialog) {
+                return dialog->objectName() == QString::number(PatternDialogId::kExcludeDialog);
+            });
+        WhenShown<FileRulesDialog>([](FileRulesDialog *dialog) {
+            dialog->findChild<QPushButton *>(QString::number(FileRulesId::kExcludeAdd))->click();
+            dialog->findChild<QPushButton *>("1")->click();
+        });
+        host.Run(ActionId::EditFileRules);
+        QCOMPARE(site.project->excludePatterns, std::vector<std::string>{"*.log"});
+        QVERIFY(site.project->modified);
+        const int row = RowIndex(*view.RowModel(), "b.log");
+        QVERIFY(row >= 0);
+        const auto &file =
+            static_cast<const FileModelNode &>(*view.RowModel()->RowAt(row)->GetNode());
+        QVERIFY(file.excluded);
+        QCOMPARE(int(file.action), int(ModelAction::None));
+        QCOMPARE(view.LocalTree(), tree);
+        QCOMPARE(Count(site.server, "MLSD"), listings);
     }
 
     void aSettingsBroadcastDuringALoadIsAppliedAfterIt()
