@@ -208,6 +208,15 @@ private:
     bool HasControlInput() const { return controlInputBegin_ != controlInputEnd_; }
     void ReceiveData(DataSink &sink, DataConnectionProvider &provider);
     void SendData(UploadSource &source, DataConnectionProvider &provider);
+    // One block of the upload, piece by piece as the socket takes it: the stop check before
+    // each piece, the checker restarted for each.
+    void SendBlock(NetConnection &connection, const char *bytes, size_t size,
+                   TimeoutChecker &checker);
+    // One block handed out by a file source, sent from the file as SendBlock sends from memory;
+    // bytes the file cannot give that way are read and sent by SendBlock. Clears fromFile when
+    // the file cannot be sent from, so later blocks are read at once.
+    void SendFileBlock(NetConnection &connection, FileUploadSource &source, uint64_t offset,
+                       size_t size, bool &fromFile, TimeoutChecker &checker);
     std::vector<char> &TransferBuffer();
     std::shared_ptr<NetConnection> OpenDataConnection(DataConnectionProvider &provider,
                                                       const TimeoutChecker &checker);

@@ -6,6 +6,7 @@
 #include "ftp/NetResultMapping.h"
 #include "ftp/SessionErrorTable.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace mirsand {
@@ -157,33 +158,87 @@ void FTPSession::ReceiveData(DataSink &sink, DataConnectionProvider &provider)
     }
 }
 
+void FTPSession::SendBlock(NetConnection &connection, const char *bytes, size_t size,
+                           TimeoutChecker &checker)
+{
+    size_t sent = 0;
+    while (sent < size) {
+        if (IsStopRequested()) {
+            throw FTPException(kSessionStopped);
+        }
+        checker.Restart();
+        size_t count = 0;
+        const NetResult result = connection.Send(bytes + sent, size - sent, count, checker);
+        if (result == kNetOk) {
+            sent += count;
+        } else if (result == kNetTimeout) {
+            throw FTPException(IsStopRequested() ? kSessionStopped : kSessionDataConnectionTimeout);
+        } else {
+            throw FTPException(MapDataConnectionError(result, true));
+        }
+    }
+}
+
+void FTPSession::SendFileBlock(NetConnection &connection, FileUploadSource &source, uint64_t offset,
+                               size_t size, bool &fromFile, TimeoutChecker &checker)
+{
+    std::vector<char> &buffer = TransferBuffer();
+    size_t sent = 0;
+    while (sent < size) {
+        if (!fromFile) {
+            const size_t count = source.ReadBlockPart(offset + sent, buffer.data(),
+                                                      std::min(size - sent, buffer.size()));
+            SendBlock(connection, buffer.data(), count, checker);
+            sent += count;
+            continue;
+        }
+        if (IsStopRequested()) {
+            throw FTPException(kSessionStopped);
+        }
+        checker.Restart();
+        size_t count = 0;
+        const NetResult result =
+            connection.SendFile(source.Descriptor(), offset + sent, size - sent, count, checker);
+        if (result == kNetOk) {
+            sent += count;
+            // Nothing taken from the file: reading tells a file that shrank or failed (44) from
+            // one that only cannot be sent from, whose bytes then go through the buffer.
+            if (count == 0) {
+                fromFile = false;
+            }
+        } else if (result == kNetTimeout) {
+            throw FTPException(IsStopRequested() ? kSessionStopped : kSessionDataConnectionTimeout);
+        } else {
+            throw FTPException(MapDataConnectionError(result, true));
+        }
+    }
+}
+
 void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider)
 {
     TimeoutChecker checker(stop_, settings_.answerTimeout);
     std::shared_ptr<NetConnection> connection = OpenDataConnection(provider, checker);
-    std::vector<char> &buffer = TransferBuffer();
-    for (;;) {
-        const size_t size = source.Read(buffer.data(), buffer.size());
-        if (size == 0) {
-            break;
+    // A local file goes from the file to a plain socket inside the kernel; TLS must see every
+    // byte, so it takes the buffered path.
+    auto *file = dynamic_cast<FileUploadSource *>(&source);
+    bool fromFile = file != nullptr && !connection->IsTlsActive();
+    if (fromFile) {
+        for (;;) {
+            uint64_t offset = 0;
+            const size_t size = file->TakeBlock(kTransferBlockSize, offset);
+            if (size == 0) {
+                break;
+            }
+            SendFileBlock(*connection, *file, offset, size, fromFile, checker);
         }
-        size_t sent = 0;
-        while (sent < size) {
-            if (IsStopRequested()) {
-                throw FTPException(kSessionStopped);
+    } else {
+        std::vector<char> &buffer = TransferBuffer();
+        for (;;) {
+            const size_t size = source.Read(buffer.data(), buffer.size());
+            if (size == 0) {
+                break;
             }
-            checker.Restart();
-            size_t count = 0;
-            const NetResult result =
-                connection->Send(buffer.data() + sent, size - sent, count, checker);
-            if (result == kNetOk) {
-                sent += count;
-            } else if (result == kNetTimeout) {
-                throw FTPException(IsStopRequested() ? kSessionStopped
-                                                     : kSessionDataConnectionTimeout);
-            } else {
-                throw FTPException(MapDataConnectionError(result, true));
-            }
+            SendBlock(*connection, buffer.data(), size, checker);
         }
     }
     checker.Restart();

@@ -47,8 +47,9 @@ void LocalFileReader::Open()
         ::close(fd);
         Fail();
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Back to blocking reads. The open asked for no other status flag, so clearing them all
+    // clears O_NONBLOCK alone, without asking for the flags first.
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
         Fail();
     }
@@ -62,7 +63,8 @@ void LocalFileReader::Open()
 
 void LocalFileReader::Rewind()
 {
-    if (handle < 0 || ::lseek(handle, 0, SEEK_SET) != 0)
+    // Every read names its offset, so going back is only the position.
+    if (handle < 0)
         Fail();
     position = 0;
     ReportProgress();
@@ -80,13 +82,45 @@ size_t LocalFileReader::Read(char *buffer, size_t capacity)
     const size_t wanted = left < capacity ? static_cast<size_t>(left) : capacity;
     ssize_t count;
     do {
-        count = ::read(handle, buffer, wanted);
+        count = ::pread(handle, buffer, wanted, static_cast<off_t>(position));
     } while (count < 0 && errno == EINTR);
     // 0 before the size found at opening: the file shrank while it was sent.
     if (count <= 0)
         Fail();
     position += static_cast<uint64_t>(count);
     ReportProgress();
+    return static_cast<size_t>(count);
+}
+
+size_t LocalFileReader::TakeBlock(size_t capacity, uint64_t &offset)
+{
+    if (handle < 0)
+        Fail();
+    offset = position;
+    if (position >= size) {
+        CheckUnchanged();
+        return 0;
+    }
+    const uint64_t left = size - position;
+    const size_t count = left < capacity ? static_cast<size_t>(left) : capacity;
+    position += count;
+    ReportProgress();
+    return count;
+}
+
+size_t LocalFileReader::ReadBlockPart(uint64_t offset, char *buffer, size_t capacity)
+{
+    if (handle < 0 || offset >= size)
+        Fail();
+    const uint64_t left = size - offset;
+    const size_t wanted = left < capacity ? static_cast<size_t>(left) : capacity;
+    ssize_t count;
+    do {
+        count = ::pread(handle, buffer, wanted, static_cast<off_t>(offset));
+    } while (count < 0 && errno == EINTR);
+    // 0 before the size found at opening: the file shrank while it was sent.
+    if (count <= 0)
+        Fail();
     return static_cast<size_t>(count);
 }
 

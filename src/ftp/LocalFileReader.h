@@ -20,7 +20,7 @@ namespace mirsand {
 class ProgressObserver;
 struct ProgressStep;
 
-class LocalFileReader : public UploadSource
+class LocalFileReader : public FileUploadSource
 {
 public:
     // Nothing is opened yet. The step belongs to the task and outlives the reader.
@@ -39,6 +39,14 @@ public:
     size_t Read(char *buffer, size_t size) override;
     // Back to the first byte before every STOR attempt.
     void Rewind() override;
+
+    int Descriptor() const override { return handle; }
+    // Like Read, without reading: the block's bytes stay in the file for the connection to
+    // send from it. Same progress report and end check.
+    size_t TakeBlock(size_t capacity, uint64_t &offset) override;
+    // Reads the bytes at offset (inside the size found by Open) without moving the read
+    // position; a read failure or no byte before that size throws FTPException 44.
+    size_t ReadBlockPart(uint64_t offset, char *buffer, size_t capacity) override;
 
     FileTime LastWriteTime() const { return lastWriteTime; }
     uint64_t Size() const { return size; }

@@ -3,6 +3,7 @@
 // The sending end of an upload.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace mirsand {
 
@@ -15,6 +16,22 @@ public:
     virtual size_t Read(char *buffer, size_t size) = 0;
     // Back to the first byte; called before every upload attempt.
     virtual void Rewind() = 0;
+};
+
+// A source whose bytes lie in an open regular file. A plain data connection sends its blocks
+// straight from the file (sendfile), so the bytes never pass through the program; the blocks,
+// the progress reports and the checks are those of Read.
+class FileUploadSource : public UploadSource
+{
+public:
+    // The open file.
+    virtual int Descriptor() const = 0;
+    // Hands out the next block of at most size bytes as the part of the file from offset on,
+    // instead of reading it: what Read does, without the copy. 0 is the end of the data.
+    virtual size_t TakeBlock(size_t size, uint64_t &offset) = 0;
+    // Reads bytes of a block handed out by TakeBlock that could not be sent from the file;
+    // throws as Read does when the file gives no byte there.
+    virtual size_t ReadBlockPart(uint64_t offset, char *buffer, size_t size) = 0;
 };
 
 } // namespace mirsand

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 namespace mirsand {
@@ -44,6 +45,27 @@ NetResult WaitFor(int descriptor, short events, const TimeoutChecker &checker)
 bool IsWouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+// Errors of sendfile that come from the socket rather than from the file.
+bool IsSocketFailure(int error)
+{
+    switch (error) {
+    case EPIPE:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+    case ESHUTDOWN:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ENETRESET:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsAddressLiteral(const std::string &host)
@@ -130,9 +152,10 @@ NetResult NetConnection::Receive(void *buffer, size_t size, size_t &count,
         return kNetOk;
     if (m_tls != nullptr)
         return TlsTransfer(false, buffer, size, count, checker);
+    // Data already received is taken at once; the socket is waited for only when it has none.
+    if (checker.IsExpired())
+        return kNetTimeout;
     for (;;) {
-        if (const NetResult waited = WaitReadable(checker); waited != kNetOk)
-            return waited;
         const ssize_t received = ::recv(m_socket->Get(), buffer, size, 0);
         if (received > 0) {
             count = static_cast<size_t>(received);
@@ -146,6 +169,8 @@ NetResult NetConnection::Receive(void *buffer, size_t size, size_t &count,
             Drop();
             return kNetTransferError;
         }
+        if (const NetResult waited = WaitReadable(checker); waited != kNetOk)
+            return waited;
     }
 }
 
@@ -159,9 +184,10 @@ NetResult NetConnection::Send(const void *buffer, size_t size, size_t &count,
         return kNetOk;
     if (m_tls != nullptr)
         return TlsTransfer(true, const_cast<void *>(buffer), size, count, checker);
+    // A socket with room takes the bytes at once; it is waited for only when it is full.
+    if (checker.IsExpired())
+        return kNetTimeout;
     for (;;) {
-        if (const NetResult waited = WaitWritable(checker); waited != kNetOk)
-            return waited;
         // MSG_NOSIGNAL: a peer that has gone gives EPIPE here, not a signal.
         const ssize_t sent = ::send(m_socket->Get(), buffer, size, MSG_NOSIGNAL);
         if (sent >= 0) {
@@ -172,6 +198,43 @@ NetResult NetConnection::Send(const void *buffer, size_t size, size_t &count,
             Drop();
             return kNetTransferError;
         }
+        if (const NetResult waited = WaitWritable(checker); waited != kNetOk)
+            return waited;
+    }
+}
+
+NetResult NetConnection::SendFile(int descriptor, uint64_t offset, size_t size, size_t &count,
+                                  const TimeoutChecker &checker)
+{
+    count = 0;
+    if (!m_socket)
+        return kNetTransferError;
+    if (size == 0 || m_tls != nullptr)
+        return kNetOk;
+    if (checker.IsExpired())
+        return kNetTimeout;
+    for (;;) {
+        auto at = static_cast<off_t>(offset);
+        // SIGPIPE is ignored for the whole process (see Connector.cpp): sendfile has no
+        // MSG_NOSIGNAL, so a peer that has gone gives EPIPE here too.
+        const ssize_t sent = ::sendfile(m_socket->Get(), descriptor, &at, size);
+        if (sent >= 0) {
+            // 0: the file has no byte at the offset; the caller finds out why by reading.
+            count = static_cast<size_t>(sent);
+            return kNetOk;
+        }
+        const int error = errno;
+        if (IsSocketFailure(error)) {
+            Drop();
+            return kNetTransferError;
+        }
+        if (!IsWouldBlock(error)) {
+            // The file cannot be sent from (a file system without that support, a read error):
+            // nothing was sent, and reading the bytes tells the caller what is wrong.
+            return kNetOk;
+        }
+        if (const NetResult waited = WaitWritable(checker); waited != kNetOk)
+            return waited;
     }
 }
 

@@ -1,0 +1,309 @@
+// Uploads of local files through the local file reader on real servers. Plain data connections
+// send the bytes straight from the file, TLS ones through the session's buffer: both must store
+// the same bytes and give the same progress reports, and a stop or a file that changes while it
+// is sent must end both the same way.
+
+#include "SessionHarness.h"
+#include "TransferHelpers.h"
+
+#include "ftp/LocalFileReader.h"
+#include "ftp/ProgressObserver.h"
+#include "ftp/ProgressStep.h"
+#include "support/ProftpdServer.h"
+#include "support/PureFtpdServer.h"
+#include "support/VsftpdServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mirsand;
+using namespace mirsand::test;
+
+namespace {
+
+struct Security
+{
+    TlsMode tls;
+    const char *mechanism; // AUTH argument for explicit TLS
+};
+
+const Security kPlain{TlsMode::None, ""};
+
+std::string SecurityName(const Security &security)
+{
+    return security.tls == TlsMode::None ? "plain" : std::string("TLS ") + security.mechanism;
+}
+
+// Connects, secures and logs in as the pooled connection would.
+void Prepare(SessionHarness &harness, const Security &security)
+{
+    FTPSession &session = *harness.session;
+    session.Connect(false);
+    if (security.tls == TlsMode::Explicit) {
+        ASSERT_TRUE(session.StartTls(security.mechanism));
+    }
+    session.Login();
+    if (security.tls != TlsMode::None) {
+        session.SetProtectionBufferSize();
+        session.SetPrivateProtection();
+    }
+    session.SetBinaryType();
+}
+
+// Records the positions the reader reports; onReport (when set) runs after each with the
+// number of reports so far.
+class RecordingObserver : public ProgressObserver
+{
+public:
+    void OnStepBegin(const ProgressStep &) override {}
+    void OnStepProgress(const ProgressStep &step) override
+    {
+        positions.push_back(step.position);
+        if (onReport) {
+            onReport(positions.size());
+        }
+    }
+    void OnStepEnd(const ProgressStep &) override {}
+
+    std::vector<uint32_t> positions;
+    std::function<void(size_t)> onReport;
+};
+
+// The reports of reading a file of the given size whole in transfer blocks: one at the opening,
+// then one per block with the thousandths handed out so far.
+std::vector<uint32_t> ReportsOfWholeFile(uint64_t size)
+{
+    std::vector<uint32_t> reports = {0};
+    for (uint64_t position = 0; position < size;) {
+        position = std::min<uint64_t>(position + FTPSession::kTransferBlockSize, size);
+        reports.push_back(static_cast<uint32_t>(position * 1000 / size));
+    }
+    return reports;
+}
+
+struct LocalFile
+{
+    explicit LocalFile(const std::string &bytes)
+        : folder("mirsand-upload")
+        , path(folder.Path() + "/local.bin")
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    TemporaryFolder folder;
+    std::string path;
+};
+
+using StartServer = std::function<std::unique_ptr<FtpServerFixture>(TlsMode)>;
+
+struct ServerCase
+{
+    const char *name;
+    StartServer start;
+    std::vector<Security> securities;
+};
+
+std::vector<ServerCase> RealServers()
+{
+    return {
+        {"vsftpd",
+         [](TlsMode tls) {
+             return std::make_unique<VsftpdServer>(VsftpdServer::Start({.tls = tls}));
+         },
+         {kPlain, {TlsMode::Explicit, "TLS"}}},
+        {"proftpd",
+         [](TlsMode tls) {
+             return std::make_unique<ProftpdServer>(ProftpdServer::Start({.tls = tls}));
+         },
+         {kPlain, {TlsMode::Explicit, "SSL"}}},
+        {"pure-ftpd",
+         [](TlsMode tls) {
+             return std::make_unique<PureFtpdServer>(PureFtpdServer::Start({.tls = tls}));
+         },
+         {kPlain, {TlsMode::Explicit, "TLS"}}},
+    };
+}
+
+TEST(FileUploadTest, LocalFilesArriveWholeWithTheSameReports)
+{
+    // Many blocks and an odd end, more than the socket buffers take at once.
+    const std::string bytes = TestBytes(2 * 1024 * 1024 + 4321, 9);
+    LocalFile local(bytes);
+    for (const ServerCase &server : RealServers()) {
+        for (const Security &security : server.securities) {
+            std::unique_ptr<FtpServerFixture> fixture = server.start(security.tls);
+            SessionHarness harness(TargetOf(*fixture));
+            Prepare(harness, security);
+            for (bool active : {false, true}) {
+                SCOPED_TRACE(std::string(server.name) + " " + SecurityName(security) +
+                             (active ? " active" : " passive"));
+                FTPSession &session = *harness.session;
+                ProgressStep step;
+                RecordingObserver observer;
+                LocalFileReader reader(local.path, &step, &observer);
+                reader.Open();
+                session.StoreFile("up.bin", reader,
+                                  active ? session.OpenActiveData() : session.OpenPassiveData());
+                EXPECT_TRUE(ReadFile(fixture->Root() + "/up.bin") == bytes)
+                    << "the server's copy differs";
+                EXPECT_EQ(observer.positions, ReportsOfWholeFile(bytes.size()));
+                EXPECT_EQ(step.range, 1000u);
+            }
+        }
+    }
+}
+
+TEST(FileUploadTest, StopEndsALocalFileUploadAndKeepsTheConnection)
+{
+    const std::string bytes = TestBytes(2 * 1024 * 1024, 4);
+    LocalFile local(bytes);
+    for (const Security &security : {kPlain, Security{TlsMode::Explicit, "TLS"}}) {
+        SCOPED_TRACE(SecurityName(security));
+        VsftpdServer server = VsftpdServer::Start({.tls = security.tls});
+        SessionHarness harness(TargetOf(server));
+        Prepare(harness, security);
+        ProgressStep step;
+        RecordingObserver observer;
+        observer.onReport = [&](size_t reports) {
+            if (reports == 4) {
+                harness.stop.Set();
+            }
+        };
+        LocalFileReader reader(local.path, &step, &observer);
+        reader.Open();
+        EXPECT_EQ(SessionHarness::CodeOf([&] {
+                      harness.session->StoreFile("up.bin", reader,
+                                                 harness.session->OpenPassiveData());
+                  }),
+                  1);
+        // The stop came at the third block: no report after it, and not all bytes went.
+        EXPECT_EQ(observer.positions.size(), 4u);
+        EXPECT_LT(std::filesystem::file_size(server.Root() + "/up.bin"), bytes.size());
+        EXPECT_TRUE(harness.session->IsConnected());
+        harness.stop.Reset();
+        harness.session->MakeDirectory("after");
+        EXPECT_TRUE(std::filesystem::is_directory(server.Root() + "/after"));
+    }
+}
+
+TEST(FileUploadTest, FileChangedWhileSentIsNeverUploaded)
+{
+    struct Change
+    {
+        const char *what;
+        std::function<void(const std::string &)> apply;
+    };
+    const Change changes[] = {
+        {"grown", [](const std::string &path) { std::ofstream(path, std::ios::app) << "more"; }},
+        {"cut short", [](const std::string &path) { ::truncate(path.c_str(), 100000); }},
+        {"rewritten at the same size",
+         [](const std::string &path) {
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "changed", 7, 0), 7);
+             const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+             ASSERT_EQ(::futimens(fd, times), 0);
+             ::close(fd);
+         }},
+    };
+    const std::string bytes = TestBytes(2 * 1024 * 1024, 5);
+    for (const Security &security : {kPlain, Security{TlsMode::Explicit, "SSL"}}) {
+        ProftpdServer server = ProftpdServer::Start({.tls = security.tls});
+        SessionHarness harness(TargetOf(server));
+        Prepare(harness, security);
+        for (const Change &change : changes) {
+            SCOPED_TRACE(SecurityName(security) + ", " + change.what);
+            LocalFile local(bytes);
+            ProgressStep step;
+            RecordingObserver observer;
+            observer.onReport = [&](size_t reports) {
+                if (reports == 3) {
+                    change.apply(local.path);
+                }
+            };
+            LocalFileReader reader(local.path, &step, &observer);
+            reader.Open();
+            EXPECT_EQ(SessionHarness::CodeOf([&] {
+                          harness.session->StoreFile("up.bin", reader,
+                                                     harness.session->OpenPassiveData());
+                      }),
+                      44);
+            EXPECT_GT(harness.log->Count("*** Local file read error ***"), 0u);
+            EXPECT_TRUE(harness.session->IsConnected());
+            harness.session->MakeDirectory(std::string("after ") + change.what);
+        }
+        const auto commands = server.ReceivedCommandRecord();
+        EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                                [](const ReceivedCommand &c) { return c.line == "ABOR"; }),
+                  3);
+    }
+}
+
+// A file source whose descriptor sendfile cannot read (a pipe): its blocks must go through the
+// buffer, read with ReadBlockPart, byte for byte.
+class UnsendableFileSource : public FileUploadSource
+{
+public:
+    explicit UnsendableFileSource(std::string bytes)
+        : data(std::move(bytes))
+    {
+        EXPECT_EQ(::pipe(ends), 0);
+    }
+    ~UnsendableFileSource() override
+    {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    size_t Read(char *, size_t) override
+    {
+        ADD_FAILURE() << "a file source on a plain connection is sent as file blocks";
+        return 0;
+    }
+    void Rewind() override { position = 0; }
+    int Descriptor() const override { return ends[0]; }
+    size_t TakeBlock(size_t size, uint64_t &offset) override
+    {
+        offset = position;
+        const size_t count = std::min(size, data.size() - position);
+        position += count;
+        ++blocks;
+        return count;
+    }
+    size_t ReadBlockPart(uint64_t offset, char *buffer, size_t size) override
+    {
+        const size_t count = std::min<size_t>(size, data.size() - offset);
+        data.copy(buffer, count, offset);
+        ++partReads;
+        return count;
+    }
+
+    std::string data;
+    size_t position = 0;
+    int ends[2] = {-1, -1};
+    int blocks = 0;
+    int partReads = 0;
+};
+
+TEST(FileUploadTest, FileThatCannotBeSentFromGoesThroughTheBuffer)
+{
+    VsftpdServer server = VsftpdServer::Start();
+    SessionHarness harness(TargetOf(server));
+    Prepare(harness, kPlain);
+    const std::string bytes = TestBytes(5 * FTPSession::kTransferBlockSize + 99, 6);
+    UnsendableFileSource source(bytes);
+    harness.session->StoreFile("up.bin", source, harness.session->OpenPassiveData());
+    EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
+    // Six blocks and the end; every block read, none of them sent from the descriptor.
+    EXPECT_EQ(source.blocks, 7);
+    EXPECT_GE(source.partReads, 6);
+}
+
+} // namespace
