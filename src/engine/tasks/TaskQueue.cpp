@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace mirsand {
 
@@ -66,19 +67,32 @@ void TaskQueue::Push(std::shared_ptr<Task> task)
 {
     if (!task)
         throw std::invalid_argument("TaskQueue::Push needs a task");
-    std::lock_guard lock(mutex);
-    pending.push_back(std::move(task));
-    taskPushed = true;
-    condition.notify_all();
+    bool wake;
+    {
+        std::lock_guard lock(mutex);
+        pending.push_back(std::move(task));
+        taskPushed = true;
+        wake = std::exchange(dispatcherWaiting, false);
+    }
+    // After the unlock, so the dispatcher finds the lock free when it wakes. The queue outlives
+    // every caller of Push.
+    if (wake)
+        dispatcherWake.Post();
 }
 
 void TaskQueue::Run()
 {
     StopSignal &stop = source->UserStop();
+    std::vector<Worker *> woken;
     std::unique_lock lock(mutex);
     closing = false;
-    Dispatch();
+    Dispatch(woken);
     for (;;) {
+        if (!woken.empty()) {
+            lock.unlock();
+            WakeHandedOver(woken);
+            lock.lock();
+        }
         if (taskFinished || taskPushed) {
             const bool finished = taskFinished;
             taskFinished = false;
@@ -96,11 +110,14 @@ void TaskQueue::Run()
                 if (failure)
                     KeepFirstError(failure);
             }
-            Dispatch();
+            Dispatch(woken);
             continue;
         }
         if (activeWorkers != 0) {
-            condition.wait(lock, [this] { return taskFinished || taskPushed; });
+            dispatcherWaiting = true;
+            lock.unlock();
+            dispatcherWake.Wait();
+            lock.lock();
             continue;
         }
         if (pending.empty() || firstError || stop.IsSet())
@@ -115,7 +132,7 @@ void TaskQueue::Run()
         lock.unlock();
         stop.WaitFor(kConnectionPollMilliseconds);
         lock.lock();
-        Dispatch();
+        Dispatch(woken);
     }
     EndWorkers(lock);
     if (firstError)
@@ -124,7 +141,16 @@ void TaskQueue::Run()
         throw TaskFTPException(kTaskErrorStoppedByUser);
 }
 
-void TaskQueue::Dispatch()
+void TaskQueue::WakeHandedOver(std::vector<Worker *> &woken)
+{
+    // Without the queue lock: a woken worker runs its task at once. Its slot belongs to the
+    // queue, so it is still there even when the worker has already seen its context.
+    for (Worker *worker : woken)
+        worker->wake.Post();
+    woken.clear();
+}
+
+void TaskQueue::Dispatch(std::vector<Worker *> &woken)
 {
     StopSignal &stop = source->UserStop();
     taskPushed = false;
@@ -133,9 +159,11 @@ void TaskQueue::Dispatch()
         try {
             context = std::make_shared<WorkerContext>();
             context->connection = source->Acquire();
-            // Room for one more thread now: a started thread must never be left unowned.
-            if (idleWorkers == 0)
-                workerThreads.reserve(workerThreads.size() + 1);
+            // Room for one more thread and its wake-up now: a started thread must never be
+            // left unowned, nor a handed-over context unannounced.
+            if (idleWorkers.empty())
+                workers.reserve(workers.size() + 1);
+            woken.reserve(woken.size() + 1);
         } catch (...) {
             KeepFirstError(InternalError(CurrentExceptionText()));
             return;
@@ -146,14 +174,19 @@ void TaskQueue::Dispatch()
         context->task = std::move(pending.front());
         pending.pop_front();
         ++activeWorkers;
-        if (idleWorkers != 0) {
-            --idleWorkers;
-            handedOver.push_back(std::move(context));
-            workerCondition.notify_one();
+        if (!idleWorkers.empty()) {
+            Worker *worker = idleWorkers.back();
+            idleWorkers.pop_back();
+            worker->next = std::move(context);
+            woken.push_back(worker);
             continue;
         }
         try {
-            workerThreads.push_back(StartThread([this, context] { WorkerLoop(context); }));
+            auto worker = std::make_unique<Worker>();
+            Worker &started = *worker;
+            started.thread =
+                StartThread([this, &started, context] { WorkerLoop(started, context); });
+            workers.push_back(std::move(worker));
         } catch (...) {
             // The task goes back unrun and the connection back to its source; the run ends
             // with the internal error once the running workers are done.
@@ -171,14 +204,14 @@ std::thread TaskQueue::StartThread(std::function<void()> body)
     return std::thread(std::move(body));
 }
 
-void TaskQueue::WorkerLoop(std::shared_ptr<WorkerContext> context)
+void TaskQueue::WorkerLoop(Worker &worker, std::shared_ptr<WorkerContext> context)
 {
     while (context)
-        context = RunWorkerTask(context);
+        context = RunWorkerTask(worker, context);
 }
 
 std::shared_ptr<TaskQueue::WorkerContext>
-TaskQueue::RunWorkerTask(const std::shared_ptr<WorkerContext> &context)
+TaskQueue::RunWorkerTask(Worker &worker, const std::shared_ptr<WorkerContext> &context)
 {
     std::exception_ptr failure;
     try {
@@ -189,26 +222,34 @@ TaskQueue::RunWorkerTask(const std::shared_ptr<WorkerContext> &context)
         // Anything else is a fault in the task; it must not end the process.
         failure = InternalError(CurrentExceptionText());
     }
-    std::unique_lock lock(mutex);
-    if (failure)
-        KeepFirstError(failure);
-    --activeWorkers;
-    // Returning the connection under the queue lock keeps the lock order queue -> pool and
-    // makes the slot free before the dispatcher can look for one.
-    context->connection.reset();
-    context->task.reset();
-    taskFinished = true;
-    // Idle from here on, in the same locked stretch as the wait below: the dispatcher counts on
-    // every idle worker taking what it hands over.
-    ++idleWorkers;
-    condition.notify_all();
-    workerCondition.wait(lock, [this] { return !handedOver.empty() || closing; });
-    // Every handed-over context counts as active, so the run never closes while one waits.
-    if (handedOver.empty())
+    bool wakeDispatcher;
+    bool ending;
+    {
+        std::lock_guard lock(mutex);
+        if (failure)
+            KeepFirstError(failure);
+        --activeWorkers;
+        // Returning the connection under the queue lock keeps the lock order queue -> pool and
+        // makes the slot free before the dispatcher can look for one.
+        context->connection.reset();
+        context->task.reset();
+        taskFinished = true;
+        wakeDispatcher = std::exchange(dispatcherWaiting, false);
+        // Idle from here on, in the same locked stretch as the report: the dispatcher counts
+        // on every idle worker taking what it hands over.
+        ending = closing;
+        if (!ending)
+            idleWorkers.push_back(&worker);
+    }
+    // After the unlock, so the dispatcher finds the lock free when it wakes; the queue lives
+    // until every worker has been joined.
+    if (wakeDispatcher)
+        dispatcherWake.Post();
+    if (ending)
         return nullptr;
-    std::shared_ptr<WorkerContext> next = std::move(handedOver.front());
-    handedOver.pop_front();
-    return next;
+    worker.wake.Wait();
+    // Every handed-over context counts as active, so the run never closes while one waits.
+    return std::move(worker.next);
 }
 
 void TaskQueue::KeepFirstError(std::exception_ptr error)
@@ -220,17 +261,20 @@ void TaskQueue::KeepFirstError(std::exception_ptr error)
 
 void TaskQueue::EndWorkers(std::unique_lock<std::mutex> &lock)
 {
+    // Idle workers are woken without a context, which ends them; a busy one ends when it next
+    // looks at the queue.
     closing = true;
-    workerCondition.notify_all();
-    std::vector<std::thread> threads;
-    threads.swap(workerThreads);
-    idleWorkers = 0;
+    for (Worker *worker : idleWorkers)
+        worker->wake.Post();
+    idleWorkers.clear();
+    std::vector<std::unique_ptr<Worker>> ending;
+    ending.swap(workers);
     lock.unlock();
-    for (std::thread &thread : threads) {
-        if (thread.joinable())
-            thread.join();
+    for (const std::unique_ptr<Worker> &worker : ending) {
+        if (worker->thread.joinable())
+            worker->thread.join();
     }
-    threads.clear();
+    ending.clear();
     lock.lock();
 }
 

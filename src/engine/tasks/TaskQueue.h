@@ -11,6 +11,10 @@
 // when every worker already started is busy, so a run never has more workers than connections
 // lent at once; they all end before Run returns.
 //
+// A task is handed to an idle worker through that worker's own slot, and each side wakes the
+// other (Wakeup) only after letting go of the queue's lock: a woken thread never finds the lock
+// still held and has to sleep again, and a thread is woken only when it sleeps or is about to.
+//
 // Lock order: the queue's mutex, then the stop signal's (the first failure raises the stop
 // under the queue lock), then the pool's (connections are lent and returned under the queue
 // lock). The listener is called without the queue lock, so it may push.
@@ -18,8 +22,8 @@
 #include "engine/tasks/ConnectionSource.h"
 #include "engine/tasks/Task.h"
 #include "engine/tasks/TaskQueueListener.h"
+#include "engine/tasks/Wakeup.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -58,14 +62,27 @@ private:
         std::shared_ptr<Task> task;
         std::unique_ptr<LentConnection> connection;
     };
+    // One worker thread and the slot through which it is handed its next context. Owned by the
+    // queue, so a slot outlives its thread's last look at it. next is set under the queue's
+    // lock while the worker is idle and read by the worker once woken; woken without one, the
+    // worker ends.
+    struct Worker
+    {
+        std::thread thread;
+        Wakeup wake;
+        std::shared_ptr<WorkerContext> next;
+    };
 
-    void Dispatch();
+    // Wakes the workers handed a context by the last Dispatch; called without the lock.
+    void WakeHandedOver(std::vector<Worker *> &woken);
+    void Dispatch(std::vector<Worker *> &woken);
     // The body of every worker thread: runs the context it was started with, then every context
     // handed to it, until the run closes.
-    void WorkerLoop(std::shared_ptr<WorkerContext> context);
+    void WorkerLoop(Worker &worker, std::shared_ptr<WorkerContext> context);
     // Runs the context's task and reports it finished; then waits for the next context handed
     // over, or returns null when the run closes.
-    std::shared_ptr<WorkerContext> RunWorkerTask(const std::shared_ptr<WorkerContext> &context);
+    std::shared_ptr<WorkerContext> RunWorkerTask(Worker &worker,
+                                                 const std::shared_ptr<WorkerContext> &context);
     // Keeps the first failure and raises the stop; called with the lock held.
     void KeepFirstError(std::exception_ptr error);
     // Tells the idle workers to end and joins every worker thread, without the lock.
@@ -74,18 +91,19 @@ private:
     std::shared_ptr<ConnectionSource> source;
     TaskQueueListener *listener; // not owned, may be null
     std::mutex mutex;
-    std::condition_variable condition;
+    // The dispatcher sleeps on dispatcherWake after setting dispatcherWaiting; whoever clears
+    // the flag (a finishing worker, Push) wakes it, once, after unlocking.
+    bool dispatcherWaiting = false;
+    Wakeup dispatcherWake;
     uint32_t activeWorkers = 0;
     std::deque<std::shared_ptr<Task>> pending;
     std::exception_ptr firstError;
     bool taskFinished = false;
     bool taskPushed = false;
-    // Contexts handed to idle workers and not yet taken; workers waiting for one; the end.
-    std::deque<std::shared_ptr<WorkerContext>> handedOver;
-    uint32_t idleWorkers = 0;
+    // Workers waiting for a context; the end of the run.
+    std::vector<Worker *> idleWorkers;
     bool closing = false;
-    std::condition_variable workerCondition;
-    std::vector<std::thread> workerThreads; // touched by the dispatcher only
+    std::vector<std::unique_ptr<Worker>> workers; // touched by the dispatcher only
 };
 
 std::unique_ptr<TaskQueue> MakeTaskQueue(std::shared_ptr<ConnectionSource> source,
