@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # Mirsand against the tools people would otherwise use to keep a server tree equal to a local
 # one: lftp ("mirror -R --delete --parallel=N") and rclone ("sync", FTP backend), with the same
-# number of connections, on the same generated trees, against vsftpd on 127.0.0.1. After every
-# run the server's tree is checked against the local one. Prints wall times, the ratios
-# Mirsand/lftp and Mirsand/rclone, the single-transfer loopback ceiling for the large files, and
-# the peak memory of Mirsand's no-change run on 50 000 files.
+# number of connections, on the same generated trees, against vsftpd, proftpd and pure-ftpd on
+# 127.0.0.1. Two floors go with them, measured in the same run: a minimal FTP client that knows
+# the plan and sends only what the protocol needs (bench/floors.py), and for the large files a
+# plain TCP copy of the same bytes. After every run the server's tree is checked against the
+# local one; a peer that leaves it different on any row of a server is no peer on that server.
+# Prints, per server, the medians and minima of every row, Mirsand against the better correct
+# peer and against the floors, the peak memory of Mirsand's no-change run on 50 000 files and
+# the machine's load.
 #
-#   bash bench/compare_peers.sh            # the full rows (a few GiB of disk, some minutes)
-#   bash bench/compare_peers.sh --quick    # the same rows, scaled down, to try the script
+#   bash bench/compare_peers.sh                 # the full rows, 5 runs each (long: an hour+)
+#   bash bench/compare_peers.sh --runs 2        # fewer runs of every row
+#   bash bench/compare_peers.sh --servers "proftpd pure-ftpd"
+#   bash bench/compare_peers.sh --quick         # the same rows scaled down, to try the script
 #
-# Needs root (vsftpd logs in the system test account made by scripts/setup.sh).
+# Needs root (vsftpd logs in the system test account made by scripts/setup.sh; the other two
+# servers run as nobody with accounts of their own, as the test fixtures start them).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-quick=no
-if [ "${1:-}" = "--quick" ]; then quick=yes; fi
+quick=no runs=5 servers="vsftpd proftpd pure-ftpd"
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --quick) quick=yes ;;
+    --runs) runs=$2; shift ;;
+    --servers) servers=$2; shift ;;
+    *) echo "usage: $0 [--quick] [--runs N] [--servers \"vsftpd proftpd pure-ftpd\"]" >&2; exit 2 ;;
+    esac
+    shift
+done
 
 if [ "$quick" = yes ]; then
     small_dirs=20 small_per_dir=25 large_count=4 large_mib=8 many_dirs=100 many_per_dir=50
@@ -28,7 +43,7 @@ bash scripts/setup.sh >/dev/null
 build_log=$(mktemp)
 if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= \
     -DMIRSAND_WERROR=OFF -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF &&
-    cmake --build build-bench -j "$(nproc)" --target MirsandCli MirsandPassword; } \
+    cmake --build build-bench -j "${BENCH_BUILD_JOBS:-$(nproc)}" --target MirsandCli MirsandPassword; } \
     >"$build_log" 2>&1; then
     cat "$build_log" >&2
     rm -f "$build_log"
@@ -38,30 +53,55 @@ fi
 rm -f "$build_log"
 cli="$repo/build-bench/src/console/MirsandCli"
 scramble="$repo/build-bench/src/console/MirsandPassword"
+floors="$repo/bench/floors.py"
+servers_root="$repo/.cache/servers/root"
 source "$repo/scripts/project_file.sh"
 
 umask 077
 work=$(mktemp -d /var/tmp/mirsand-bench.XXXXXX)
 chmod 755 "$work"
-vsftpd_pid=""
-cleanup() {
-    if [ -n "$vsftpd_pid" ]; then
-        kill "$vsftpd_pid" 2>/dev/null || true
-        wait "$vsftpd_pid" 2>/dev/null || true
+server_pid=""
+stop_server() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+        server_pid=""
     fi
+}
+cleanup() {
+    stop_server
     rm -rf "$work"
 }
 trap cleanup EXIT
+mkdir -p "$work/config" "$work/empty"
+results="$work/results.tsv"
+: >"$results"
 
-# --- The server: vsftpd, standalone on a free loopback port, logging nothing. ---
-account_file=/etc/mirsand-tests/ftp-account
-user=$(sed -n 1p "$account_file")
-password=$(sed -n 2p "$account_file")
-root="$work/root"
-mkdir -p "$root" "$work/empty" "$work/config"
-chown "$user:" "$root"
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-cat >"$work/vsftpd.conf" <<EOF
+wait_for_port() { # port
+    for _ in $(seq 1 100); do
+        if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+        sleep 0.1
+    done
+    echo "bench: no server answers on port $1" >&2
+    exit 1
+}
+free_port() {
+    /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+random_secret() { head -c 18 /dev/urandom | base64 | tr -d '/+='; }
+
+# --- The servers. Each start sets port, root (on disk), remote (the root as the tools name it),
+# user, password and listing (what the minimal client lists with). ---
+start_vsftpd() {
+    local account_file=/etc/mirsand-tests/ftp-account
+    user=$(sed -n 1p "$account_file")
+    password=$(sed -n 2p "$account_file")
+    root="$work/vsftpd/root" remote="$root" listing=list-mdtm
+    mkdir -p "$root"
+    chmod 755 "$work/vsftpd"
+    chown "$user:" "$root"
+    port=$(free_port)
+    cat >"$work/vsftpd/vsftpd.conf" <<EOF
 listen=YES
 listen_ipv6=NO
 listen_address=127.0.0.1
@@ -90,19 +130,97 @@ syslog_enable=NO
 xferlog_enable=NO
 log_ftp_protocol=NO
 EOF
-/usr/sbin/vsftpd "$work/vsftpd.conf" >"$work/vsftpd.log" 2>&1 &
-vsftpd_pid=$!
-for _ in $(seq 1 50); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
-    sleep 0.1
-done
+    /usr/sbin/vsftpd "$work/vsftpd/vsftpd.conf" >"$work/vsftpd/output.log" 2>&1 &
+    server_pid=$!
+    wait_for_port "$port"
+}
+# proftpd and pure-ftpd run once per connection under tests/servers/inetd.py, as in the tests.
+start_per_connection() { # folder program...
+    local folder=$1
+    shift
+    /usr/bin/python3 "$repo/tests/servers/inetd.py" "$folder/ready" "$@" \
+        >"$folder/output.log" 2>&1 &
+    server_pid=$!
+    for _ in $(seq 1 100); do
+        if [ -s "$folder/ready" ]; then break; fi
+        sleep 0.1
+    done
+    port=$(cat "$folder/ready")
+    wait_for_port "$port"
+}
+make_nobody_account() { # folder passwd-suffix
+    user=tester password=$(random_secret)
+    root="$1/root" remote=/
+    mkdir -p "$root"
+    chmod 755 "$1"
+    chown 65534:65534 "$root"
+    local hash
+    hash=$(openssl passwd -6 "$password")
+    printf '%s:%s:65534:65534::%s:%s\n' "$user" "$hash" "$root" "$2" >"$1/passwd"
+}
+start_proftpd() {
+    local folder="$work/proftpd"
+    make_nobody_account "$folder" /bin/sh
+    listing=mlsd
+    printf 'nogroup:x:65534:\n' >"$folder/group"
+    cat >"$folder/proftpd.conf" <<EOF
+ServerType inetd
+ServerName "Mirsand bench proftpd"
+DefaultServer on
+UseIPv6 off
+SocketBindTight on
+User nobody
+Group nogroup
+WtmpLog off
+UseReverseDNS off
+ScoreboardFile $folder/proftpd.scoreboard
+PidFile $folder/proftpd.pid
+ModulePath $servers_root/usr/lib/proftpd
+<IfModule mod_delay.c>
+  DelayEngine off
+</IfModule>
+<IfModule mod_auth_pam.c>
+  AuthPAM off
+</IfModule>
+<IfModule mod_ctrls.c>
+  ControlsEngine off
+</IfModule>
+AuthOrder mod_auth_file.c
+AuthUserFile $folder/passwd
+AuthGroupFile $folder/group
+RequireValidShell off
+UseFtpUsers off
+DefaultRoot ~
+TimesGMT on
+AllowOverwrite on
+Umask 022
+MaxLoginAttempts 1000
+SystemLog $folder/proftpd.log
+TransferLog NONE
+EOF
+    start_per_connection "$folder" "$servers_root/usr/sbin/proftpd" -c "$folder/proftpd.conf"
+}
+start_pureftpd() {
+    local folder="$work/pure-ftpd"
+    mkdir -p "$folder"
+    make_nobody_account "$folder" ""
+    listing=mlsd
+    # The home "<root>/./" makes pure-ftpd chroot the user there.
+    printf '%s:%s:65534:65534::%s/./::::::::::::\n' "$user" \
+        "$(openssl passwd -6 "$password")" "$root" >"$folder/passwd"
+    "$servers_root/usr/bin/pure-pw" mkdb "$folder/pureftpd.pdb" -f "$folder/passwd" >/dev/null
+    start_per_connection "$folder" "$servers_root/usr/sbin/pure-ftpd" \
+        --login "puredb:$folder/pureftpd.pdb" --noanonymous --chrooteveryone --dontresolve \
+        --ipv4only --displaydotfiles --minuid 1 --umask 133:022 --maxidletime 60 --tls 0
+}
 
-# --- The three tools, each given the connection count and the local tree. ---
-stored_password=$(printf '%s\n' "$password" | XDG_CONFIG_HOME="$work/config" "$scramble")
+# --- The tools, each given the connection count and the local tree. ---
 run_mirsand() { # connections local-folder
+    local stored
+    stored=$(printf '%s\n' "$password" | XDG_CONFIG_HOME="$work/config" "$scramble")
     write_project_file "$work/bench.mirsand" "" \
-        localRoot="$2" hostName=127.0.0.1 port="$port" remoteRoot="$root" encryption=plain \
-        anonymous=0 userName="$user" password="$stored_password" connectionCount="$1" \
+        localRoot="$2" hostName=127.0.0.1 port="$port" remoteRoot="$remote" encryption=plain \
+        anonymous=0 userName="$user" password="$stored" connectionCount="$1" \
         transferMode=passive
     local out
     out=$(XDG_CONFIG_HOME="$work/config" "$cli" "$work/bench.mirsand" -update -q)
@@ -110,7 +228,6 @@ run_mirsand() { # connections local-folder
     "Update completed" | "There are no changes for uploading") ;;
     *) echo "bench: MirsandCli failed: $out" >&2; return 1 ;;
     esac
-    last_note="$out"
 }
 run_lftp() { # connections local-folder
     cat >"$work/lftp.script" <<EOF
@@ -120,25 +237,27 @@ set net:max-retries 2
 set net:reconnect-interval-base 1
 set cmd:fail-exit yes
 open -u "$user","$password" -p $port 127.0.0.1
-mirror -R --delete --parallel=$1 "$2" "$root"
+mirror -R --delete --parallel=$1 "$2" "$remote"
 EOF
     lftp -f "$work/lftp.script" >"$work/lftp.out" 2>&1 || {
         cat "$work/lftp.out" >&2
         return 1
     }
-    last_note=""
 }
-obscured=$(printf '%s\n' "$password" | rclone obscure -)
 run_rclone() { # connections local-folder
     : >"$work/rclone.conf"
     RCLONE_CONFIG="$work/rclone.conf" RCLONE_FTP_HOST=127.0.0.1 RCLONE_FTP_PORT="$port" \
-        RCLONE_FTP_USER="$user" RCLONE_FTP_PASS="$obscured" \
-        rclone sync "$2" ":ftp:$root" --ftp-concurrency "$1" --transfers "$1" --checkers "$1" \
+        RCLONE_FTP_USER="$user" RCLONE_FTP_PASS="$(printf '%s\n' "$password" | rclone obscure -)" \
+        rclone sync "$2" ":ftp:$remote" --ftp-concurrency "$1" --transfers "$1" --checkers "$1" \
         --stats 0 >"$work/rclone.out" 2>&1 || {
         cat "$work/rclone.out" >&2
         return 1
     }
-    last_note=""
+}
+minimal_mode=upload
+run_minimal() { # connections local-folder
+    BENCH_PASSWORD="$password" /usr/bin/python3 "$floors" minimal 127.0.0.1 "$port" "$user" \
+        "$remote" "$2" "$minimal_mode" "$1" "$listing" "$work/changed.list"
 }
 
 # --- Trees, checks and timing. ---
@@ -161,18 +280,39 @@ for d in range(dirs):
         os.utime(name, (edited, edited))
 EOF
 }
+# A copy of the tree with every tenth file changed, a quarter of those at the same size; the
+# changed files' times lie two minutes ahead, later than any upload so far even on a server
+# that keeps upload times and lists them to the minute. Names the changed files in
+# changed.list.
+make_changed_copy() { # folder copy
+    rm -rf "$2"
+    cp -a "$1" "$2"
+    /usr/bin/python3 - "$2" "$work/changed.list" <<'EOF'
+import os, random, sys, time
+folder, listing = sys.argv[1], sys.argv[2]
+rng = random.Random(11)
+names = sorted(os.path.relpath(os.path.join(p, f), folder)
+               for p, _, files in os.walk(folder) for f in files)
+changed = names[::10]
+edited = time.time() + 120
+for i, name in enumerate(changed):
+    path = os.path.join(folder, name)
+    size = os.path.getsize(path)
+    if i % 4 != 0:
+        size += rng.randint(1, 4096)
+    with open(path, "wb") as out:
+        out.write(rng.randbytes(size))
+    os.utime(path, (edited, edited))
+with open(listing, "w") as out:
+    out.write("\n".join(changed) + "\n")
+EOF
+}
 digest() { # folder: names, kinds, sizes and contents of everything below
     (cd "$1" && find . -mindepth 1 -printf '%y %P %s\n' | grep -v '^d' | LC_ALL=C sort | md5sum &&
         find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort | md5sum &&
         find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r cat | md5sum) | md5sum
 }
 clear_server() { find "$root" -mindepth 1 -delete; }
-check_server() { # local-folder tool row
-    if [ "$(digest "$1")" != "$(digest "$root")" ]; then
-        echo "bench: after $2 ($3) the server differs from the local tree" >&2
-        exit 1
-    fi
-}
 # The first upload of a freshly made tree took twice as long as the ones after it, whichever
 # tool ran it (the file system's first writes of that much data): an untimed copy on the
 # server's disk pays that before any tool is timed.
@@ -182,116 +322,158 @@ warm_up() { # local-folder
     clear_server
     sync
 }
-elapsed=0
-timed() { # command...
-    local start end
-    start=$(date +%s.%N)
-    "$@"
-    end=$(date +%s.%N)
-    elapsed=$(echo "$end - $start" | bc -l)
-}
-
-declare -A times
-rows=()
-measure() { # row tool connections local-folder [keep-server]
-    local row=$1 tool=$2 n=$3 folder=$4 keep=${5:-}
+declare -A wrong
+measure() { # server row tool connections local-folder [keep-server]
+    local server=$1 row=$2 tool=$3 n=$4 folder=$5 keep=${6:-}
     if [ -z "$keep" ]; then clear_server; fi
     sync
-    timed "run_$tool" "$n" "$folder"
-    check_server "$folder" "$tool" "$row"
-    times["$row,$tool"]=$elapsed
-    printf '  %-34s %-8s %8.2f s %s\n' "$row" "$tool" "$elapsed" "$last_note"
+    local start end elapsed verdict=ok
+    start=$(date +%s.%N)
+    if ! "run_$tool" "$n" "$folder"; then verdict=failed; fi
+    end=$(date +%s.%N)
+    elapsed=$(echo "$end - $start" | bc -l)
+    if [ "$verdict" = ok ] && [ "$(digest "$folder")" != "$(digest "$root")" ]; then
+        verdict=wrong
+    fi
+    if [ "$verdict" != ok ]; then
+        case "$tool" in
+        mirsand | minimal)
+            echo "bench: $tool $verdict on $server ($row)" >&2
+            exit 1
+            ;;
+        esac
+        wrong["$server,$tool"]=1
+    fi
+    printf '%s\t%s\t%s\t%s\t%s\n' "$server" "$row" "$tool" "$elapsed" "$verdict" >>"$results"
+    printf '  %-10s %-36s %-8s %8.2f s %s\n' "$server" "$row" "$tool" "$elapsed" "$verdict"
 }
-
-echo "bench: vsftpd on 127.0.0.1:$port; trees in $work"
-# Other work on the machine slows the three tools unequally (Mirsand runs a worker thread per
-# connection, the others one event loop): the load is printed with the results.
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 small="$work/small"
 generate "$small" "$small_dirs" "$small_per_dir" 1024 16384
-warm_up "$small"
 small_count=$((small_dirs * small_per_dir))
-for tool in mirsand lftp rclone; do
-    measure "$small_count small files, 1 conn" "$tool" 1 "$small"
-    measure "$small_count small files, 4 conn" "$tool" 4 "$small"
-    measure "$small_count small files, no change" "$tool" 4 "$small" keep
-done
-rows+=("$small_count small files, 1 conn" "$small_count small files, 4 conn"
-    "$small_count small files, no change")
-rm -rf "$small"
-
 large="$work/large"
 mkdir -p "$large"
 for i in $(seq 1 "$large_count"); do
     head -c "$((large_mib * 1048576))" /dev/urandom >"$large/big$i.bin"
     touch -d '1 hour ago' "$large/big$i.bin"
 done
-warm_up "$large"
 large_label="$large_count x $large_mib MiB"
-for tool in mirsand lftp rclone; do
-    measure "$large_label, 1 conn" "$tool" 1 "$large"
-    measure "$large_label, 4 conn" "$tool" 4 "$large"
-done
-rows+=("$large_label, 1 conn" "$large_label, 4 conn")
-# The loopback ceiling: the same bytes as one plain STOR on one data connection.
-clear_server
-sync
-ceiling_start=$(date +%s.%N)
-BENCH_PASSWORD="$password" /usr/bin/python3 - "$port" "$user" "$root" "$large" <<'EOF'
-import ftplib, os, sys
-port, user, root, folder = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
-class Concatenated:
-    def __init__(self, paths):
-        self.files = [open(p, "rb") for p in paths]
-    def read(self, size):
-        while self.files:
-            data = self.files[0].read(size)
-            if data:
-                return data
-            self.files.pop(0).close()
-        return b""
-ftp = ftplib.FTP()
-ftp.connect("127.0.0.1", port)
-ftp.login(user, os.environ["BENCH_PASSWORD"])
-ftp.cwd(root)
-names = sorted(os.listdir(folder))
-ftp.storbinary("STOR all.bin", Concatenated([os.path.join(folder, n) for n in names]), 1 << 20)
-ftp.quit()
-EOF
-ceiling=$(echo "$(date +%s.%N) - $ceiling_start" | bc -l)
-printf '  %-34s %-8s %8.2f s\n' "$large_label, one plain transfer" ceiling "$ceiling"
-rm -rf "$large"
-clear_server
-
 many="$work/many"
 generate "$many" "$many_dirs" "$many_per_dir" 1024 1024
-warm_up "$many"
 many_count=$((many_dirs * many_per_dir))
-for tool in mirsand lftp rclone; do
-    measure "$many_count files of 1 KiB, 4 conn" "$tool" 4 "$many"
-    measure "$many_count files of 1 KiB, no change" "$tool" 4 "$many" keep
-done
-rows+=("$many_count files of 1 KiB, 4 conn" "$many_count files of 1 KiB, no change")
 
-# Peak memory of Mirsand's no-change run on the many-files tree (the server holds it now).
-run_mirsand 4 "$many" # writes the project file for this tree
-XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%M' -o "$work/rss" \
-    "$cli" "$work/bench.mirsand" -update -q >/dev/null
-peak_kib=$(tail -1 "$work/rss")
+echo "bench: $(nproc) CPUs; $runs runs of every row; trees in $work"
+for server in $servers; do
+    case "$server" in
+    vsftpd) start_vsftpd ;;
+    proftpd) start_proftpd ;;
+    pure-ftpd) start_pureftpd ;;
+    *) echo "bench: unknown server $server" >&2; exit 2 ;;
+    esac
+    printf '%s\tload before\t%s\n' "$server" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/load.tsv"
+    echo "bench: $server on 127.0.0.1:$port, load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+    warm_up "$small"
+    for run in $(seq 1 "$runs"); do
+        for tool in mirsand lftp rclone minimal; do
+            minimal_mode=upload
+            measure "$server" "$small_count small files, 1 conn" "$tool" 1 "$small"
+            measure "$server" "$small_count small files, 4 conn" "$tool" 4 "$small"
+            minimal_mode=no-change
+            measure "$server" "$small_count small files, no change" "$tool" 4 "$small" keep
+            make_changed_copy "$small" "$work/small-changed"
+            minimal_mode=changed
+            measure "$server" "$small_count small files, 10 % changed" "$tool" 4 \
+                "$work/small-changed" keep
+        done
+    done
+    rm -rf "$work/small-changed"
+
+    warm_up "$large"
+    for run in $(seq 1 "$runs"); do
+        for tool in mirsand lftp rclone minimal; do
+            minimal_mode=upload
+            measure "$server" "$large_label, 1 conn" "$tool" 1 "$large"
+            measure "$server" "$large_label, 4 conn" "$tool" 4 "$large"
+        done
+        # The plain TCP copy of the same bytes, into files on the server's disk.
+        clear_server
+        sync
+        copied=$(/usr/bin/python3 "$floors" tcp-copy "$large" "$root")
+        printf '%s\t%s\t%s\t%s\tok\n' "$server" "$large_label, 1 conn" tcp "$copied" >>"$results"
+        printf '%s\t%s\t%s\t%s\tok\n' "$server" "$large_label, 4 conn" tcp "$copied" >>"$results"
+        printf '  %-10s %-36s %-8s %8.2f s\n' "$server" "$large_label" tcp "$copied"
+    done
+
+    warm_up "$many"
+    for run in $(seq 1 "$runs"); do
+        for tool in mirsand lftp rclone minimal; do
+            minimal_mode=upload
+            measure "$server" "$many_count files of 1 KiB, 4 conn" "$tool" 4 "$many"
+            minimal_mode=no-change
+            measure "$server" "$many_count files of 1 KiB, no change" "$tool" 4 "$many" keep
+        done
+    done
+    # Peak memory of Mirsand's no-change run on the many-files tree (the server holds it now:
+    # the minimal client ran last and left it equal).
+    run_mirsand 4 "$many"
+    XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%M' -o "$work/rss" \
+        "$cli" "$work/bench.mirsand" -update -q >/dev/null
+    printf '%s\tpeak memory KiB\t%s\n' "$server" "$(tail -1 "$work/rss")" >>"$work/load.tsv"
+    printf '%s\tload after\t%s\n' "$server" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/load.tsv"
+    clear_server
+    stop_server
+done
 
 echo
-echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) CPUs"
-printf '%-34s %10s %10s %10s %12s %14s\n' row mirsand lftp rclone mirsand/lftp mirsand/rclone
-for row in "${rows[@]}"; do
-    m=${times["$row,mirsand"]} l=${times["$row,lftp"]} r=${times["$row,rclone"]}
-    printf '%-34s %9.2fs %9.2fs %9.2fs %12.2f %14.2f\n' "$row" "$m" "$l" "$r" \
-        "$(echo "$m / $l" | bc -l)" "$(echo "$m / $r" | bc -l)"
-done
-echo
-for row in "$large_label, 1 conn" "$large_label, 4 conn"; do
-    printf '%-34s mirsand / loopback ceiling (%.2fs): %.2f\n' "$row" "$ceiling" \
-        "$(echo "${times["$row,mirsand"]} / $ceiling" | bc -l)"
-done
-printf 'peak memory of the no-change run on %d files: %.1f MiB\n' "$many_count" \
-    "$(echo "$peak_kib / 1024" | bc -l)"
+/usr/bin/python3 - "$results" "$work/load.tsv" "$runs" <<'EOF'
+import statistics, sys
+from collections import OrderedDict, defaultdict
+results, loads, runs = sys.argv[1], sys.argv[2], sys.argv[3]
+times = defaultdict(list)
+rows = OrderedDict()
+wrong = defaultdict(set)
+for line in open(results):
+    server, row, tool, seconds, verdict = line.rstrip("\n").split("\t")
+    rows.setdefault(server, OrderedDict())[row] = True
+    if verdict != "ok":
+        wrong[server].add(tool)
+    else:
+        times[server, row, tool].append(float(seconds))
+info = defaultdict(dict)
+for line in open(loads):
+    server, what, value = line.rstrip("\n").split("\t")
+    info[server][what] = value
+def cell(values):
+    if not values:
+        return "-"
+    return "%.2f (%.2f)" % (statistics.median(values), min(values))
+def ratio(a, b):
+    return "%.2f" % (statistics.median(a) / statistics.median(b)) if a and b else "-"
+for server, server_rows in rows.items():
+    peers = [p for p in ("lftp", "rclone") if p not in wrong[server]]
+    print("### %s (median (minimum) of %s runs, seconds)" % (server, runs))
+    print()
+    print("Load average before %s, after %s. Peers that left the tree different: %s."
+          % (info[server].get("load before"), info[server].get("load after"),
+             ", ".join(sorted(wrong[server] & {"lftp", "rclone"})) or "none"))
+    print()
+    print("| row | Mirsand | lftp | rclone | minimal client | TCP copy "
+          "| / better peer | / minimal | / TCP copy |")
+    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|")
+    for row in server_rows:
+        m = times[server, row, "mirsand"]
+        best = min((times[server, row, p] for p in peers if times[server, row, p]),
+                   key=statistics.median, default=[])
+        print("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            row, cell(m), cell(times[server, row, "lftp"]), cell(times[server, row, "rclone"]),
+            cell(times[server, row, "minimal"]), cell(times[server, row, "tcp"]),
+            ratio(m, best), ratio(m, times[server, row, "minimal"]),
+            ratio(m, times[server, row, "tcp"])))
+    kib = info[server].get("peak memory KiB")
+    if kib:
+        print()
+        print("Peak memory of Mirsand's no-change run on the many-files tree: %.1f MiB."
+              % (int(kib) / 1024))
+    print()
+EOF
