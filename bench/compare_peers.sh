@@ -13,6 +13,7 @@
 #   bash bench/compare_peers.sh                 # the full rows, 5 runs each (long: an hour+)
 #   bash bench/compare_peers.sh --runs 2        # fewer runs of every row
 #   bash bench/compare_peers.sh --servers "proftpd pure-ftpd"
+#   bash bench/compare_peers.sh --rows "large"  # only some groups of rows: small, large, many
 #   bash bench/compare_peers.sh --quick         # the same rows scaled down, to try the script
 #
 # Needs root (vsftpd logs in the system test account made by scripts/setup.sh; the other two
@@ -20,16 +21,26 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-quick=no runs=5 servers="vsftpd proftpd pure-ftpd"
+quick=no runs=5 servers="vsftpd proftpd pure-ftpd" groups="small large many"
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) quick=yes ;;
     --runs) runs=$2; shift ;;
     --servers) servers=$2; shift ;;
-    *) echo "usage: $0 [--quick] [--runs N] [--servers \"vsftpd proftpd pure-ftpd\"]" >&2; exit 2 ;;
+    --rows) groups=$2; shift ;;
+    *) echo "usage: $0 [--quick] [--runs N] [--servers \"vsftpd proftpd pure-ftpd\"]" \
+        "[--rows \"small large many\"]" >&2; exit 2 ;;
     esac
     shift
 done
+for group in $groups; do
+    case "$group" in
+    small | large | many) ;;
+    *) echo "bench: unknown group of rows $group (small, large, many)" >&2; exit 2 ;;
+    esac
+done
+# Whether the group of rows is to be run.
+wanted() { [[ " $groups " == *" $1 "* ]]; }
 
 if [ "$quick" = yes ]; then
     small_dirs=20 small_per_dir=25 large_count=4 large_mib=8 many_dirs=100 many_per_dir=50
@@ -349,17 +360,17 @@ measure() { # server row tool connections local-folder [keep-server]
 }
 
 small="$work/small"
-generate "$small" "$small_dirs" "$small_per_dir" 1024 16384
+if wanted small; then generate "$small" "$small_dirs" "$small_per_dir" 1024 16384; fi
 small_count=$((small_dirs * small_per_dir))
 large="$work/large"
 mkdir -p "$large"
-for i in $(seq 1 "$large_count"); do
+for i in $(seq 1 "$(if wanted large; then echo "$large_count"; else echo 0; fi)"); do
     head -c "$((large_mib * 1048576))" /dev/urandom >"$large/big$i.bin"
     touch -d '1 hour ago' "$large/big$i.bin"
 done
 large_label="$large_count x $large_mib MiB"
 many="$work/many"
-generate "$many" "$many_dirs" "$many_per_dir" 1024 1024
+if wanted many; then generate "$many" "$many_dirs" "$many_per_dir" 1024 1024; fi
 many_count=$((many_dirs * many_per_dir))
 
 echo "bench: $(nproc) CPUs; $runs runs of every row; trees in $work"
@@ -373,53 +384,59 @@ for server in $servers; do
     printf '%s\tload before\t%s\n' "$server" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/load.tsv"
     echo "bench: $server on 127.0.0.1:$port, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-    warm_up "$small"
-    for run in $(seq 1 "$runs"); do
-        for tool in mirsand lftp rclone minimal; do
-            minimal_mode=upload
-            measure "$server" "$small_count small files, 1 conn" "$tool" 1 "$small"
-            measure "$server" "$small_count small files, 4 conn" "$tool" 4 "$small"
-            minimal_mode=no-change
-            measure "$server" "$small_count small files, no change" "$tool" 4 "$small" keep
-            make_changed_copy "$small" "$work/small-changed"
-            minimal_mode=changed
-            measure "$server" "$small_count small files, 10 % changed" "$tool" 4 \
-                "$work/small-changed" keep
+    if wanted small; then
+        warm_up "$small"
+        for run in $(seq 1 "$runs"); do
+            for tool in mirsand lftp rclone minimal; do
+                minimal_mode=upload
+                measure "$server" "$small_count small files, 1 conn" "$tool" 1 "$small"
+                measure "$server" "$small_count small files, 4 conn" "$tool" 4 "$small"
+                minimal_mode=no-change
+                measure "$server" "$small_count small files, no change" "$tool" 4 "$small" keep
+                make_changed_copy "$small" "$work/small-changed"
+                minimal_mode=changed
+                measure "$server" "$small_count small files, 10 % changed" "$tool" 4 \
+                    "$work/small-changed" keep
+            done
         done
-    done
-    rm -rf "$work/small-changed"
+        rm -rf "$work/small-changed"
+    fi
 
-    warm_up "$large"
-    for run in $(seq 1 "$runs"); do
-        for tool in mirsand lftp rclone minimal; do
-            minimal_mode=upload
-            measure "$server" "$large_label, 1 conn" "$tool" 1 "$large"
-            measure "$server" "$large_label, 4 conn" "$tool" 4 "$large"
+    if wanted large; then
+        warm_up "$large"
+        for run in $(seq 1 "$runs"); do
+            for tool in mirsand lftp rclone minimal; do
+                minimal_mode=upload
+                measure "$server" "$large_label, 1 conn" "$tool" 1 "$large"
+                measure "$server" "$large_label, 4 conn" "$tool" 4 "$large"
+            done
+            # The plain TCP copy of the same bytes, into files on the server's disk.
+            clear_server
+            sync
+            copied=$(/usr/bin/python3 "$floors" tcp-copy "$large" "$root")
+            printf '%s\t%s\t%s\t%s\tok\n' "$server" "$large_label, 1 conn" tcp "$copied" >>"$results"
+            printf '%s\t%s\t%s\t%s\tok\n' "$server" "$large_label, 4 conn" tcp "$copied" >>"$results"
+            printf '  %-10s %-36s %-8s %8.2f s\n' "$server" "$large_label" tcp "$copied"
         done
-        # The plain TCP copy of the same bytes, into files on the server's disk.
-        clear_server
-        sync
-        copied=$(/usr/bin/python3 "$floors" tcp-copy "$large" "$root")
-        printf '%s\t%s\t%s\t%s\tok\n' "$server" "$large_label, 1 conn" tcp "$copied" >>"$results"
-        printf '%s\t%s\t%s\t%s\tok\n' "$server" "$large_label, 4 conn" tcp "$copied" >>"$results"
-        printf '  %-10s %-36s %-8s %8.2f s\n' "$server" "$large_label" tcp "$copied"
-    done
+    fi
 
-    warm_up "$many"
-    for run in $(seq 1 "$runs"); do
-        for tool in mirsand lftp rclone minimal; do
-            minimal_mode=upload
-            measure "$server" "$many_count files of 1 KiB, 4 conn" "$tool" 4 "$many"
-            minimal_mode=no-change
-            measure "$server" "$many_count files of 1 KiB, no change" "$tool" 4 "$many" keep
+    if wanted many; then
+        warm_up "$many"
+        for run in $(seq 1 "$runs"); do
+            for tool in mirsand lftp rclone minimal; do
+                minimal_mode=upload
+                measure "$server" "$many_count files of 1 KiB, 4 conn" "$tool" 4 "$many"
+                minimal_mode=no-change
+                measure "$server" "$many_count files of 1 KiB, no change" "$tool" 4 "$many" keep
+            done
         done
-    done
-    # Peak memory of Mirsand's no-change run on the many-files tree (the server holds it now:
-    # the minimal client ran last and left it equal).
-    run_mirsand 4 "$many"
-    XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%M' -o "$work/rss" \
-        "$cli" "$work/bench.mirsand" -update -q >/dev/null
-    printf '%s\tpeak memory KiB\t%s\n' "$server" "$(tail -1 "$work/rss")" >>"$work/load.tsv"
+        # Peak memory of Mirsand's no-change run on the many-files tree (the server holds it now:
+        # the minimal client ran last and left it equal).
+        run_mirsand 4 "$many"
+        XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%M' -o "$work/rss" \
+            "$cli" "$work/bench.mirsand" -update -q >/dev/null
+        printf '%s\tpeak memory KiB\t%s\n' "$server" "$(tail -1 "$work/rss")" >>"$work/load.tsv"
+    fi
     printf '%s\tload after\t%s\n' "$server" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/load.tsv"
     clear_server
     stop_server
