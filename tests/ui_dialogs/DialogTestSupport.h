@@ -1,32 +1,17 @@
 #pragma once
 
-// What the dialog tests share: acting from inside a modal loop once a condition holds, and
-// finding the top-level window of a class.
+// What the dialog tests share: finding the top-level window of a class (and, through the
+// shared Qt test support, acting from inside a modal loop once a condition holds).
+
+#include "support/qt/QtTestSupport.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
 namespace mirsand::test {
-
-// Runs action on the UI thread (inside whatever modal loop runs then) as soon as condition
-// holds, looking every 10 ms.
-inline void WhenTrue(std::function<bool()> condition, std::function<void()> action)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, condition, action] {
-        if (!condition())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action();
-    });
-    timer->start();
-}
 
 // The visible top-level widget of the object name, or nullptr.
 inline QWidget *VisibleWindow(const QString &objectName)

@@ -113,16 +113,7 @@ public:
 
     void When(std::function<bool()> condition, std::function<void()> action)
     {
-        auto *timer = new QTimer(context_.get());
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, condition, action] {
-            if (!condition())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            action();
-        });
-        timer->start();
+        WhenTrue(std::move(condition), std::move(action), context_.get());
     }
 
     // Runs the action on the next modal dialog of the class (its metaObject's name); cancels

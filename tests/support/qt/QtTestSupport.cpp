@@ -5,10 +5,12 @@
 #include "engine/settings/FileSettingsStore.h"
 #include "engine/settings/RegistryKey.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <map>
@@ -82,6 +84,21 @@ bool SaveGrab(QWidget *widget, const QString &name)
         return false;
     }
     return true;
+}
+
+void WhenTrue(std::function<bool()> condition, std::function<void()> action, QObject *owner)
+{
+    auto *timer = new QTimer(owner ? owner : qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, condition = std::move(condition), action = std::move(action)] {
+                         if (!condition())
+                             return;
+                         timer->stop();
+                         timer->deleteLater();
+                         action();
+                     });
+    timer->start();
 }
 
 } // namespace mirsand::test

@@ -36,6 +36,11 @@ QString TestRuntimeFolder();
 bool SaveGrab(QWidget *widget, const QString &name);
 inline constexpr const char *kScreenshotsVariable = "MIRSAND_SCREENSHOTS";
 
+// Runs action once on the UI thread (inside whatever modal loop runs then) as soon as
+// condition holds, looking every 10 ms. The check stops with owner (the application when none).
+void WhenTrue(std::function<bool()> condition, std::function<void()> action,
+              QObject *owner = nullptr);
+
 } // namespace mirsand::test
 
 #define MIRSAND_QT_TEST(Class)                                                                     \
