@@ -406,8 +406,20 @@ bool ProjectView::ExactTimes() const
 
 void ProjectView::RebuildSyncModel()
 {
-    m_syncRoot = BuildSyncModel(ExactTimes(), m_project->syncProperties, *m_fileRules, m_localTree,
-                                m_serverTree);
+    ShowComparison(BuildComparison(m_localTree, m_serverTree));
+}
+
+std::shared_ptr<DirectoryModelNode>
+ProjectView::BuildComparison(const std::shared_ptr<LocalDirectoryNode> &localTree,
+                             const std::shared_ptr<ServerDirectoryNode> &serverTree) const
+{
+    return BuildSyncModel(ExactTimes(), m_project->syncProperties, *m_fileRules, localTree,
+                          serverTree);
+}
+
+void ProjectView::ShowComparison(std::shared_ptr<DirectoryModelNode> root)
+{
+    m_syncRoot = std::move(root);
     m_rowModel->MergeChildren(m_rowModel->Reload(m_syncRoot));
     m_router->UpdateStates();
 }

@@ -93,6 +93,13 @@ public:
     // The comparison tree again from both trees (either may be missing), merged into the rows
     // so that expanded directories stay expanded; then the router's states.
     void RebuildSyncModel();
+    // The two halves of RebuildSyncModel. BuildComparison reads only the project, the rules and
+    // the time record, so a load's task calls it on its worker while the UI thread waits in the
+    // progress dialog; ShowComparison then keeps the result and merges it into the rows.
+    std::shared_ptr<DirectoryModelNode>
+    BuildComparison(const std::shared_ptr<LocalDirectoryNode> &localTree,
+                    const std::shared_ptr<ServerDirectoryNode> &serverTree) const;
+    void ShowComparison(std::shared_ptr<DirectoryModelNode> root);
     // Makes and opens the pool and reads the server's time handling when there is no pool yet.
     // Called by a task on its worker thread with the dialog's observer (or null). Throws
     // TaskFTPException when the pool cannot be opened or the time handling is refused; then

@@ -49,16 +49,22 @@ bool ProjectView::ReloadLocalTree()
         m_localPanel->ShowNoDirectory();
     } else {
         std::shared_ptr<LocalDirectoryNode> tree;
+        std::shared_ptr<DirectoryModelNode> comparison;
         try {
-            RunTask(kLoadingLocalFiles, 1, [this, &path, &tree](ProgressObserver *observer) {
-                LocalTreeLoader loader;
-                loader.stopSignal = &m_stop;
-                loader.rootPath = path;
-                loader.observer = observer;
-                tree = loader.Load();
-            });
+            RunTask(kLoadingLocalFiles, 1,
+                    [this, &path, &tree, &comparison](ProgressObserver *observer) {
+                        LocalTreeLoader loader;
+                        loader.stopSignal = &m_stop;
+                        loader.rootPath = path;
+                        loader.observer = observer;
+                        tree = loader.Load();
+                        // The comparison is built here too, so the UI thread only merges rows.
+                        comparison = BuildComparison(tree, m_serverTree);
+                    });
             m_localTree = std::move(tree);
             m_localPanel->ShowTree();
+            ShowComparison(std::move(comparison));
+            return false;
         } catch (const TaskLocalStopRequestException &stop) {
             stopped = true;
             m_localPanel->ShowMessage(stop.message, stop.path);
@@ -87,16 +93,20 @@ void ProjectView::ReloadServerTree(bool localLoadStopped)
         const std::shared_ptr<ServerDirectoryNode> root = MakeServerDirectoryNode();
         const auto scope = std::make_shared<const SyncScope>(m_project);
         const std::string serverRoot = NormalizeServerPath(settings.remoteRoot);
+        std::shared_ptr<DirectoryModelNode> comparison;
         try {
             RunTask(kLoadingServerFiles, ConnectionRowCount(),
-                    [this, &root, &scope, &serverRoot](ProgressObserver *observer) {
+                    [this, &root, &scope, &serverRoot, &comparison](ProgressObserver *observer) {
                         EnsureSessionPool(observer);
                         ServerTreeLoadJob(m_pool, m_serverTimeInfo, {root}, scope, serverRoot, root,
                                           observer)
                             .Run();
+                        comparison = BuildComparison(m_localTree, root);
                     });
             m_serverTree = root;
             m_serverPanel->ShowTree();
+            ShowComparison(std::move(comparison));
+            return;
         } catch (const TaskFTPException &failure) {
             ShowServerLoadError(failure);
         }
