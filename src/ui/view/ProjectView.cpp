@@ -409,18 +409,21 @@ void ProjectView::RebuildSyncModel()
     ShowComparison(BuildComparison(m_localTree, m_serverTree));
 }
 
-std::shared_ptr<DirectoryModelNode>
+ProjectView::BuiltComparison
 ProjectView::BuildComparison(const std::shared_ptr<LocalDirectoryNode> &localTree,
                              const std::shared_ptr<ServerDirectoryNode> &serverTree) const
 {
-    return BuildSyncModel(ExactTimes(), m_project->syncProperties, *m_fileRules, localTree,
-                          serverTree);
+    BuiltComparison built;
+    built.root = BuildSyncModel(ExactTimes(), m_project->syncProperties, *m_fileRules, localTree,
+                                serverTree);
+    built.rows = m_rowModel->Reload(built.root);
+    return built;
 }
 
-void ProjectView::ShowComparison(std::shared_ptr<DirectoryModelNode> root)
+void ProjectView::ShowComparison(BuiltComparison comparison)
 {
-    m_syncRoot = std::move(root);
-    m_rowModel->MergeChildren(m_rowModel->Reload(m_syncRoot));
+    m_syncRoot = std::move(comparison.root);
+    m_rowModel->MergeChildren(comparison.rows);
     m_router->UpdateStates();
 }
 

@@ -94,12 +94,17 @@ public:
     // so that expanded directories stay expanded; then the router's states.
     void RebuildSyncModel();
     // The two halves of RebuildSyncModel. BuildComparison reads only the project, the rules and
-    // the time record, so a load's task calls it on its worker while the UI thread waits in the
-    // progress dialog; ShowComparison then keeps the result and merges it into the rows.
-    std::shared_ptr<DirectoryModelNode>
-    BuildComparison(const std::shared_ptr<LocalDirectoryNode> &localTree,
-                    const std::shared_ptr<ServerDirectoryNode> &serverTree) const;
-    void ShowComparison(std::shared_ptr<DirectoryModelNode> root);
+    // the time record and builds the comparison tree and its rows without touching the row
+    // model, so a load's task calls it on its worker while the UI thread waits in the progress
+    // dialog; ShowComparison then keeps the result and merges the rows into the shown list.
+    struct BuiltComparison
+    {
+        std::shared_ptr<DirectoryModelNode> root;
+        std::shared_ptr<DirectoryRow> rows;
+    };
+    BuiltComparison BuildComparison(const std::shared_ptr<LocalDirectoryNode> &localTree,
+                                    const std::shared_ptr<ServerDirectoryNode> &serverTree) const;
+    void ShowComparison(BuiltComparison comparison);
     // Makes and opens the pool and reads the server's time handling when there is no pool yet.
     // Called by a task on its worker thread with the dialog's observer (or null). Throws
     // TaskFTPException when the pool cannot be opened or the time handling is refused; then

@@ -49,7 +49,7 @@ bool ProjectView::ReloadLocalTree()
         m_localPanel->ShowNoDirectory();
     } else {
         std::shared_ptr<LocalDirectoryNode> tree;
-        std::shared_ptr<DirectoryModelNode> comparison;
+        BuiltComparison comparison;
         try {
             RunTask(kLoadingLocalFiles, 1,
                     [this, &path, &tree, &comparison](ProgressObserver *observer) {
@@ -58,7 +58,7 @@ bool ProjectView::ReloadLocalTree()
                         loader.rootPath = path;
                         loader.observer = observer;
                         tree = loader.Load();
-                        // The comparison is built here too, so the UI thread only merges rows.
+                        // The UI thread only merges the rows built here.
                         comparison = BuildComparison(tree, m_serverTree);
                     });
             m_localTree = std::move(tree);
@@ -93,7 +93,7 @@ void ProjectView::ReloadServerTree(bool localLoadStopped)
         const std::shared_ptr<ServerDirectoryNode> root = MakeServerDirectoryNode();
         const auto scope = std::make_shared<const SyncScope>(m_project);
         const std::string serverRoot = NormalizeServerPath(settings.remoteRoot);
-        std::shared_ptr<DirectoryModelNode> comparison;
+        BuiltComparison comparison;
         try {
             RunTask(kLoadingServerFiles, ConnectionRowCount(),
                     [this, &root, &scope, &serverRoot, &comparison](ProgressObserver *observer) {
