@@ -26,6 +26,10 @@
 #include "engine/upload/UploadJob.h"
 #include "ftp/FTPSessionPool.h"
 
+#include <exception>
+#include <optional>
+#include <thread>
+
 namespace mirsand {
 namespace {
 
@@ -68,28 +72,160 @@ void PrintLocalError(const TaskLocalMessageException &error)
     PrintLine(line);
 }
 
-// Closes the pool's sessions (QUIT) however the server part ends; the pool itself goes with
-// the last reference.
-class PoolCloser
+// The server side of a run up to its loaded tree: opening the pool, deciding how its times are
+// read and listing the tree in the sync scope. It needs nothing of the local tree, so it runs on
+// a thread of its own while the calling thread walks the local tree. It prints nothing: what it
+// throws is kept for Finish, so that a failure is reported only after the local walk succeeded,
+// in the order of the run's lines.
+class ServerTreeLoad
 {
 public:
-    explicit PoolCloser(std::shared_ptr<FTPSessionPool> pool)
-        : pool_(std::move(pool))
-    {}
-    ~PoolCloser()
+    ServerTreeLoad(const std::shared_ptr<Project> &project, std::string serverRoot)
+        // No log sink and no state listener: the console keeps no session log.
+        : pool_(FTPSessionPool::Create(&stopSignal_, nullptr))
     {
+        // Everything the thread reads is copied or made here, before it starts.
+        thread_ =
+            std::thread(&ServerTreeLoad::Load, this, project->settings, CurrentProgramSettings(),
+                        std::make_shared<const SyncScope>(project), std::move(serverRoot));
+    }
+
+    // A load still running (the local walk failed) is stopped and waited for, then the pool's
+    // sessions are closed (QUIT): nothing of the server side outlives the run.
+    ~ServerTreeLoad()
+    {
+        if (thread_.joinable()) {
+            stopSignal_.Set();
+            thread_.join();
+        }
         try {
             pool_->CloseAll();
         } catch (...) {
             // Closing only says goodbye (QUIT); the run's outcome is already decided.
         }
     }
-    PoolCloser(const PoolCloser &) = delete;
-    PoolCloser &operator=(const PoolCloser &) = delete;
+    ServerTreeLoad(const ServerTreeLoad &) = delete;
+    ServerTreeLoad &operator=(const ServerTreeLoad &) = delete;
+
+    // Waits for the load to end; throws what it threw.
+    void Finish()
+    {
+        thread_.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+    // After Finish. The pool's stop signal is raised by nothing else but a task failure.
+    const std::shared_ptr<FTPSessionPool> &Pool() const { return pool_; }
+    const std::shared_ptr<ServerTimeInfo> &TimeInfo() const { return timeInfo_; }
+    const std::shared_ptr<ServerDirectoryNode> &Root() const { return root_; }
 
 private:
+    void Load(const ProjectSettings &settings, const ProgramSettings &program,
+              const std::shared_ptr<const SyncScope> &scope, const std::string &serverRoot)
+    {
+        try {
+            OpenSessionPool(*pool_, settings, program, nullptr);
+            timeInfo_ = CheckServerTime(*pool_, settings);
+            root_ = MakeServerDirectoryNode();
+            ServerTreeLoadJob(pool_, timeInfo_, {root_}, scope, serverRoot, root_, nullptr).Run();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    StopSignal stopSignal_; // before the pool, which watches it
     std::shared_ptr<FTPSessionPool> pool_;
+    // Written by the thread, read after it was joined.
+    std::shared_ptr<ServerTimeInfo> timeInfo_;
+    std::shared_ptr<ServerDirectoryNode> root_;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: started when everything it uses exists
 };
+
+// The local tree; throws TaskLocalMessageException. Nothing raises its stop signal: the
+// console has no cancel.
+std::shared_ptr<LocalDirectoryNode> LoadLocalTree(const std::string &rootPath)
+{
+    StopSignal stopSignal;
+    LocalTreeLoader loader;
+    loader.stopSignal = &stopSignal;
+    loader.rootPath = rootPath;
+    return loader.Load();
+}
+
+// Both trees, then the comparison and the plan, printed (list) or carried out (update).
+int SyncWithServer(const std::shared_ptr<Project> &project, bool quiet, bool listOnly)
+{
+    const ProjectSettings &settings = project->settings;
+    if (settings.localRoot.empty()) {
+        PrintLine(messages::kLocalRootNotDefined);
+        return kExitRunFailure;
+    }
+    if (!quiet)
+        PrintLine(messages::kLoadingLocal);
+
+    // An empty server root is the server's root directory: every path below it stays absolute.
+    const std::string serverRoot = NormalizeServerPath(settings.remoteRoot);
+    try {
+        std::optional<ServerTreeLoad> server;
+        if (!settings.hostName.empty())
+            server.emplace(project, serverRoot);
+        std::shared_ptr<LocalDirectoryNode> localRoot;
+        try {
+            localRoot = LoadLocalTree(settings.localRoot);
+        } catch (const TaskLocalMessageException &error) {
+            // Printed at once; the server side is then stopped and its sessions closed (a reply
+            // it is waiting for still gets the stop's grace of a few seconds).
+            PrintLocalError(error);
+            return kExitRunFailure;
+        }
+
+        if (!server) {
+            PrintLine(messages::kHostNotDefined);
+            return kExitRunFailure;
+        }
+        if (!quiet)
+            PrintLine(messages::kLoadingServer);
+        server->Finish();
+
+        const FileRules rules(project->excludePatterns, project->renameRules);
+        const std::shared_ptr<DirectoryModelNode> comparisonRoot =
+            BuildSyncModel(server->TimeInfo()->copyFileTimes, project->syncProperties, rules,
+                           localRoot, server->Root());
+        const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
+
+        // Items the program leaves for the user to settle: shown by every run (also a quiet
+        // one), before what it does. The rest goes on; an update that left any ends with 3,
+        // a list run (which changes nothing anyway) with 0.
+        const std::vector<std::shared_ptr<ModelNode>> conflicts = CollectConflicts(*comparisonRoot);
+        PrintConflicts(serverRoot, conflicts);
+        const int outcome = conflicts.empty() || listOnly ? kExitOk : kExitRunFailure;
+
+        if (!plan) {
+            PrintLine(messages::kNoChanges);
+            return outcome;
+        }
+        if (listOnly) {
+            PrintPlannedDeletions(serverRoot, *plan);
+            PrintPlannedUploads(serverRoot, *plan);
+            return outcome;
+        }
+
+        ConsoleProgressPrinter printer;
+        UploadJob job(server->Pool(), server->TimeInfo(), serverRoot, settings.localRoot, plan,
+                      quiet ? nullptr : &printer, false);
+        job.Run();
+        PrintLine(messages::kUpdateCompleted);
+        return outcome;
+    } catch (const TaskFTPException &error) {
+        PrintTaskError(error);
+        return kExitRunFailure;
+    } catch (const TaskLocalMessageException &error) {
+        PrintLocalError(error);
+        return kExitRunFailure;
+    }
+}
 
 std::string ProjectReadWarningText(const std::string &path, const ProjectReadWarning &warning)
 {
@@ -149,108 +285,13 @@ int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<
     return kExitOk;
 }
 
-int LoadLocalTreeForConsole(const Project &project, bool quiet,
-                            std::shared_ptr<LocalDirectoryNode> &localRoot)
-{
-    const std::string &rootPath = project.settings.localRoot;
-    if (rootPath.empty()) {
-        PrintLine(messages::kLocalRootNotDefined);
-        return kExitRunFailure;
-    }
-    if (!quiet)
-        PrintLine(messages::kLoadingLocal);
-
-    StopSignal stopSignal; // nothing raises it: the console has no cancel
-    LocalTreeLoader loader;
-    loader.stopSignal = &stopSignal;
-    loader.rootPath = rootPath;
-    try {
-        localRoot = loader.Load();
-    } catch (const TaskLocalMessageException &error) {
-        PrintLocalError(error);
-        return kExitRunFailure;
-    }
-    return kExitOk;
-}
-
-int RunFTPForConsole(const std::shared_ptr<Project> &project,
-                     const std::shared_ptr<LocalDirectoryNode> &localRoot, bool quiet,
-                     bool listOnly)
-{
-    const ProjectSettings &settings = project->settings;
-    if (settings.hostName.empty()) {
-        PrintLine(messages::kHostNotDefined);
-        return kExitRunFailure;
-    }
-    if (!quiet)
-        PrintLine(messages::kLoadingServer);
-
-    // An empty server root is the server's root directory: every path below it stays absolute.
-    const std::string serverRoot = NormalizeServerPath(settings.remoteRoot);
-
-    StopSignal stopSignal; // nothing raises it but the first task failure
-    // No log sink and no state listener: the console keeps no session log.
-    const std::shared_ptr<FTPSessionPool> pool = FTPSessionPool::Create(&stopSignal, nullptr);
-    try {
-        PoolCloser closer(pool);
-
-        OpenSessionPool(*pool, settings, CurrentProgramSettings(), nullptr);
-        const std::shared_ptr<ServerTimeInfo> timeInfo = CheckServerTime(*pool, settings);
-
-        const std::shared_ptr<ServerDirectoryNode> serverTreeRoot = MakeServerDirectoryNode();
-        const auto scope = std::make_shared<const SyncScope>(project);
-        ServerTreeLoadJob(pool, timeInfo, {serverTreeRoot}, scope, serverRoot, serverTreeRoot,
-                          nullptr)
-            .Run();
-
-        const FileRules rules(project->excludePatterns, project->renameRules);
-        const std::shared_ptr<DirectoryModelNode> comparisonRoot = BuildSyncModel(
-            timeInfo->copyFileTimes, project->syncProperties, rules, localRoot, serverTreeRoot);
-        const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
-
-        // Items the program leaves for the user to settle: shown by every run (also a quiet
-        // one), before what it does. The rest goes on; an update that left any ends with 3,
-        // a list run (which changes nothing anyway) with 0.
-        const std::vector<std::shared_ptr<ModelNode>> conflicts = CollectConflicts(*comparisonRoot);
-        PrintConflicts(serverRoot, conflicts);
-        const int outcome = conflicts.empty() || listOnly ? kExitOk : kExitRunFailure;
-
-        if (!plan) {
-            PrintLine(messages::kNoChanges);
-            return outcome;
-        }
-        if (listOnly) {
-            PrintPlannedDeletions(serverRoot, *plan);
-            PrintPlannedUploads(serverRoot, *plan);
-            return outcome;
-        }
-
-        ConsoleProgressPrinter printer;
-        UploadJob job(pool, timeInfo, serverRoot, settings.localRoot, plan,
-                      quiet ? nullptr : &printer, false);
-        job.Run();
-        PrintLine(messages::kUpdateCompleted);
-        return outcome;
-    } catch (const TaskFTPException &error) {
-        PrintTaskError(error);
-        return kExitRunFailure;
-    } catch (const TaskLocalMessageException &error) {
-        PrintLocalError(error);
-        return kExitRunFailure;
-    }
-}
-
 int RunConsoleSync(const CommandLineParser &commandLine, bool listOnly, bool quiet)
 {
     try {
         std::shared_ptr<Project> project;
         if (const int result = LoadProjectForConsole(commandLine, project); result != kExitOk)
             return result;
-        std::shared_ptr<LocalDirectoryNode> localRoot;
-        if (const int result = LoadLocalTreeForConsole(*project, quiet, localRoot);
-            result != kExitOk)
-            return result;
-        return RunFTPForConsole(project, localRoot, quiet, listOnly);
+        return SyncWithServer(project, quiet, listOnly);
     } catch (...) {
         // Every failure the run expects is reported above; anything else (out of memory, a
         // fault in the program) still ends with a line and an exit code, never a crash.

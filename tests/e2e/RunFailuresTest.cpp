@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace mirsand::test {
@@ -147,6 +148,90 @@ TEST(RunFailures, ServerSideLines)
         EXPECT_EQ(result.errors, "");
     }
     EXPECT_EQ(ReadTree(s.server.Root()), (TreeSnapshot{{"www", "<dir>"}}));
+    EXPECT_TRUE(CommandsWithVerb(s.server, "STOR").empty());
+}
+
+// The server side loads while the local tree is walked. When the walk fails, the run prints
+// the local error alone and ends at once: the server side is stopped wherever it is (waiting for
+// a greeting, pausing before a retry, logged in) and prints nothing.
+TEST(RunFailures, LocalFailureStopsTheServerSide)
+{
+    PyServerSite reachable;
+    PyServerSite silent({.greetingDelaySeconds = 60});
+    struct Case
+    {
+        const char *name;
+        std::shared_ptr<Project> project;
+        void (*change)(Project &project);
+    };
+    const Case cases[] = {
+        {"reachable server", reachable.project, [](Project &) {}},
+        {"greeting delayed past the run", silent.project,
+         [](Project &p) { p.settings.answerTimeout = 120; }},
+        {"closed port, long pauses between tries", reachable.project,
+         [](Project &p) {
+             p.settings.port = static_cast<uint32_t>(FreeLoopbackPort());
+             p.settings.reconnectionCount = 5;
+             p.settings.reconnectionTimeout = 20;
+         }},
+    };
+    TemporaryFolder folder("mirsand-e2e-local");
+    const std::string gone = folder.Path() + "/gone";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project = *c.project;
+        project.settings.localRoot = gone;
+        c.change(project);
+        const CliProject runner(project);
+        for (const bool quiet : {false, true}) {
+            const auto start = std::chrono::steady_clock::now();
+            const CliResult result = runner.Run(quiet ? std::vector<std::string>{"-u", "-q"}
+                                                      : std::vector<std::string>{"-l"});
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(result.exitCode, 3);
+            std::vector<std::string> expected{"No access directory: " + gone};
+            if (!quiet)
+                expected.insert(expected.begin(), "Loading local directories...");
+            EXPECT_EQ(result.lines, expected);
+            EXPECT_EQ(result.errors, "");
+            // Waiting for the server would take the greeting's 60 s or a 20 s pause at least;
+            // a stop still lets a reply that is due a few seconds.
+            EXPECT_LT(elapsed, std::chrono::seconds(15));
+        }
+    }
+    EXPECT_TRUE(CommandsWithVerb(reachable.server, "STOR").empty());
+    EXPECT_EQ(ReadTree(reachable.server.Root()), (TreeSnapshot{{"www", "<dir>"}}));
+}
+
+// A server side that fails while the local tree is still being walked (a tree of some thousand
+// entries against a refused login or connection) is reported only after the walk, below
+// "Loading FTP directories...", as when the server came second.
+TEST(RunFailures, ServerFailureWaitsForTheLocalWalk)
+{
+    PyServerSite s;
+    for (int d = 0; d < 100; ++d)
+        for (int f = 0; f < 20; ++f)
+            s.site.Write("d" + std::to_string(d) + "/f" + std::to_string(f), "");
+
+    const ServerFailureCase cases[] = {
+        {"wrong password", [](Project &p) { p.settings.password = "not the password"; },
+         "FTP-server user name or password is incorrect: 530 Authentication failed."},
+        {"closed port",
+         [](Project &p) {
+             p.settings.port = static_cast<uint32_t>(FreeLoopbackPort());
+             p.settings.reconnectionCount = 1;
+         },
+         "FTP-server connection error"},
+    };
+    for (const ServerFailureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project = *s.project;
+        c.change(project);
+        const CliResult result = CliProject(project).Run({"-u"});
+        EXPECT_EQ(result.exitCode, 3);
+        EXPECT_EQ(result.lines, WithLoadingLines({c.expected}));
+        EXPECT_EQ(result.errors, "");
+    }
     EXPECT_TRUE(CommandsWithVerb(s.server, "STOR").empty());
 }
 
