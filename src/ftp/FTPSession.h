@@ -157,6 +157,10 @@ public:
                     const std::shared_ptr<DataConnectionProvider> &provider);
     // ABOR and its two replies, sent even while a stop is requested.
     void Abort();
+    // Plain uploads of local files are sent from the file (sendfile) to a server elsewhere but
+    // read through the session's buffer to a server on this machine (see SendData). With true,
+    // they are sent from the file there too: tests run that path against local servers.
+    void SetSendFromFileOnLoopback(bool sendFromFile) { sendFromFileOnLoopback_ = sendFromFile; }
 
 private:
     class ExecuteDepth
@@ -212,9 +216,10 @@ private:
     // each piece, the checker restarted for each.
     void SendBlock(NetConnection &connection, const char *bytes, size_t size,
                    TimeoutChecker &checker);
-    // One block handed out by a file source, sent from the file as SendBlock sends from memory;
-    // bytes the file cannot give that way are read and sent by SendBlock. Clears fromFile when
-    // the file cannot be sent from, so later blocks are read at once.
+    // One block handed out by a file source, sent from the file as SendBlock sends from memory
+    // while fromFile holds; otherwise, and for bytes the file cannot give that way, read and
+    // sent by SendBlock. Clears fromFile when the file cannot be sent from, so later blocks are
+    // read at once.
     void SendFileBlock(NetConnection &connection, FileUploadSource &source, uint64_t offset,
                        size_t size, bool &fromFile, TimeoutChecker &checker);
     std::vector<char> &TransferBuffer();
@@ -235,6 +240,7 @@ private:
     size_t controlInputEnd_ = 0;
     std::vector<char> transferBuffer_; // kTransferBlockSize once the first transfer ran
     bool tlsActive_ = false;
+    bool sendFromFileOnLoopback_ = false;
     bool loggedIn_ = false;
     TextEncoding encoding_ = kEncodingAnsi;
     bool clientInfoSent_ = false;

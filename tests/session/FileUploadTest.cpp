@@ -1,7 +1,8 @@
 // Uploads of local files through the local file reader on real servers. Plain data connections
-// send the bytes straight from the file, TLS ones through the session's buffer: both must store
-// the same bytes and give the same progress reports, and a stop or a file that changes while it
-// is sent must end both the same way.
+// send the bytes straight from the file (to these servers on this machine only when the session
+// is told to) or read through the session's buffer, TLS ones through Read: all must store the
+// same bytes and give the same progress reports, and a stop or a file that changes while it is
+// sent must end all of them the same way.
 
 #include "SessionHarness.h"
 #include "TransferHelpers.h"
@@ -41,6 +42,13 @@ const Security kPlain{TlsMode::None, ""};
 std::string SecurityName(const Security &security)
 {
     return security.tls == TlsMode::None ? "plain" : std::string("TLS ") + security.mechanism;
+}
+
+// How a plain upload to a server on this machine is sent: read through the buffer (as it is
+// unless told) or from the file. TLS ignores it.
+std::string RouteName(bool sendFromFile)
+{
+    return sendFromFile ? "from the file" : "through the buffer";
 }
 
 // Connects, secures and logs in as the pooled connection would.
@@ -142,10 +150,12 @@ TEST(FileUploadTest, LocalFilesArriveWholeWithTheSameReports)
             std::unique_ptr<FtpServerFixture> fixture = server.start(security.tls);
             SessionHarness harness(TargetOf(*fixture));
             Prepare(harness, security);
-            for (bool active : {false, true}) {
+            for (const auto &[active, sendFromFile] :
+                 {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
                 SCOPED_TRACE(std::string(server.name) + " " + SecurityName(security) +
-                             (active ? " active" : " passive"));
+                             (active ? " active " : " passive ") + RouteName(sendFromFile));
                 FTPSession &session = *harness.session;
+                session.SetSendFromFileOnLoopback(sendFromFile);
                 ProgressStep step;
                 RecordingObserver observer;
                 LocalFileReader reader(local.path, &step, &observer);
@@ -165,11 +175,14 @@ TEST(FileUploadTest, StopEndsALocalFileUploadAndKeepsTheConnection)
 {
     const std::string bytes = TestBytes(2 * 1024 * 1024, 4);
     LocalFile local(bytes);
-    for (const Security &security : {kPlain, Security{TlsMode::Explicit, "TLS"}}) {
-        SCOPED_TRACE(SecurityName(security));
+    const Security tls{TlsMode::Explicit, "TLS"};
+    for (const auto &[security, sendFromFile] :
+         {std::pair{kPlain, false}, {kPlain, true}, {tls, false}}) {
+        SCOPED_TRACE(SecurityName(security) + " " + RouteName(sendFromFile));
         VsftpdServer server = VsftpdServer::Start({.tls = security.tls});
         SessionHarness harness(TargetOf(server));
         Prepare(harness, security);
+        harness.session->SetSendFromFileOnLoopback(sendFromFile);
         ProgressStep step;
         RecordingObserver observer;
         observer.onReport = [&](size_t reports) {
@@ -215,12 +228,16 @@ TEST(FileUploadTest, FileChangedWhileSentIsNeverUploaded)
          }},
     };
     const std::string bytes = TestBytes(2 * 1024 * 1024, 5);
-    for (const Security &security : {kPlain, Security{TlsMode::Explicit, "SSL"}}) {
+    const Security tls{TlsMode::Explicit, "SSL"};
+    for (const auto &[security, sendFromFile] :
+         {std::pair{kPlain, false}, {kPlain, true}, {tls, false}}) {
         ProftpdServer server = ProftpdServer::Start({.tls = security.tls});
         SessionHarness harness(TargetOf(server));
         Prepare(harness, security);
+        harness.session->SetSendFromFileOnLoopback(sendFromFile);
         for (const Change &change : changes) {
-            SCOPED_TRACE(SecurityName(security) + ", " + change.what);
+            SCOPED_TRACE(SecurityName(security) + " " + RouteName(sendFromFile) + ", " +
+                         change.what);
             LocalFile local(bytes);
             ProgressStep step;
             RecordingObserver observer;
@@ -297,6 +314,7 @@ TEST(FileUploadTest, FileThatCannotBeSentFromGoesThroughTheBuffer)
     VsftpdServer server = VsftpdServer::Start();
     SessionHarness harness(TargetOf(server));
     Prepare(harness, kPlain);
+    harness.session->SetSendFromFileOnLoopback(true);
     const std::string bytes = TestBytes(5 * FTPSession::kTransferBlockSize + 99, 6);
     UnsendableFileSource source(bytes);
     harness.session->StoreFile("up.bin", source, harness.session->OpenPassiveData());
@@ -304,6 +322,45 @@ TEST(FileUploadTest, FileThatCannotBeSentFromGoesThroughTheBuffer)
     // Six blocks and the end; every block read, none of them sent from the descriptor.
     EXPECT_EQ(source.blocks, 7);
     EXPECT_GE(source.partReads, 6);
+}
+
+// A local file reader that counts the block parts read into the buffer.
+class CountingReader : public LocalFileReader
+{
+public:
+    using LocalFileReader::LocalFileReader;
+    size_t ReadBlockPart(uint64_t offset, char *buffer, size_t capacity) override
+    {
+        ++partReads;
+        return LocalFileReader::ReadBlockPart(offset, buffer, capacity);
+    }
+    int partReads = 0;
+};
+
+TEST(FileUploadTest, ServerOnThisMachineGetsTheBlocksThroughTheBuffer)
+{
+    VsftpdServer server = VsftpdServer::Start();
+    SessionHarness harness(TargetOf(server));
+    Prepare(harness, kPlain);
+    const std::string bytes = TestBytes(7 * FTPSession::kTransferBlockSize + 5, 8);
+    LocalFile local(bytes);
+    struct Case
+    {
+        bool sendFromFile;
+        int partReads; // each block read whole into the buffer, or none read at all
+    };
+    for (const Case &c : {Case{false, 8}, Case{true, 0}}) {
+        SCOPED_TRACE(RouteName(c.sendFromFile));
+        harness.session->SetSendFromFileOnLoopback(c.sendFromFile);
+        ProgressStep step;
+        RecordingObserver observer;
+        CountingReader reader(local.path, &step, &observer);
+        reader.Open();
+        harness.session->StoreFile("up.bin", reader, harness.session->OpenPassiveData());
+        EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
+        EXPECT_EQ(reader.partReads, c.partReads);
+        EXPECT_EQ(observer.positions, ReportsOfWholeFile(bytes.size()));
+    }
 }
 
 } // namespace
