@@ -6,15 +6,15 @@
 
 minimal: an FTP client that already knows the plan and sends only what the protocol needs,
 with the password in BENCH_PASSWORD. MODE upload: MKD for every directory, then PASV and STOR
-per file. MODE no-change: one listing per directory (LISTING mlsd: MLSD; list-mdtm: LIST and an
+per file (the bytes read and sent in blocks of 64 KiB, see send_file). MODE no-change: one listing per directory (LISTING mlsd: MLSD; list-mdtm: LIST and an
 MDTM per file, as a server whose listings lack seconds needs). MODE changed: the listings of
 no-change, then PASV and STOR for each file named (relative, one a line) in CHANGED-LIST. The
 work is cut by directory over CONNECTIONS processes, each with its own login.
 
 tcp-copy: the local folder's files over one TCP connection on 127.0.0.1 into files in the
-destination folder, sent with sendfile and written in blocks of at most 64 KiB (on the
-virtual machine these were measured on, 1 MiB writes into the page cache took seven times as
-long); prints the seconds from the connect to the last byte written.
+destination folder, sent as send_file sends them and written in blocks of at most 64 KiB (on
+the virtual machine these were measured on, 1 MiB writes into the page cache took seven times
+as long); prints the seconds from the connect to the last byte written.
 """
 
 import ftplib
@@ -53,10 +53,26 @@ def login(host, port, user):
     return ftp
 
 
+BLOCK = 1 << 16
+
+
+def send_file(connection, source):
+    """Reads the file in 64 KiB blocks and sends each. Not sendfile: over 127.0.0.1 the
+    receiver then copies out of the sender's page cache pages, and the copy of 20 x 50 MiB took
+    0.90-1.40 s that way against 0.47-0.64 s with these sends (six runs each, two CPUs)."""
+    buffer = bytearray(BLOCK)
+    view = memoryview(buffer)
+    while True:
+        count = source.readinto(buffer)
+        if not count:
+            return
+        connection.sendall(view[:count])
+
+
 def store(ftp, local_path, remote_path):
-    with open(local_path, "rb") as source:
+    with open(local_path, "rb", buffering=0) as source:
         with ftp.transfercmd("STOR " + remote_path) as data:
-            data.sendfile(source)
+            send_file(data, source)
     ftp.voidresp()
 
 
@@ -139,7 +155,7 @@ def tcp_copy(argv):
     child = os.fork()
     if child == 0:
         connection, _ = listener.accept()
-        buffer = bytearray(1 << 16)
+        buffer = bytearray(BLOCK)
         view = memoryview(buffer)
         for name, size in zip(names, sizes):
             with open(os.path.join(destination, name), "wb") as out:
@@ -155,8 +171,8 @@ def tcp_copy(argv):
     start = time.monotonic()
     sender = socket.create_connection(("127.0.0.1", port))
     for name in names:
-        with open(os.path.join(local, name), "rb") as source:
-            sender.sendfile(source)
+        with open(os.path.join(local, name), "rb", buffering=0) as source:
+            send_file(sender, source)
     os.read(ready_read, 1)
     elapsed = time.monotonic() - start
     sender.close()
