@@ -225,14 +225,18 @@ start_pureftpd() {
         --ipv4only --displaydotfiles --minuid 1 --umask 133:022 --maxidletime 60 --tls 0
 }
 
-# --- The tools, each given the connection count and the local tree. ---
-run_mirsand() { # connections local-folder
+# --- The tools, each given the connection count and the local tree. What a user does once
+# and not on every run (writing a project file or a script, obscuring a password) is done by
+# prepare_<tool>, before the clock starts; run_<tool> is what is timed. ---
+prepare_mirsand() { # connections local-folder
     local stored
     stored=$(printf '%s\n' "$password" | XDG_CONFIG_HOME="$work/config" "$scramble")
     write_project_file "$work/bench.mirsand" "" \
         localRoot="$2" hostName=127.0.0.1 port="$port" remoteRoot="$remote" encryption=plain \
         anonymous=0 userName="$user" password="$stored" connectionCount="$1" \
         transferMode=passive
+}
+run_mirsand() { # connections local-folder
     local out
     out=$(XDG_CONFIG_HOME="$work/config" "$cli" "$work/bench.mirsand" -update -q)
     case "$out" in
@@ -240,7 +244,7 @@ run_mirsand() { # connections local-folder
     *) echo "bench: MirsandCli failed: $out" >&2; return 1 ;;
     esac
 }
-run_lftp() { # connections local-folder
+prepare_lftp() { # connections local-folder
     cat >"$work/lftp.script" <<EOF
 set ftp:ssl-allow no
 set ftp:passive-mode yes
@@ -250,21 +254,27 @@ set cmd:fail-exit yes
 open -u "$user","$password" -p $port 127.0.0.1
 mirror -R --delete --parallel=$1 "$2" "$remote"
 EOF
+}
+run_lftp() { # connections local-folder
     lftp -f "$work/lftp.script" >"$work/lftp.out" 2>&1 || {
         cat "$work/lftp.out" >&2
         return 1
     }
 }
-run_rclone() { # connections local-folder
+prepare_rclone() { # connections local-folder
     : >"$work/rclone.conf"
+    rclone_password=$(printf '%s\n' "$password" | rclone obscure -)
+}
+run_rclone() { # connections local-folder
     RCLONE_CONFIG="$work/rclone.conf" RCLONE_FTP_HOST=127.0.0.1 RCLONE_FTP_PORT="$port" \
-        RCLONE_FTP_USER="$user" RCLONE_FTP_PASS="$(printf '%s\n' "$password" | rclone obscure -)" \
+        RCLONE_FTP_USER="$user" RCLONE_FTP_PASS="$rclone_password" \
         rclone sync "$2" ":ftp:$remote" --ftp-concurrency "$1" --transfers "$1" --checkers "$1" \
         --stats 0 >"$work/rclone.out" 2>&1 || {
         cat "$work/rclone.out" >&2
         return 1
     }
 }
+prepare_minimal() { :; }
 minimal_mode=upload
 run_minimal() { # connections local-folder
     BENCH_PASSWORD="$password" /usr/bin/python3 "$floors" minimal 127.0.0.1 "$port" "$user" \
@@ -337,6 +347,7 @@ declare -A wrong
 measure() { # server row tool connections local-folder [keep-server]
     local server=$1 row=$2 tool=$3 n=$4 folder=$5 keep=${6:-}
     if [ -z "$keep" ]; then clear_server; fi
+    "prepare_$tool" "$n" "$folder"
     sync
     local start end elapsed verdict=ok
     start=$(date +%s.%N)
@@ -432,7 +443,7 @@ for server in $servers; do
         done
         # Peak memory of Mirsand's no-change run on the many-files tree (the server holds it now:
         # the minimal client ran last and left it equal).
-        run_mirsand 4 "$many"
+        prepare_mirsand 4 "$many"
         XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%M' -o "$work/rss" \
             "$cli" "$work/bench.mirsand" -update -q >/dev/null
         printf '%s\tpeak memory KiB\t%s\n' "$server" "$(tail -1 "$work/rss")" >>"$work/load.tsv"
