@@ -113,6 +113,18 @@ struct ServerFailureCase
     const char *expected;
 };
 
+// A refused login and a port nobody listens on: the failures of the first steps of a run.
+const ServerFailureCase kWrongPassword = {
+    "wrong password", [](Project &p) { p.settings.password = "not the password"; },
+    "FTP-server user name or password is incorrect: 530 Authentication failed."};
+const ServerFailureCase kClosedPort = {"closed port",
+                                       [](Project &p) {
+                                           p.settings.port =
+                                               static_cast<uint32_t>(FreeLoopbackPort());
+                                           p.settings.reconnectionCount = 1;
+                                       },
+                                       "FTP-server connection error"};
+
 // Failures while opening the server or listing its tree: the task error's text, with the
 // detail where the table keeps one, then the server's reply that refused (when one did).
 TEST(RunFailures, ServerSideLines)
@@ -121,14 +133,8 @@ TEST(RunFailures, ServerSideLines)
     s.site.Write("index.html", "hello");
 
     const ServerFailureCase cases[] = {
-        {"wrong password", [](Project &p) { p.settings.password = "not the password"; },
-         "FTP-server user name or password is incorrect: 530 Authentication failed."},
-        {"closed port",
-         [](Project &p) {
-             p.settings.port = static_cast<uint32_t>(FreeLoopbackPort());
-             p.settings.reconnectionCount = 1;
-         },
-         "FTP-server connection error"},
+        kWrongPassword,
+        kClosedPort,
         {"refused root", [](Project &p) { p.settings.remoteRoot = "/nope"; },
          "The root directory is not accessed"},
         {"explicit TLS refused", [](Project &p) { p.settings.encryption = Encryption::Explicit; },
@@ -214,14 +220,8 @@ TEST(RunFailures, ServerFailureWaitsForTheLocalWalk)
             s.site.Write("d" + std::to_string(d) + "/f" + std::to_string(f), "");
 
     const ServerFailureCase cases[] = {
-        {"wrong password", [](Project &p) { p.settings.password = "not the password"; },
-         "FTP-server user name or password is incorrect: 530 Authentication failed."},
-        {"closed port",
-         [](Project &p) {
-             p.settings.port = static_cast<uint32_t>(FreeLoopbackPort());
-             p.settings.reconnectionCount = 1;
-         },
-         "FTP-server connection error"},
+        kWrongPassword,
+        kClosedPort,
     };
     for (const ServerFailureCase &c : cases) {
         SCOPED_TRACE(c.name);
