@@ -23,12 +23,6 @@ using namespace mirsand::test;
 
 namespace {
 
-struct Security
-{
-    TlsMode tls;
-    const char *mechanism; // AUTH argument for explicit TLS
-};
-
 // Connects, secures and logs in as the pooled connection would, then sends one file up and
 // back down through fresh data connections, checking the server's copy on disk too.
 void RoundTrip(SessionHarness &harness, const FtpServerFixture &server, const Security &security,

@@ -31,12 +31,6 @@ using namespace mirsand::test;
 
 namespace {
 
-struct Security
-{
-    TlsMode tls;
-    const char *mechanism; // AUTH argument for explicit TLS
-};
-
 const Security kPlain{TlsMode::None, ""};
 
 std::string SecurityName(const Security &security)

@@ -15,6 +15,14 @@
 
 namespace mirsand::test {
 
+// The security of a test's control connection: plain, implicit TLS, or explicit TLS with the
+// AUTH argument to send.
+struct Security
+{
+    TlsMode tls;
+    const char *mechanism; // AUTH argument for explicit TLS
+};
+
 struct SessionTarget
 {
     std::string host = "127.0.0.1";
