@@ -29,16 +29,7 @@ void RoundTrip(SessionHarness &harness, const FtpServerFixture &server, const Se
                bool active, const std::string &name)
 {
     FTPSession &session = *harness.session;
-    session.Connect(security.tls == TlsMode::Implicit);
-    if (security.tls == TlsMode::Explicit) {
-        ASSERT_TRUE(session.StartTls(security.mechanism));
-    }
-    session.Login();
-    if (security.tls != TlsMode::None) {
-        session.SetProtectionBufferSize();
-        session.SetPrivateProtection();
-    }
-    session.SetBinaryType();
+    ASSERT_NO_FATAL_FAILURE(ConnectSecured(session, security));
     const std::string bytes = TestBytes(3 * 1024 * 1024 + 777, static_cast<uint32_t>(name.size()));
     MemorySource source(bytes);
     session.StoreFile(name, source, active ? session.OpenActiveData() : session.OpenPassiveData());

@@ -45,22 +45,6 @@ std::string RouteName(bool sendFromFile)
     return sendFromFile ? "from the file" : "through the buffer";
 }
 
-// Connects, secures and logs in as the pooled connection would.
-void Prepare(SessionHarness &harness, const Security &security)
-{
-    FTPSession &session = *harness.session;
-    session.Connect(false);
-    if (security.tls == TlsMode::Explicit) {
-        ASSERT_TRUE(session.StartTls(security.mechanism));
-    }
-    session.Login();
-    if (security.tls != TlsMode::None) {
-        session.SetProtectionBufferSize();
-        session.SetPrivateProtection();
-    }
-    session.SetBinaryType();
-}
-
 // Records the positions the reader reports; onReport (when set) runs after each with the
 // number of reports so far.
 class RecordingObserver : public ProgressObserver
@@ -143,7 +127,7 @@ TEST(FileUploadTest, LocalFilesArriveWholeWithTheSameReports)
         for (const Security &security : server.securities) {
             std::unique_ptr<FtpServerFixture> fixture = server.start(security.tls);
             SessionHarness harness(TargetOf(*fixture));
-            Prepare(harness, security);
+            ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
             for (const auto &[active, sendFromFile] :
                  {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
                 SCOPED_TRACE(std::string(server.name) + " " + SecurityName(security) +
@@ -175,7 +159,7 @@ TEST(FileUploadTest, StopEndsALocalFileUploadAndKeepsTheConnection)
         SCOPED_TRACE(SecurityName(security) + " " + RouteName(sendFromFile));
         VsftpdServer server = VsftpdServer::Start({.tls = security.tls});
         SessionHarness harness(TargetOf(server));
-        Prepare(harness, security);
+        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
         harness.session->SetSendFromFileOnLoopback(sendFromFile);
         ProgressStep step;
         RecordingObserver observer;
@@ -227,7 +211,7 @@ TEST(FileUploadTest, FileChangedWhileSentIsNeverUploaded)
          {std::pair{kPlain, false}, {kPlain, true}, {tls, false}}) {
         ProftpdServer server = ProftpdServer::Start({.tls = security.tls});
         SessionHarness harness(TargetOf(server));
-        Prepare(harness, security);
+        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
         harness.session->SetSendFromFileOnLoopback(sendFromFile);
         for (const Change &change : changes) {
             SCOPED_TRACE(SecurityName(security) + " " + RouteName(sendFromFile) + ", " +
@@ -307,7 +291,7 @@ TEST(FileUploadTest, FileThatCannotBeSentFromGoesThroughTheBuffer)
 {
     VsftpdServer server = VsftpdServer::Start();
     SessionHarness harness(TargetOf(server));
-    Prepare(harness, kPlain);
+    ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, kPlain));
     harness.session->SetSendFromFileOnLoopback(true);
     const std::string bytes = TestBytes(5 * FTPSession::kTransferBlockSize + 99, 6);
     UnsendableFileSource source(bytes);
@@ -335,7 +319,7 @@ TEST(FileUploadTest, ServerOnThisMachineGetsTheBlocksThroughTheBuffer)
 {
     VsftpdServer server = VsftpdServer::Start();
     SessionHarness harness(TargetOf(server));
-    Prepare(harness, kPlain);
+    ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, kPlain));
     const std::string bytes = TestBytes(7 * FTPSession::kTransferBlockSize + 5, 8);
     LocalFile local(bytes);
     struct Case

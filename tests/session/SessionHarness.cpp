@@ -13,6 +13,20 @@
 
 namespace mirsand::test {
 
+void ConnectSecured(FTPSession &session, const Security &security)
+{
+    session.Connect(security.tls == TlsMode::Implicit);
+    if (security.tls == TlsMode::Explicit) {
+        ASSERT_TRUE(session.StartTls(security.mechanism));
+    }
+    session.Login();
+    if (security.tls != TlsMode::None) {
+        session.SetProtectionBufferSize();
+        session.SetPrivateProtection();
+    }
+    session.SetBinaryType();
+}
+
 size_t CountReceived(const FtpServerFixture &server, const std::string &line)
 {
     const auto commands = server.ReceivedCommands();

@@ -23,6 +23,10 @@ struct Security
     const char *mechanism; // AUTH argument for explicit TLS
 };
 
+// Connects (in TLS from the start for implicit TLS), secures and logs in as the pooled
+// connection would, protects the data channel over TLS and switches to binary type.
+void ConnectSecured(FTPSession &session, const Security &security);
+
 struct SessionTarget
 {
     std::string host = "127.0.0.1";
