@@ -3,8 +3,8 @@
 // Text as the whole program sees it: program text is UTF-8 in std::string; the text exchanged
 // with an FTP server is a byte string in the session's encoding (TextEncoding).
 //
-// The "wide" names are kept from the design: a "wide" string here is UTF-8 program text, a
-// "multibyte" or "narrow" one is bytes in a stated code page. None of these functions throws
+// A "wide" string in these names is UTF-8 program text, a "multibyte" or "narrow" one is bytes
+// in a stated code page. None of these functions throws
 // for bad text.
 
 #include <cstdint>

@@ -62,6 +62,9 @@ TEST(StopSignalTest, SetFromAnotherThreadWakesEveryWaiter)
     EXPECT_EQ(woken.load(), 3);
 }
 
+// The flag is read without a lock while another thread raises and clears it. The end state is
+// all that can be asserted here; the ThreadSanitizer build (this area holds a TSAN file) is what
+// proves the reads and writes never race.
 TEST(StopSignalTest, ResetAndSetRaceWithPollers)
 {
     StopSignal stop;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's settings store: a small hierarchical store standing where the Windows registry
-// stands in the design. Keys are addressed by "\"-joined paths; key and value names compare
+// The program's settings store: a small hierarchical store of keys and typed values, shared by
+// the console and the windowed program. Keys are addressed by "\"-joined paths; key and value names compare
 // without regard to case (simple Unicode case folding) but keep the case they were first
 // written with; values are typed. A string or a 32-bit number is what the program reads and
 // writes; a value of any other type is kept as it is and reads as "wrong type" (the default).

@@ -66,7 +66,8 @@ constexpr std::array<uint32_t, kSessionErrorCodeCount> kSessionToTask{{
     25, 26, 27,                         // 44..46 local files
 }};
 
-// The text the design gives for looking up a code that no table row holds.
+// The text shown for a code that no table row holds: the standard library's own words for a
+// missing map key, which is what such a look-up has always reported.
 [[noreturn]] void ThrowMissingKey()
 {
     throw std::out_of_range("invalid unordered_map<K, T> key");
