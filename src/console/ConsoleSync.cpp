@@ -52,18 +52,6 @@ void PrintTaskError(const TaskFTPException &error)
     PrintLine(line);
 }
 
-// What an exception that reached the top says about itself.
-std::string DescribeCurrentException()
-{
-    try {
-        throw;
-    } catch (const std::exception &error) {
-        return error.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 void PrintLocalError(const TaskLocalMessageException &error)
 {
     std::string line = error.message;
@@ -295,7 +283,7 @@ int RunConsoleSync(const CommandLineParser &commandLine, bool listOnly, bool qui
     } catch (...) {
         // Every failure the run expects is reported above; anything else (out of memory, a
         // fault in the program) still ends with a line and an exit code, never a crash.
-        return ReportInternalError(DescribeCurrentException());
+        return ReportInternalError(CurrentExceptionText());
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
+#include <string>
 
 namespace mirsand {
 namespace {
@@ -176,6 +178,24 @@ TEST(TaskErrorTable, LocalMessageKinds)
     // Every kind is caught as the family's base.
     EXPECT_THROW(throw TaskLocalDeleteFileException("/x"), TaskException);
     EXPECT_THROW(throw TaskFTPException(0), TaskException);
+}
+
+// An internal error's cause: what the exception that escaped says about itself.
+TEST(TaskErrors, CurrentExceptionText)
+{
+    const auto textOf = [](auto &&raise) {
+        try {
+            raise();
+        } catch (...) {
+            return CurrentExceptionText();
+        }
+        return std::string("nothing thrown");
+    };
+    EXPECT_EQ(textOf([] { throw std::runtime_error("vector too long"); }), "vector too long");
+    EXPECT_EQ(textOf([] { throw std::bad_alloc(); }), std::bad_alloc().what());
+    EXPECT_EQ(textOf([] { throw 42; }), "unknown exception");
+    // The task family is no std::exception: its text is not taken for an internal cause.
+    EXPECT_EQ(textOf([] { throw TaskFTPException(0); }), "unknown exception");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/common/PathHelpers.h"
 
+#include "ftp/ServerPath.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,8 +211,8 @@ std::string RestPathParts(std::string_view path)
 
 std::string ParentPropertyPath(std::string_view path)
 {
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+    // A property path never starts with "/", so the server path rule gives its parent as it is.
+    return ParentOfServerPath(path);
 }
 
 bool IsValidServerRelativePath(std::string_view path)

@@ -2,6 +2,8 @@
 
 #include "engine/tasks/TaskErrorTable.h"
 
+#include <exception>
+
 namespace mirsand {
 
 TaskFTPException::TaskFTPException(uint32_t taskCode, std::string_view serverDetail,
@@ -36,6 +38,17 @@ void TaskFTPException::Init(uint32_t taskCode, std::string_view serverDetail,
         detail = serverDetail;
     if (entry.keepLocalDetail)
         detail = localDetail;
+}
+
+std::string CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 } // namespace mirsand

@@ -115,4 +115,8 @@ public:
     {}
 };
 
+// What the exception being handled says about itself, for an internal error's cause: the
+// text of a std::exception, "unknown exception" for anything else. Call inside a catch block.
+std::string CurrentExceptionText();
+
 } // namespace mirsand

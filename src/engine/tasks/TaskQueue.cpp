@@ -26,18 +26,6 @@ std::exception_ptr InternalError(std::string cause)
     return std::make_exception_ptr(error);
 }
 
-// What the exception being handled says about itself (call inside a catch block).
-std::string CurrentExceptionText()
-{
-    try {
-        throw;
-    } catch (const std::exception &error) {
-        return error.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 } // namespace
 
 TaskQueue::TaskQueue(std::shared_ptr<ConnectionSource> connectionSource,
