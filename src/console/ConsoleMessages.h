@@ -26,6 +26,12 @@ inline constexpr const char *kUnknownTypeConflict =
     "Conflict with an item of unknown type on the FTP-server: %s";
 
 // Warnings on standard error: the run goes on as the file's rules say.
+// An upload found the server's times off by whole quarter hours (MDTM on its local clock): the
+// found minutes, the correction that undoes them, the project file.
+inline constexpr const char *kServerClockOff =
+    "The FTP-server reports file times %d minutes off the moment they were stored (its MDTM "
+    "answers are not in UTC); this run reads them with that difference. Set \"timeCorrection\" "
+    "to %d, or \"copyFileTime\" to 1, in project file %s";
 inline constexpr const char *kUnknownSetting = "Project file %s: unknown setting \"%s\"";
 inline constexpr const char *kUnknownSettingValue =
     "Project file %s: unknown value \"%s\" of setting \"%s\", using \"%s\"";
@@ -33,5 +39,11 @@ inline constexpr const char *kUnknownDirectoryMode =
     "Project file %s: unknown value \"%s\" of \"sync\" for directory \"%s\", using \"%s\"";
 inline constexpr const char *kUnknownFileMode =
     "Project file %s: unknown value \"%s\" of \"sync\" for file \"%s\", using \"%s\"";
+// A Dir or File path that names nothing in either tree: its mode applies to nothing.
+inline constexpr const char *kUnmatchedDirectoryMode =
+    "Project file %s: sync setting for directory \"%s\" matches nothing locally or on the "
+    "FTP-server";
+inline constexpr const char *kUnmatchedFileMode =
+    "Project file %s: sync setting for file \"%s\" matches nothing locally or on the FTP-server";
 
 } // namespace mirsand::console_messages

@@ -10,6 +10,7 @@
 #include "engine/common/PathHelpers.h"
 #include "engine/compare/SyncActions.h"
 #include "engine/compare/SyncModel.h"
+#include "engine/compare/UnmatchedSyncPaths.h"
 #include "engine/compare/UploadPlan.h"
 #include "engine/project/FileRules.h"
 #include "engine/project/Project.h"
@@ -142,8 +143,23 @@ std::shared_ptr<LocalDirectoryNode> LoadLocalTree(const std::string &rootPath)
     return loader.Load();
 }
 
+// A sync-mode entry that names nothing applies to nothing: said once per entry and run, so that
+// a slip in a path does not silently leave a folder unprotected.
+void WarnUnmatchedSyncPaths(const std::string &typedPath, const Project &project,
+                            const std::shared_ptr<LocalDirectoryNode> &localRoot,
+                            const std::shared_ptr<ServerDirectoryNode> &serverRoot)
+{
+    for (const UnmatchedSyncPath &entry :
+         FindUnmatchedSyncPaths(project.syncProperties, localRoot, serverRoot)) {
+        PrintWarning(FormatString(entry.directory ? messages::kUnmatchedDirectoryMode
+                                                  : messages::kUnmatchedFileMode,
+                                  typedPath.c_str(), entry.path.c_str()));
+    }
+}
+
 // Both trees, then the comparison and the plan, printed (list) or carried out (update).
-int SyncWithServer(const std::shared_ptr<Project> &project, bool quiet, bool listOnly)
+int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> &project,
+                   bool quiet, bool listOnly)
 {
     const ProjectSettings &settings = project->settings;
     if (settings.localRoot.empty()) {
@@ -176,6 +192,7 @@ int SyncWithServer(const std::shared_ptr<Project> &project, bool quiet, bool lis
         if (!quiet)
             PrintLine(messages::kLoadingServer);
         server->Finish();
+        WarnUnmatchedSyncPaths(typedPath, *project, localRoot, server->Root());
 
         const FileRules rules(project->excludePatterns, project->renameRules);
         const std::shared_ptr<DirectoryModelNode> comparisonRoot =
@@ -201,9 +218,29 @@ int SyncWithServer(const std::shared_ptr<Project> &project, bool quiet, bool lis
         }
 
         ConsoleProgressPrinter printer;
-        UploadJob job(server->Pool(), server->TimeInfo(), serverRoot, settings.localRoot, plan,
-                      quiet ? nullptr : &printer, false);
-        job.Run();
+        ProgressObserver *observer = quiet ? nullptr : &printer;
+        const std::shared_ptr<ServerTimeInfo> &timeInfo = server->TimeInfo();
+        UploadJob(server->Pool(), timeInfo, serverRoot, settings.localRoot, plan, observer, false)
+            .Run();
+        if (timeInfo->clockDifference != 0) {
+            // The comparison read the server's times off by that much: a same-size edit may
+            // have looked older than its server copy. Compared again with the difference, the
+            // rest of the changes go out in this run.
+            PrintWarning(FormatString(messages::kServerClockOff, timeInfo->clockDifference,
+                                      timeInfo->timeCorrection, typedPath.c_str()));
+            const std::shared_ptr<ServerDirectoryNode> relisted = MakeServerDirectoryNode();
+            ServerTreeLoadJob(server->Pool(), timeInfo, {relisted},
+                              std::make_shared<const SyncScope>(project), serverRoot, relisted,
+                              nullptr)
+                .Run();
+            const std::shared_ptr<DirectoryPlanItem> rest = BuildUploadPlan(BuildSyncModel(
+                timeInfo->copyFileTimes, project->syncProperties, rules, localRoot, relisted));
+            if (rest) {
+                UploadJob(server->Pool(), timeInfo, serverRoot, settings.localRoot, rest, observer,
+                          false)
+                    .Run();
+            }
+        }
         PrintLine(messages::kUpdateCompleted);
         return outcome;
     } catch (const TaskFTPException &error) {
@@ -279,7 +316,7 @@ int RunConsoleSync(const CommandLineParser &commandLine, bool listOnly, bool qui
         std::shared_ptr<Project> project;
         if (const int result = LoadProjectForConsole(commandLine, project); result != kExitOk)
             return result;
-        return SyncWithServer(project, quiet, listOnly);
+        return SyncWithServer(commandLine.projectFile, project, quiet, listOnly);
     } catch (...) {
         // Every failure the run expects is reported above; anything else (out of memory, a
         // fault in the program) still ends with a line and an exit code, never a crash.

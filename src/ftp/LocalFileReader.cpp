@@ -56,6 +56,8 @@ void LocalFileReader::Open()
     handle = fd;
     size = static_cast<uint64_t>(status.st_size);
     openedModification = status.st_mtim;
+    openedDevice = status.st_dev;
+    openedInode = status.st_ino;
     lastWriteTime = FileTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
     position = 0;
     ReportProgress();
@@ -134,6 +136,27 @@ void LocalFileReader::CheckUnchanged()
         status.st_mtim.tv_sec != openedModification.tv_sec ||
         status.st_mtim.tv_nsec != openedModification.tv_nsec)
         Fail();
+}
+
+bool LocalFileReader::StillCurrent() const
+{
+    if (handle < 0)
+        return false;
+    const auto same = [this](const struct stat &status) {
+        return status.st_dev == openedDevice && status.st_ino == openedInode &&
+               status.st_size >= 0 && static_cast<uint64_t>(status.st_size) == size &&
+               status.st_mtim.tv_sec == openedModification.tv_sec &&
+               status.st_mtim.tv_nsec == openedModification.tv_nsec;
+    };
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    // The path is followed as Open followed it: a link in the local tree stands for its target.
+    return ::fstat(handle, &opened) == 0 && same(opened) && ::stat(path.c_str(), &named) == 0 &&
+           same(named);
 }
 
 void LocalFileReader::ReportProgress()

@@ -6,7 +6,8 @@
 //
 // Nothing keeps other programs from writing to the file meanwhile on this platform, so the
 // reader refuses to end an upload whose file changed under it: a torn copy must never count
-// as uploaded.
+// as uploaded. An editor that saves by renaming a new file over the old one leaves the open file
+// as it was; StillCurrent finds that out once the server has the bytes.
 
 #include "base/FileTime.h"
 #include "ftp/UploadSource.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <sys/types.h>
 
 namespace mirsand {
 
@@ -48,6 +50,11 @@ public:
     // position; a read failure or no byte before that size throws FTPException 44.
     size_t ReadBlockPart(uint64_t offset, char *buffer, size_t capacity) override;
 
+    // Whether the path still names the file that was opened, with the size and last-write time
+    // it had then: false when it was replaced (renamed over, deleted, recreated) or written to.
+    // Asked after the server confirmed the upload, so a change during the send is seen.
+    bool StillCurrent() const;
+
     FileTime LastWriteTime() const { return lastWriteTime; }
     uint64_t Size() const { return size; }
 
@@ -64,6 +71,8 @@ private:
     uint64_t size = 0;
     uint64_t position = 0;
     timespec openedModification{};
+    dev_t openedDevice = 0;
+    ino_t openedInode = 0;
 };
 
 } // namespace mirsand

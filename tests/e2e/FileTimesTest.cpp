@@ -2,6 +2,7 @@
 // server in another time zone.
 
 #include "e2e/E2eSupport.h"
+#include "support/VsftpdServer.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,102 @@ TEST(ServerTimeZones, DetectedByOneProbeOrFixed)
         EXPECT_EQ(CommandsWithVerb(s.server, "MDTM").size() - mdtmBefore, c.mdtmCount);
     }
     EXPECT_TRUE(CommandsWithVerb(s.server, "MLSD").empty());
+}
+
+// Servers east of UTC+12:00 (New Zealand's summer, Tonga, Samoa at +13:00, Kiribati's Line
+// Islands at +14:00): the server process runs in that zone and lists its local clock. A file
+// edited half an hour after the server's copy, same size, is a change; read one or two hours
+// late (the zone cut to +12:00), the server's copy would look newer and the edit never be sent.
+// Two such files: one of them is the zone probe, whose time comes from MDTM, the other is read
+// through the zone.
+TEST(ServerTimeZones, ZonesUpToFourteenHoursEastAreRead)
+{
+    struct
+    {
+        const char *name;
+        const char *tz;
+        uint32_t timeZoneDetect; // 0 auto-full-time, 2 fixed
+        int32_t timeZone;
+    } cases[] = {
+        {"auto at +13:00", "<+13>-13", 0, 0},
+        {"auto at +14:00", "<+14>-14", 0, 0},
+        {"fixed +13:00", "<+13>-13", 2, 780},
+        {"fixed +14:00", "<+14>-14", 2, 840},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PyFtpOptions options = ListOnlyServer(true);
+        options.timeZone = c.tz;
+        PyServerSite s(options);
+        const int64_t serverTime = (std::time(nullptr) / 60) * 60 - 86400; // on a minute
+        for (const char *name : {"a.html", "b.html"}) {
+            WriteFileAt(s.www + "/" + name, "old text", serverTime);
+            s.site.Write(name, "new text", serverTime + 30 * 60);
+        }
+        s.project->settings.timeZoneDetect = static_cast<TimeZoneDetection>(c.timeZoneDetect);
+        s.project->settings.timeZone = c.timeZone;
+        CliProject runner(*s.project);
+
+        EXPECT_EQ(runner.Run({"-l"}).lines,
+                  WithLoadingLines({"Uploading file: /www/a.html", "Uploading file: /www/b.html"}));
+        const CliResult update = runner.Run({"-u", "-q"});
+        EXPECT_EQ(update.exitCode, 0);
+        EXPECT_EQ(ReadTextFile(s.www + "/a.html"), "new text");
+        EXPECT_EQ(ReadTextFile(s.www + "/b.html"), "new text");
+    }
+}
+
+// vsftpd as Debian ships it (use_localtime=YES) answers MDTM on its local clock like LIST, so
+// the zone probe finds no offset and every server time reads three hours late (UTC+3): a
+// same-size edit made within three hours of the server's copy looks older and is never sent.
+// An upload shows it: the time the server reports for the file it just stored is three hours
+// off. The run says so once, with the correction that undoes it, and compares again with the
+// difference, so the edit goes out in the same run.
+TEST(ServerTimeZones, MdtmOnTheServersLocalClockIsFoundByAnUpload)
+{
+    VsftpdServer server = VsftpdServer::Start({.useLocalTime = true, .timeZone = "<+03>-3"});
+    const std::string www = server.Root() + "/www";
+    MakeDirectories(www);
+    ChownLike(www, server.Root());
+    const int64_t now = std::time(nullptr);
+    LocalSite site;
+    site.Write("page.html", "old text", now - 3600);
+    auto project = MakeServerProject(server, site.Root(), www);
+    CliProject runner(*project);
+    const std::string warning =
+        "The FTP-server reports file times 180 minutes off the moment they were stored (its MDTM "
+        "answers are not in UTC); this run reads them with that difference. Set "
+        "\"timeCorrection\" to -180, or \"copyFileTime\" to 1, in project file " +
+        runner.ProjectPath() + "\n";
+
+    const CliResult first = runner.Run({"-u", "-q"});
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.lines, std::vector<std::string>{"Update completed"});
+    EXPECT_EQ(first.errors, warning);
+    ASSERT_EQ(ReadTextFile(www + "/page.html"), "old text");
+
+    // The server's copy ten minutes older than a same-size edit, and a new file to upload.
+    const int64_t stored = FileTimeOf(www + "/page.html") - 1200;
+    SetFileTime(www + "/page.html", stored);
+    site.Write("page.html", "new text", stored + 600);
+    site.Write("new.html", "new");
+    const CliResult second = runner.Run({"-u"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.errors, warning);
+    EXPECT_EQ(second.lines,
+              WithLoadingLines({"Uploading file: " + www + "/new.html",
+                                "Uploading file: " + www + "/page.html", "Update completed"}));
+    EXPECT_EQ(ReadTextFile(www + "/page.html"), "new text");
+
+    // With the correction it advised, the times read right and nothing more is said.
+    project->settings.timeCorrection = -180;
+    runner.Save(*project);
+    site.Write("more.html", "more");
+    const CliResult corrected = runner.Run({"-u", "-q"});
+    EXPECT_EQ(corrected.exitCode, 0);
+    EXPECT_EQ(corrected.errors, "");
+    EXPECT_EQ(ReadTextFile(www + "/more.html"), "more");
+    EXPECT_EQ(runner.Run({"-l"}).lines, kNoChanges);
 }
 
 // Automatic zones need MLST facts or MDTM; copied times need MFMT or MDTM as well.

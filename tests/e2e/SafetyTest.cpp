@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 namespace mirsand::test {
 namespace {
@@ -20,6 +23,20 @@ bool AnyCommandMentions(const FtpServerFixture &server, const std::string &text)
     return std::any_of(commands.begin(), commands.end(), [&](const std::string &line) {
         return line.find(text) != std::string::npos;
     });
+}
+
+// Waits until the server has received a command starting with the text (the record is written
+// before the command runs); false after a minute.
+bool WaitForCommandStarting(const FtpServerFixture &server, const std::string &text)
+{
+    for (int i = 0; i < 3000; ++i) {
+        const std::vector<std::string> commands = server.ReceivedCommands();
+        if (std::any_of(commands.begin(), commands.end(),
+                        [&](const std::string &line) { return line.rfind(text, 0) == 0; }))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 // Links are followed, except those that lead back to a directory on the way there; FIFOs and
@@ -136,6 +153,34 @@ TEST(Safety, PassiveReplyNamingAnotherAddress)
     EXPECT_EQ(update.lines, std::vector<std::string>{"Update completed"});
     EXPECT_EQ(ReadTree(s.www),
               (TreeSnapshot{{"css", "<dir>"}, {"css/site.css", "css"}, {"index.html", "home"}}));
+}
+
+// An editor saves the file by renaming a new one over it while the file is being sent. The
+// server holds its answer to the first STOR, so the program has opened the file and waits when
+// the save happens; the server then receives the old bytes. That upload does not count: the
+// file is sent again, and the server ends with what the editor saved.
+TEST(Safety, AFileSavedWhileItIsSentIsSentAgain)
+{
+    PyServerSite s(PyFtpOptions{.replies = {{.command = "STOR", .times = 1, .held = true}}});
+    s.site.Write("page.html", "old text");
+    CliProject runner(*s.project);
+
+    CliResult update;
+    std::thread run([&] { update = runner.Run({"-u", "-q"}); });
+    const bool held = WaitForCommandStarting(s.server, "STOR ");
+    WriteFileAt(s.site.Path("page.html.saving"), "new text", kBaseTime + 60);
+    const int renamed =
+        std::rename(s.site.Path("page.html.saving").c_str(), s.site.Path("page.html").c_str());
+    s.server.ReleaseHeldReplies();
+    run.join();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(renamed, 0);
+
+    EXPECT_EQ(update.exitCode, 0);
+    EXPECT_EQ(update.lines, std::vector<std::string>{"Update completed"});
+    EXPECT_EQ(ReadTextFile(s.www + "/page.html"), "new text");
+    EXPECT_EQ(CommandsWithVerb(s.server, "STOR").size(), 2u);
+    EXPECT_EQ(runner.Run({"-l"}).lines, kNoChanges);
 }
 
 } // namespace

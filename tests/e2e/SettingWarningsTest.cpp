@@ -59,6 +59,62 @@ TEST(SettingWarnings, MistypedProjectSettingsAreSaid)
     EXPECT_EQ(ReadWhole(path), typed); // the console never writes the project
 }
 
+// A sync-mode path with a letter-case slip ("Uploads" for "uploads") protects nothing: the plan
+// deletes the server-only file of the folder the user meant to keep. Each path that names
+// nothing locally or on the server is said once; paths that name something on either side,
+// and paths below a folder the run did not list, are not.
+TEST(SettingWarnings, SyncPathsThatMatchNothingAreSaid)
+{
+    PyServerSite s;
+    s.site.Write("index.html", "home");
+    s.site.Write("blog/post.html", "post");
+    MakeDirectories(s.site.Path("uploads"));
+    WriteFileAt(s.www + "/uploads/user.jpg", "picture");
+    WriteFileAt(s.www + "/stats/report.txt", "numbers");
+    SyncProperties &properties = s.project->syncProperties;
+    properties.SetDirectoryMode("blog", SyncMode::Merge);         // local only
+    properties.SetDirectoryMode("stats", SyncMode::NoSync);       // server only, not listed
+    properties.SetDirectoryMode("stats/old", SyncMode::NoSync);   // below it: not known
+    properties.SetFileMode("index.html", SyncMode::Full);         // local only
+    properties.SetFileMode("stats/report.txt", SyncMode::NoSync); // server only
+    CliProject runner(*s.project);
+    const CliResult clean = runner.Run({"-l"});
+    ASSERT_EQ(clean.exitCode, 0);
+    ASSERT_EQ(clean.errors, "");
+    ASSERT_EQ(clean.lines,
+              WithLoadingLines(
+                  {"Deleting file: /www/uploads/user.jpg", "Creating directory: /www/blog",
+                   "Uploading file: /www/blog/post.html", "Uploading file: /www/index.html"}));
+
+    properties.SetDirectoryMode("Uploads", SyncMode::NoSync);      // the slip
+    properties.SetFileMode("blog/Post.html", SyncMode::NoSync);    // the slip for a file
+    properties.SetFileMode("missing/page.html", SyncMode::NoSync); // nowhere
+    runner.Save(*s.project);
+    const CliResult result = runner.Run({"-l"});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string path = runner.ProjectPath();
+    const std::string said = " matches nothing locally or on the FTP-server\n";
+    EXPECT_EQ(result.errors,
+              "Project file " + path + ": sync setting for directory \"Uploads\"" + said +
+                  "Project file " + path + ": sync setting for file \"blog/Post.html\"" + said +
+                  "Project file " + path + ": sync setting for file \"missing/page.html\"" + said);
+    // Standard output is what it was: the entries apply to nothing.
+    EXPECT_EQ(result.lines, clean.lines);
+
+    // Spelled right, the folder is protected and nothing is said.
+    properties.SetDirectoryMode("Uploads", SyncMode::Inherit);
+    properties.SetDirectoryMode("uploads", SyncMode::NoSync);
+    properties.SetFileMode("blog/Post.html", SyncMode::Inherit);
+    properties.SetFileMode("missing/page.html", SyncMode::Inherit);
+    runner.Save(*s.project);
+    const CliResult fixed = runner.Run({"-l", "-q"});
+    EXPECT_EQ(fixed.exitCode, 0);
+    EXPECT_EQ(fixed.errors, "");
+    EXPECT_EQ(fixed.lines, (std::vector<std::string>{"Creating directory: /www/blog",
+                                                     "Uploading file: /www/blog/post.html",
+                                                     "Uploading file: /www/index.html"}));
+}
+
 // A settings file that an editor saved with a byte-order mark before the header is not
 // understood at all, so its SOCKS5 proxy is not used: the run connects directly, as before,
 // but now says so.

@@ -176,7 +176,8 @@ inline std::shared_ptr<ServerFileNode> FileAt(const std::shared_ptr<ServerDirect
 }
 
 // Every step reported, as "begin <kind> <text>", "progress <kind> <text> <position>/<range>"
-// and "end <kind> <text>"; onBegin runs at each begin (on the reporting thread).
+// and "end <kind> <text>"; onBegin runs at each begin, onProgress at each progress (on the
+// reporting thread).
 class RecordingObserver : public ProgressObserver
 {
 public:
@@ -192,6 +193,8 @@ public:
         std::lock_guard lock(mutex);
         events.push_back("progress " + Describe(step) + " " + std::to_string(step.position) + "/" +
                          std::to_string(step.range));
+        if (onProgress)
+            onProgress(step);
     }
     void OnStepEnd(const ProgressStep &step) override
     {
@@ -205,6 +208,7 @@ public:
     }
 
     std::function<void(const ProgressStep &)> onBegin;
+    std::function<void(const ProgressStep &)> onProgress;
 
 private:
     static std::string Describe(const ProgressStep &step)

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace mirsand::test {
@@ -102,6 +103,38 @@ TEST_P(UploadFileTest, NameThatIsNotOneComponentSendsNothing)
               kTaskErrorFileNameNotAllowed);
     EXPECT_THAT(site.Changes(from), ElementsAre());
     EXPECT_TRUE(tree->files.empty());
+}
+
+// An editor saves the file by renaming a new one over it while it is sent (here as the last
+// bytes are handed to the connection): the server got the old bytes, so the file is sent again
+// and the server ends with what was saved.
+TEST_P(UploadFileTest, AFileSavedWhileItIsSentIsSentAgain)
+{
+    ServerUnderTest site(GetParam());
+    site.disk.Directory("s");
+    const auto tree = site.OpenAndLoad();
+    const auto s = DirectoryAt(tree, "s");
+    LocalSite local;
+    local.Write("f", "old text", kBaseTime);
+    RecordingObserver observer;
+    int saves = 0;
+    observer.onProgress = [&](const ProgressStep &step) {
+        if (step.kind != ProgressStepKind::UploadFile || step.range == 0 ||
+            step.position != step.range || saves != 0)
+            return;
+        ++saves;
+        local.Write("f.saving", "new text", kBaseTime + 60);
+        EXPECT_EQ(std::rename(local.Path("f.saving").c_str(), local.Path("f").c_str()), 0);
+    };
+
+    Succeeds([&] {
+        RunUploadFileTask(site.side.pool, *site.side.info, site.root, local.Path("f"), s, "f",
+                          &observer);
+    });
+
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(ReadTextFile(site.server->Root() + "/s/f"), "new text");
+    EXPECT_EQ(CommandsWithVerb(*site.server, "STOR").size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, UploadFileTest, ::testing::Values(PyFtpdKind(), VsftpdKind()),

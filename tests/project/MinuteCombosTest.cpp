@@ -22,15 +22,17 @@ std::vector<int> Values(const MinuteComboRows &rows)
     return values;
 }
 
-TEST(MinuteCombos, TablesAreOrderedAndSpanTwelveHoursEachWay)
+TEST(MinuteCombos, TablesAreOrderedAndSpanTheirRanges)
 {
+    // Corrections go twelve hours either way; zones from GMT-12:00 to GMT+14:00.
     for (std::span<const int> table : {TimeCorrectionMinutes(), TimeZoneMinutes()}) {
         EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
         EXPECT_EQ(table.front(), -720);
-        EXPECT_EQ(table.back(), 720);
     }
+    EXPECT_EQ(TimeCorrectionMinutes().back(), 720);
+    EXPECT_EQ(TimeZoneMinutes().back(), 840);
     EXPECT_EQ(TimeCorrectionMinutes().size(), 33u);
-    EXPECT_EQ(TimeZoneMinutes().size(), 25u);
+    EXPECT_EQ(TimeZoneMinutes().size(), 27u);
     for (int zone : TimeZoneMinutes())
         EXPECT_EQ(zone % 60, 0) << zone;
     const std::vector<int> nearZero(TimeCorrectionMinutes().begin() + 13,
@@ -67,9 +69,11 @@ TEST(MinuteCombos, SelectionAndPlaceOfTheCurrentValue)
         {"below the first", false, -800, 34, 0, -800},
         {"last value", false, 720, 33, 32, 720},
         {"above the last: not listed, nothing selected", false, 721, 33, -1, 0},
-        {"listed zone", true, -300, 25, 7, -300},
-        {"half-hour zone among the hours", true, 330, 26, 18, 330},
-        {"zone above the last", true, 780, 25, -1, 0},
+        {"listed zone", true, -300, 27, 7, -300},
+        {"half-hour zone among the hours", true, 330, 28, 18, 330},
+        {"GMT+13:00 (Tonga, New Zealand's summer) is listed", true, 780, 27, 25, 780},
+        {"GMT+14:00 (Kiribati) is the last", true, 840, 27, 26, 840},
+        {"zone above the last", true, 900, 27, -1, 0},
     };
     for (const Case &c : cases) {
         const MinuteComboRows rows =
@@ -98,7 +102,8 @@ TEST(MinuteCombos, MinutesOfASelection)
         int minutes;
     };
     const Case cases[] = {
-        {std::nullopt, 0}, {-720, -720}, {720, 720}, {45, 45}, {-800, -720}, {900, 720},
+        {std::nullopt, 0}, {-720, -720}, {720, 720},   {780, 780}, {840, 840},
+        {45, 45},          {-800, -800}, {-900, -840}, {900, 840},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ComboMinutes(c.selected), c.minutes) << c.selected.value_or(99999);

@@ -28,6 +28,8 @@ Config keys (all optional except root, ready_file, command_log):
   listing_lines: [lines] | {ftp path: [lines]} raw LIST and MLSD output
   list_times: "auto" | "minute" | "date" | "second"   precision of LIST times
   list_zone_minutes: int                 LIST times shown at UTC + this offset
+  list_local_times: bool                 LIST times shown in the process's own zone (TZ),
+                                         as a server does that lists its local clock
   mdtm, mfmt: bool (default true)        whether the commands exist
   mdtm_set: bool                         "MDTM YYYYMMDDHHMMSS name" sets the time
   name_bytes: bool                       bytes of names that are not UTF-8 pass both ways
@@ -141,8 +143,14 @@ class CommandRecord:
         os.write(cls.fd, b"%d %s\n" % (connection, escaped))
 
 
+def listed_time(mtime):
+    if CONFIG.get("list_local_times", False):
+        return time.localtime(mtime)
+    return time.gmtime(mtime + 60 * int(CONFIG.get("list_zone_minutes", 0)))
+
+
 def list_time_text(mtime):
-    shown = time.gmtime(mtime + 60 * int(CONFIG.get("list_zone_minutes", 0)))
+    shown = listed_time(mtime)
     month = MONTHS[shown.tm_mon - 1]
     mode = CONFIG.get("list_times", "auto")
     if mode == "auto":
@@ -156,7 +164,7 @@ def list_time_text(mtime):
 
 
 def dos_time_text(mtime):
-    shown = time.gmtime(mtime + 60 * int(CONFIG.get("list_zone_minutes", 0)))
+    shown = listed_time(mtime)
     hour = shown.tm_hour % 12 or 12
     return "%02d-%02d-%02d  %02d:%02d%s" % (shown.tm_mon, shown.tm_mday, shown.tm_year % 100,
                                             hour, shown.tm_min,

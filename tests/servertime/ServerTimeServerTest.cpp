@@ -269,8 +269,8 @@ TEST(ServerTimeServerTest, ProbeWithAnImpossibleListingTimeIsPassedOver)
         int32_t offset;
         std::vector<std::string> probed;
     } cases[] = {
-        // 13 h 59 min is a zone (clamped to the range); 15 h off is none, right.txt decides.
-        {"far file is plausible", 13 * 60 + 59, 720, {"wrong.txt", "far.txt"}},
+        // 13 h 59 min is within the zones; 15 h off is none, right.txt decides.
+        {"far file is plausible", 13 * 60 + 59, 13 * 60 + 59, {"wrong.txt", "far.txt"}},
         {"far file is wrong too", -14 * 60 - 1, -60, {"wrong.txt", "far.txt", "right.txt"}},
     };
     for (const auto &c : cases) {

@@ -75,7 +75,9 @@ const DecisionCase kDecisionCases[] = {
     {"fixed +120 copy, nothing", 2, Y, Features(N, N, N), 120, 0, 3, N, Y, N, 120, N},
     {"fixed -300, MDTM", 2, N, Features(N, Y, N), -300, 0, 3, N, Y, Y, -300, N},
     {"fixed 0, MLSD", 2, Y, Features(Y, N, N), 0, 0, 3, N, Y, Y, 0, N},
-    {"fixed beyond the range is clamped", 2, N, Features(N, N, N), 900, 0, 3, N, Y, N, 720, N},
+    {"fixed beyond the range is clamped", 2, N, Features(N, N, N), 900, 0, 3, N, Y, N, 840, N},
+    {"fixed +13:00 (Tonga) is kept", 2, N, Features(N, Y, N), 780, 0, 3, N, Y, Y, 780, N},
+    {"fixed +14:00 (Kiribati) is kept", 2, N, Features(N, N, N), 840, 0, 3, N, Y, N, 840, N},
     // a mode outside 0..2 leaves the initial values
     {"unknown mode", 3, Y, Features(Y, Y, Y), 60, 0, 3, N, N, N, 0, N},
 };
@@ -101,16 +103,90 @@ TEST(TimeHandlingTest, DecisionTable)
     }
 }
 
+// The time a server reports for a file right after storing it, against the moment of the
+// upload: whole quarter hours off (a server answering on its local clock) are found; a time
+// within the upload, a little clock skew or an odd difference are not.
+TEST(TimeHandlingTest, ServerClockDifferenceAfterAnUpload)
+{
+    constexpr FileTime kMinute = kFileTimeUnitsPerMinute;
+    const FileTime started = 13300000000ull * kFileTimeUnitsPerSecond;
+    const FileTime ended = started + 3 * kMinute; // a long upload
+    const struct
+    {
+        const char *name;
+        int64_t reportedMinutes; // after ended
+        int32_t correction;
+        int32_t difference;
+    } cases[] = {
+        {"at the end", 0, 0, 0},
+        {"during the upload", -2, 0, 0},
+        {"a little skew", 2, 0, 0},
+        {"three hours ahead", 180, 0, 180},
+        {"three hours ahead, a minute of skew", 181, 0, 180},
+        {"five hours behind", -300, 0, -300},
+        {"half an hour ahead (India)", 330, 0, 330},
+        {"fourteen hours ahead", 840, 0, 840},
+        {"ahead, undone by the correction", 180, -180, 0},
+        {"ahead, the correction too small", 180, -120, 60},
+        {"seven minutes: no zone", 7, 0, 0},
+        {"eight minutes past the hour", 68, 0, 0},
+        {"beyond any zone", 900, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const FileTime reported = static_cast<FileTime>(static_cast<int64_t>(ended) +
+                                                        c.reportedMinutes * int64_t(kMinute));
+        EXPECT_EQ(ServerClockDifferenceMinutes(started, ended, reported, c.correction),
+                  c.difference)
+            << c.name;
+    }
+}
+
+// Only a server whose times come through MDTM or a zone found with it, not copied and not in a
+// fixed zone, is checked after an upload.
+TEST(TimeHandlingTest, WhichServersAreCheckedAfterAnUpload)
+{
+    const struct
+    {
+        const char *name;
+        bool mdtm;
+        int32_t source;
+        bool zoneKnown, zoneAuto, copy;
+        bool checked;
+    } cases[] = {
+        {"LIST and MDTM, zone not yet found", true, kTimeSourceListDateMdtm, N, N, N, Y},
+        {"LIST and MDTM, zone found", true, kTimeSourceListOnly, Y, Y, N, Y},
+        {"times copied", true, kTimeSourceListMdtm, N, N, Y, N},
+        {"fixed zone", true, kTimeSourceListOnly, Y, N, N, N},
+        {"MLSD", true, kTimeSourceMlsd, Y, Y, N, N},
+        {"no MDTM", false, kTimeSourceListOnly, Y, N, N, N},
+    };
+    for (const auto &c : cases) {
+        ServerTimeInfo info;
+        info.serverInfo.features.mdtm = c.mdtm;
+        info.timeSource = c.source;
+        info.zoneKnown = c.zoneKnown;
+        info.zoneAuto = c.zoneAuto;
+        info.copyFileTimes = c.copy;
+        EXPECT_EQ(ChecksServerClockAfterUpload(info), c.checked) << c.name;
+    }
+}
+
 TEST(TimeHandlingTest, ClampOffsetMinutes)
 {
     const struct
     {
         int64_t minutes;
         int32_t clamped;
-    } cases[] = {{0, 0},     {120, 120},   {-720, -720},  {720, 720},       {721, 720},
-                 {900, 720}, {-721, -720}, {-5000, -720}, {INT64_MAX, 720}, {INT64_MIN, -720}};
-    for (const auto &c : cases)
+    } zones[] = {{0, 0},       {120, 120},    {-720, -720},     {720, 720},
+                 {780, 780},   {840, 840},    {841, 840},       {900, 840},
+                 {-721, -720}, {-5000, -720}, {INT64_MAX, 840}, {INT64_MIN, -720}},
+      corrections[] = {{-720, -720}, {780, 780}, {-840, -840}, {-841, -840}, {INT64_MAX, 840}};
+    // Zones reach UTC+14:00 and no further west than UTC-12:00; a correction undoes a server
+    // clock fourteen hours either way.
+    for (const auto &c : zones)
         EXPECT_EQ(ClampOffsetMinutes(c.minutes), c.clamped) << c.minutes;
+    for (const auto &c : corrections)
+        EXPECT_EQ(ClampCorrectionMinutes(c.minutes), c.clamped) << c.minutes;
 }
 
 TEST(TimeHandlingTest, ProbeDifferenceCountsWholeMinutes)

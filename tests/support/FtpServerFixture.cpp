@@ -124,15 +124,16 @@ std::string UnpackedServerPath(const std::string &relative)
     return std::string(kServersDir) + "/root/" + relative;
 }
 
-std::unique_ptr<ServerProcess> StartPerConnectionServer(const std::vector<std::string> &program,
-                                                        const std::string &folder,
-                                                        const std::string &outputPath, int &port)
+std::unique_ptr<ServerProcess>
+StartPerConnectionServer(const std::vector<std::string> &program, const std::string &folder,
+                         const std::string &outputPath, int &port,
+                         const std::vector<std::string> &extraEnvironment)
 {
     RequireExecutable(program.at(0));
     std::vector<std::string> arguments = {
         "/usr/bin/python3", std::string(kSourceDir) + "/tests/servers/inetd.py", folder + "/ready"};
     arguments.insert(arguments.end(), program.begin(), program.end());
-    auto process = std::make_unique<ServerProcess>(arguments, outputPath);
+    auto process = std::make_unique<ServerProcess>(arguments, outputPath, extraEnvironment);
     port = WaitForPortFile(*process, folder + "/ready");
     return process;
 }

@@ -85,9 +85,11 @@ std::string Sha512CryptHash(const std::string &password);
 std::string UnpackedServerPath(const std::string &relative);
 
 // Starts tests/servers/inetd.py, which runs `program` once per connection on a kernel-chosen
-// 127.0.0.1 port (written to `port`). Its output and the program's go to outputPath.
-std::unique_ptr<ServerProcess> StartPerConnectionServer(const std::vector<std::string> &program,
-                                                        const std::string &folder,
-                                                        const std::string &outputPath, int &port);
+// 127.0.0.1 port (written to `port`). Its output and the program's go to outputPath. The
+// program inherits the extra environment ("NAME=value" each).
+std::unique_ptr<ServerProcess>
+StartPerConnectionServer(const std::vector<std::string> &program, const std::string &folder,
+                         const std::string &outputPath, int &port,
+                         const std::vector<std::string> &extraEnvironment = {});
 
 } // namespace mirsand::test

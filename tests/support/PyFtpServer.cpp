@@ -134,6 +134,7 @@ PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
     }
     config << ",\n\"list_times\": " << JsonString(options.listTimes)
            << ",\n\"list_zone_minutes\": " << options.listZoneMinutes
+           << ",\n\"list_local_times\": " << JsonBool(!options.timeZone.empty())
            << ",\n\"mdtm\": " << JsonBool(options.mdtm) << ",\n\"mfmt\": " << JsonBool(options.mfmt)
            << ",\n\"mdtm_set\": " << JsonBool(options.mdtmSet)
            << ",\n\"name_bytes\": " << JsonBool(options.nameBytes) << "\n}\n";
@@ -143,7 +144,9 @@ PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
     server.process_ = std::make_unique<ServerProcess>(
         std::vector<std::string>{"/usr/bin/python3", "-W", "ignore::DeprecationWarning",
                                  std::string(kSourceDir) + "/tests/servers/pyftpd.py", configPath},
-        server.logPath_);
+        server.logPath_,
+        options.timeZone.empty() ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"TZ=" + options.timeZone});
     server.port_ = WaitForPortFile(*server.process_, folder + "/ready");
     return server;
 }

@@ -96,6 +96,9 @@ struct PyFtpOptions
     // ("Jan 15 12:34"), "date" ("Jan 15  2024"), "second" ("Jan 15 12:34:56 2024").
     std::string listTimes = "auto";
     int listZoneMinutes = 0; // LIST (unix, dos) shows times at UTC + this many minutes
+    // The server process's TZ (e.g. "<+13>-13"); when set, LIST (unix, dos) shows times on the
+    // local clock of that zone instead, as a server in that zone does. MDTM stays UTC.
+    std::string timeZone{};
     bool mdtm = true;        // false: MDTM unknown (500) and not in FEAT
     bool mfmt = true;        // false: MFMT unknown (500) and not in FEAT
     bool mdtmSet = false;    // true: "MDTM YYYYMMDDhhmmss name" sets the time (like vsftpd)

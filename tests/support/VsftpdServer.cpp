@@ -36,7 +36,7 @@ VsftpdServer VsftpdServer::Start(const VsftpdOptions &options)
            << "secure_chroot_dir=" << folder << "/empty\n"
            << "pam_service_name=mirsand-test-ftp\n"
            << "userlist_enable=NO\ntcp_wrappers=NO\nseccomp_sandbox=NO\n"
-           << "use_localtime=NO\nconnect_from_port_20=NO\n"
+           << "use_localtime=" << YesNo(options.useLocalTime) << "\nconnect_from_port_20=NO\n"
            << "pasv_enable=YES\nport_enable=YES\nmdtm_write=YES\n"
            << "delay_failed_login=0\n"
            << "idle_session_timeout=600\ndata_connection_timeout=600\n"
@@ -57,8 +57,10 @@ VsftpdServer VsftpdServer::Start(const VsftpdOptions &options)
     const std::string configPath = folder + "/vsftpd.conf";
     WriteTextFile(configPath, config.str(), 0600);
 
-    server.process_ =
-        StartPerConnectionServer({kVsftpd, configPath}, folder, server.logPath_, server.port_);
+    server.process_ = StartPerConnectionServer(
+        {kVsftpd, configPath}, folder, server.logPath_, server.port_,
+        options.timeZone.empty() ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"TZ=" + options.timeZone});
     return server;
 }
 

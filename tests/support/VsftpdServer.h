@@ -37,6 +37,10 @@ struct VsftpdOptions
     ServerCertificate certificate = ServerCertificate::Trusted;
     bool requireSslReuse = true;
     bool forceTls = false; // refuse logins and data transfers without TLS
+    // use_localtime=YES, as Debian ships it: LIST and MDTM on the server's local clock, in the
+    // zone timeZone names (its TZ, e.g. "<+03>-3"; empty: the test's own).
+    bool useLocalTime = false;
+    std::string timeZone{};
 };
 
 class VsftpdServer : public FtpServerFixture

@@ -133,7 +133,7 @@ private slots:
         };
         const ComboRow combos[] = {
             {Id::kEncryption, "Explicit FTPS", 4}, {Id::kTransferMode, "Active", 3},
-            {Id::kStartEncoding, "UTF-8", 2},      {Id::kTimeZone, "GMT-05:00", 25},
+            {Id::kStartEncoding, "UTF-8", 2},      {Id::kTimeZone, "GMT-05:00", 27},
             {Id::kTimeCorrection, "+00:45", 34},   {Id::kProxyType, "Socks5", 3},
         };
         for (const ComboRow &row : combos) {
@@ -514,7 +514,7 @@ private slots:
             auto *combo = dialog->findChild<QComboBox *>("1058");
             QVERIFY(combo);
             shownMinutes = combo->currentData().toInt();
-            QCOMPARE(combo->count(), 25);
+            QCOMPARE(combo->count(), 27);
             combo->setCurrentIndex(combo->findText("GMT-03:00"));
             dialog->findChild<QPushButton *>("1")->click();
         });
@@ -529,12 +529,30 @@ private slots:
         int minutes = 330;
         OnNextModal([&](QDialog *dialog) {
             auto *combo = dialog->findChild<QComboBox *>("1058");
-            QCOMPARE(combo->count(), 26);
+            QCOMPARE(combo->count(), 28);
             QCOMPARE(combo->currentText(), QString("GMT+05:30"));
             dialog->findChild<QPushButton *>("1")->click();
         });
         QVERIFY(ShowTimeZoneDialog(nullptr, minutes));
         QCOMPARE(minutes, 330);
+    }
+
+    // New Zealand's summer and Tonga are at +13:00, Kiribati's Line Islands at +14:00: a
+    // stored zone there is shown and kept, and the last zone can be chosen.
+    void zonesBeyondTwelveHoursAreShownAndChosen()
+    {
+        int minutes = 780;
+        QString shown;
+        OnNextModal([&](QDialog *dialog) {
+            auto *combo = dialog->findChild<QComboBox *>("1058");
+            shown = combo->currentText();
+            QCOMPARE(combo->itemText(combo->count() - 1), QString("GMT+14:00"));
+            combo->setCurrentIndex(combo->count() - 1);
+            dialog->findChild<QPushButton *>("1")->click();
+        });
+        QVERIFY(ShowTimeZoneDialog(nullptr, minutes));
+        QCOMPARE(shown, QString("GMT+13:00"));
+        QCOMPARE(minutes, 840);
     }
 
     void cancelLeavesTheMinutes()
@@ -560,7 +578,7 @@ private slots:
         QCOMPARE(GetComboMinutes(&combo), -60);
         combo.addItem("out of range", 900);
         combo.setCurrentIndex(combo.count() - 1);
-        QCOMPARE(GetComboMinutes(&combo), 720);
+        QCOMPARE(GetComboMinutes(&combo), 840);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "support/SiteSupport.h"
 #include "support/TestCertificateAuthority.h"
 #include "support/VsftpdServer.h"
+#include "support/qt/TestSeams.h"
 
 #include "ui/dialogs/TaskProgressDialog.h"
 #include "ui/model/frame/StatusParts.h"
@@ -218,6 +219,42 @@ private slots:
             QCOMPARE(int(view.RowModel()->RowAt(row)->GetNode()->action), int(ModelAction::None));
         QVERIFY(!host.Enabled(ActionId::UploadChanges));
         QVERIFY(SaveGrab(&host.frame, "view-local-error"));
+    }
+
+    // A sync setting whose path matches nothing (a letter-case slip) protects nothing: opening
+    // the project says so once, in one box naming each such path, and reloading says nothing
+    // more. A project whose paths all name something opens without a box.
+    void syncSettingsThatMatchNothingAreSaidOnce()
+    {
+        PyFtpServer server = PyFtpServer::Start();
+        WriteFileAt(server.Root() + "/uploads/user.jpg", "picture", kBaseTime);
+        LocalSite site;
+        site.Write("index.html", "home");
+        MakeDirectories(site.Path("uploads"));
+        auto project = MakeServerProject(server, site.Root());
+        project->syncProperties.SetDirectoryMode("uploads", SyncMode::Merge);
+        project->syncProperties.SetFileMode("index.html", SyncMode::Full);
+        {
+            ViewHost host;
+            host.Open(project);
+            QVERIFY(host.View()->ServerTree());
+            QVERIFY(Seams().messageBoxes.shown.empty());
+        }
+
+        project->syncProperties.SetDirectoryMode("Uploads", SyncMode::NoSync);
+        project->syncProperties.SetFileMode("Index.html", SyncMode::NoSync);
+        ViewHost host;
+        host.Open(project);
+        QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+        const ShownMessageBox &box = Seams().messageBoxes.shown.front();
+        QCOMPARE(box.caption, QString("Warning"));
+        QCOMPARE(int(box.icon), int(MessageIcon::Warning));
+        QCOMPARE(box.text, QString("These sync settings match nothing on the local site or on the "
+                                   "FTP server, so they apply to nothing (names are compared with "
+                                   "their letter case):\nDirectory: Uploads\nFile: Index.html"));
+        host.Run(ActionId::ReloadServerTree);
+        host.Run(ActionId::ReloadLocalTree);
+        QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
     }
 
     void cancelDuringTheOpeningsLocalLoadStopsBeforeAnyConnection()

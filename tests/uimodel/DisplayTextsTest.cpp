@@ -264,9 +264,11 @@ TEST(DisplayTextsTest, MinuteDifferences)
         {"59 s across, the other way", base + 30 * second, base + 89 * second, -1},
         {"one hour", base + 60 * minute, base, 60},
         {"exactly 12 hours", base + 720 * minute, base, 720},
-        {"more than 12 hours", base + 721 * minute, base, 720},
+        {"more than 12 hours: a zone up to 14 hours", base + 780 * minute, base, 780},
+        {"exactly 14 hours", base + 840 * minute, base, 840},
+        {"more than 14 hours", base + 841 * minute, base, 840},
         {"more than 12 hours behind", base, base + 10000 * minute, -720},
-        {"whole range", UINT64_MAX, 0, 720},
+        {"whole range", UINT64_MAX, 0, 840},
         {"whole range behind", 0, UINT64_MAX, -720},
     };
     for (const Case &c : cases)

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace mirsand {
@@ -282,6 +284,79 @@ TEST_F(UploadFileTaskTest, FailuresShowTheLocalOrTheServerPath)
             // Nothing reaches the server for a file that cannot be read.
             EXPECT_THAT(fresh.server.CommandLines(), IsEmpty());
         }
+    }
+}
+
+// An editor saving the file while it is sent: by renaming a new file over it (the open file is
+// then the old one, unchanged) or by writing it in place. The server then holds an old or torn
+// copy, so the upload does not count: it is sent once more, and a file that changes on every
+// send fails with the local read error instead of passing for uploaded.
+TEST(UploadFileTaskChangesTest, AFileSavedWhileItIsSentIsSentAgain)
+{
+    enum class Save
+    {
+        RenameOver,
+        InPlace,
+    };
+    struct Case
+    {
+        const char *name;
+        Save save;
+        int saves;    // how many sends see a save
+        int64_t task; // -1: uploaded
+    };
+    const Case cases[] = {
+        {"renamed over once", Save::RenameOver, 1, -1},
+        {"rewritten in place once", Save::InPlace, 1, -1},
+        {"renamed over at every send", Save::RenameOver, 2, kTaskErrorLocalFileRead},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        UploadScenario fresh;
+        fresh.LocalDirectory("d");
+        fresh.LocalFile("d/f", "old text", At(100));
+        auto freshPlan = fresh.Plan();
+        auto freshItem = FileItem(freshPlan, "d/f");
+        freshItem->state.store(PlanItemState::Queued);
+        fresh.server.AddDirectory("/site/d");
+        const std::string path = fresh.LocalPath("d/f");
+        int saved = 0;
+        std::function<void()> save = [&] {
+            ++saved;
+            const std::string content = "new " + std::to_string(saved) + "txt"; // the old size
+            if (row.save == Save::RenameOver) {
+                test::WriteLocalFile(path + ".tmp", content, At(100 + saved));
+                ASSERT_EQ(rename((path + ".tmp").c_str(), path.c_str()), 0);
+            } else {
+                std::FILE *file = std::fopen(path.c_str(), "r+b");
+                ASSERT_TRUE(file);
+                std::fwrite(content.data(), 1, content.size(), file);
+                std::fclose(file);
+            }
+            if (saved < row.saves)
+                fresh.server.After("STOR", "/site/d/f", save);
+        };
+        fresh.server.After("STOR", "/site/d/f", save);
+
+        auto task = MakeUploadFileTask(&fresh.observer, UploadScenario::kServerRoot,
+                                       fresh.local.Path(), freshItem, true, 0);
+        std::string detail;
+        const int64_t result = RunTask(*task, fresh.server, &detail);
+        EXPECT_EQ(saved, row.saves);
+        if (row.task != -1) {
+            EXPECT_EQ(result, row.task);
+            EXPECT_EQ(detail, path);
+            EXPECT_EQ(freshItem->state.load(), PlanItemState::Queued);
+            // No time is set on a copy that is not current.
+            EXPECT_THAT(fresh.server.CommandLines(),
+                        ElementsAre("STOR /site/d/f", "STOR /site/d/f"));
+            continue;
+        }
+        ASSERT_EQ(result, -1);
+        EXPECT_EQ(freshItem->state.load(), PlanItemState::Done);
+        EXPECT_THAT(fresh.server.CommandLines(),
+                    ElementsAre("STOR /site/d/f", "STOR /site/d/f", "MFMT /site/d/f"));
+        EXPECT_THAT(fresh.server.Tree("/site"), ElementsAre("d/", "d/f=new 1txt"));
     }
 }
 

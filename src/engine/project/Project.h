@@ -41,8 +41,8 @@ struct ProjectSettings
     bool utf8Feature = true;          // switch to UTF-8 when "OPTS UTF8 ON" is accepted
     bool clientInfo = false;          // send CLNT when the server lists it
     TimeZoneDetection timeZoneDetect = TimeZoneDetection::AutoFullTime;
-    int32_t timeZone = 0;             // -720..720 minutes, with TimeZoneDetection::Fixed
-    int32_t timeCorrection = 0;       // -720..720 minutes added to server times
+    int32_t timeZone = 0;             // -720..840 minutes, with TimeZoneDetection::Fixed
+    int32_t timeCorrection = 0;       // -840..840 minutes added to server times
     bool copyFileTime = false;        // set server file times to the local ones after upload
     ProxyType proxyType = ProxyType::ProgramDefault;
     std::string proxyHostName;        // passes IsValidHostName
@@ -59,7 +59,11 @@ inline constexpr uint32_t kMaxPort = 65535;
 inline constexpr uint32_t kMinAnswerTimeout = 5, kMaxAnswerTimeout = 120;
 inline constexpr uint32_t kMaxReconnectionCount = 99;
 inline constexpr uint32_t kMinReconnectionTimeout = 1, kMaxReconnectionTimeout = 20;
-inline constexpr int32_t kMinTimeZoneMinutes = -720, kMaxTimeZoneMinutes = 720;
+// Zones run from UTC-12:00 (Baker Island) to UTC+14:00 (Kiribati's Line Islands); New Zealand's
+// summer, Tonga and Samoa lie beyond +12:00.
+inline constexpr int32_t kMinTimeZoneMinutes = -720, kMaxTimeZoneMinutes = 840;
+// A server that answers on its local clock at +14:00 needs a correction of -14:00.
+inline constexpr int32_t kMinTimeCorrectionMinutes = -840, kMaxTimeCorrectionMinutes = 840;
 
 struct Project
 {

@@ -288,7 +288,7 @@ void ReadConnectionSettings(ProjectSettings &s, const SettingLookup &lookup,
     s.timeZone = std::clamp(read.Signed(names.timeZone, s.timeZone), kMinTimeZoneMinutes,
                             kMaxTimeZoneMinutes);
     s.timeCorrection = std::clamp(read.Signed(names.timeCorrection, s.timeCorrection),
-                                  kMinTimeZoneMinutes, kMaxTimeZoneMinutes);
+                                  kMinTimeCorrectionMinutes, kMaxTimeCorrectionMinutes);
     s.copyFileTime = read.Flag(names.copyFileTime, s.copyFileTime);
 }
 

@@ -112,10 +112,42 @@ int32_t ClampOffsetMinutes(int64_t minutes)
         std::clamp<int64_t>(minutes, kMinTimeZoneMinutes, kMaxTimeZoneMinutes));
 }
 
+int32_t ClampCorrectionMinutes(int64_t minutes)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(minutes, kMinTimeCorrectionMinutes, kMaxTimeCorrectionMinutes));
+}
+
 int64_t ProbeDifferenceMinutes(FileTime listingTime, FileTime exactTime)
 {
     return static_cast<int64_t>(listingTime / kFileTimeUnitsPerMinute) -
            static_cast<int64_t>(exactTime / kFileTimeUnitsPerMinute);
+}
+
+bool ChecksServerClockAfterUpload(const ServerTimeInfo &info)
+{
+    const bool fixedZone = info.zoneKnown && !info.zoneAuto;
+    return info.serverInfo.features.mdtm && !info.copyFileTimes &&
+           info.timeSource != kTimeSourceMlsd && !fixedZone;
+}
+
+int32_t ServerClockDifferenceMinutes(FileTime uploadStarted, FileTime uploadEnded,
+                                     FileTime reportedTime, int32_t correctionMinutes)
+{
+    constexpr int64_t kSkew = 2 * kUnitsPerMinute;
+    constexpr int64_t kQuarterHour = 15 * kUnitsPerMinute;
+    const int64_t seen = static_cast<int64_t>(reportedTime) + correctionMinutes * kUnitsPerMinute;
+    if (seen >= static_cast<int64_t>(uploadStarted) - kSkew &&
+        seen <= static_cast<int64_t>(uploadEnded) + kSkew)
+        return 0;
+    const int64_t off = seen - static_cast<int64_t>(uploadEnded);
+    const int64_t quarters = (off + (off < 0 ? -kQuarterHour : kQuarterHour) / 2) / kQuarterHour;
+    const int64_t rest = off - quarters * kQuarterHour;
+    const int64_t minutes = quarters * 15;
+    if (quarters == 0 || rest > kSkew || rest < -kSkew || minutes > kMaxTimeZoneMinutes ||
+        minutes < -kMaxTimeZoneMinutes)
+        return 0;
+    return static_cast<int32_t>(minutes);
 }
 
 bool ForEachZoneProbeCandidate(

@@ -42,8 +42,10 @@ struct TimeHandling
 TimeHandling DecideTimeHandling(const ServerFeatures &features, TimeZoneDetection timeZoneMode,
                                 bool copyFileTime, int32_t fixedZoneMinutes);
 
-// The minutes limited to -720..720 (a zone offset, a stored zone or correction).
+// The minutes limited to the zones that exist, -720..840 (a zone offset or a stored zone).
 int32_t ClampOffsetMinutes(int64_t minutes);
+// The minutes limited to -840..840 (a time correction).
+int32_t ClampCorrectionMinutes(int64_t minutes);
 
 // Listed time minus exact time in whole minutes (each truncated to its minute first): the zone
 // offset a probe file shows, before clamping.
@@ -52,6 +54,18 @@ int64_t ProbeDifferenceMinutes(FileTime listingTime, FileTime exactTime);
 // No zone is more than 14 hours from UTC: a probe whose listed and exact times differ by more
 // than this has a bad listing time and is passed over.
 inline constexpr int64_t kMaxProbeDifferenceMinutes = 14 * 60;
+
+// Whether the time a server reports for a file right after storing it can show that its times
+// are not UTC: LIST times, read through MDTM or through a zone found with it, not copied from the
+// local files (then the server keeps what it is told) and no fixed zone (the user's choice).
+bool ChecksServerClockAfterUpload(const ServerTimeInfo &info);
+
+// The moment of an upload (from its start to its final reply) against the exact time the server
+// then reports for the file, with the correction added as for every server time: the whole
+// quarter hours by which that time is off, or 0 when it lies within the upload (give or take a
+// couple of minutes of clock skew) or is off by anything else.
+int32_t ServerClockDifferenceMinutes(FileTime uploadStarted, FileTime uploadEnded,
+                                     FileTime reportedTime, int32_t correctionMinutes);
 
 // The first file, in list order, whose listing time has seconds or minutes; when the directory
 // holds none, the first that its subdirectories yield (in order, depth first); else null.

@@ -32,7 +32,7 @@ std::shared_ptr<ServerTimeInfo> CheckServerTime(const FTPSessionPool &pool,
     info->zoneOffset = handling.zoneOffset;
     info->zoneDetectable = handling.zoneDetectable;
     info->copyFileTimes = handling.copyFileTimes;
-    info->timeCorrection = ClampOffsetMinutes(settings.timeCorrection);
+    info->timeCorrection = ClampCorrectionMinutes(settings.timeCorrection);
     return info;
 }
 

@@ -10,6 +10,13 @@ void ServerTimeInfo::SetDetectedZone(int32_t offsetMinutes)
     NotifyChanged();
 }
 
+void ServerTimeInfo::TakeClockDifference(int32_t minutes)
+{
+    clockDifference += minutes;
+    timeCorrection -= minutes;
+    NotifyChanged();
+}
+
 void ServerTimeInfo::NotifyChanged() const
 {
     if (listener)

@@ -37,16 +37,22 @@ struct ServerTimeInfo
     bool secure = false;    // the pool's sessions use TLS
     bool zoneAuto = false;  // the zone offset was found (MLSD or detection), not fixed
     bool zoneKnown = false; // false: the next listing detects it
-    int32_t zoneOffset = 0; // server listing time minus UTC, minutes, -720..720
+    int32_t zoneOffset = 0; // server listing time minus UTC, minutes, -720..840
     // The server offers what automatic zone handling needs: MLST with the facts type, size and
     // modify, or MDTM.
     bool zoneDetectable = false;
     int32_t timeCorrection = 0; // minutes added to every effective time
     bool copyFileTimes = false; // file times are copied to the server and compared exactly
+    // Minutes by which the server reported the time of a file it had just stored off the moment
+    // it stored it (an upload checked it): a server whose MDTM answers on its local clock. It is
+    // already taken into timeCorrection. 0: none found.
+    int32_t clockDifference = 0;
 
     // Stores a zone offset found by detection and tells the listener once: a listener never
     // sees the zone known with the old offset.
     void SetDetectedZone(int32_t offsetMinutes);
+    // Takes a difference found after an upload into the correction and tells the listener.
+    void TakeClockDifference(int32_t minutes);
     void NotifyChanged() const;
 };
 

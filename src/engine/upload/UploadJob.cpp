@@ -95,6 +95,8 @@ void UploadJob::Run()
     queue = MakeTaskQueue(source, this);
     if (!planRoot)
         return;
+    if (ChecksServerClockAfterUpload(*serverTimeInfo))
+        clockCheck = std::make_shared<ServerClockCheck>();
     if (updateServerTree)
         CountChildTasks(*planRoot);
     uint32_t walkEnd = 0;
@@ -110,6 +112,11 @@ void UploadJob::Run()
     // a fault here, and must not pass for a completed upload.
     if (openDeletions != 0 || !creating)
         throw TaskFTPException(kTaskErrorInternal);
+    // A server whose reported times are off (MDTM on its local clock) is read with the
+    // difference from now on: by the time completion below, and by every later listing of the
+    // pool.
+    if (clockCheck && clockCheck->differenceMinutes.load() != 0)
+        serverTimeInfo->TakeClockDifference(clockCheck->differenceMinutes.load());
 
     if (!updateServerTree)
         return;
@@ -218,7 +225,7 @@ void UploadJob::StartCreations(uint32_t directory)
         queue->Push(std::make_shared<ReportingTask>(
             *this,
             MakeUploadFileTask(progressObserver, serverRoot, localRoot, file, copyFileTimes,
-                               timeCorrection),
+                               timeCorrection, clockCheck),
             FinishedItem{FinishedKind::FileUploaded, directory}));
     }
 }

@@ -25,6 +25,7 @@
 #include "engine/tasks/TaskQueue.h"
 #include "engine/tasks/TaskQueueListener.h"
 #include "engine/trees/TreeNodes.h"
+#include "engine/upload/UploadTasks.h"
 
 #include <cstdint>
 #include <functional>
@@ -155,6 +156,8 @@ private:
     bool updateServerTree;
     ProgressObserver *progressObserver; // not owned, may be null
     std::unique_ptr<TaskQueue> queue;   // made by Run
+    // Made by Run when an upload can show that the server's times are off (ServerTime.h).
+    std::shared_ptr<ServerClockCheck> clockCheck;
 
     std::vector<DirectoryRecord> directories;
     uint32_t openDeletions = 0; // deletions of the whole plan not yet finished

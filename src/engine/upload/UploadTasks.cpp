@@ -3,6 +3,7 @@
 #include "engine/common/PathHelpers.h"
 #include "engine/server/FileTimeTask.h"
 #include "engine/server/ListDirectoryTask.h"
+#include "engine/server/ServerTime.h"
 #include "engine/server/ServerTimeInfo.h"
 #include "engine/tasks/ServerOperations.h"
 #include "engine/tasks/TaskException.h"
@@ -10,6 +11,7 @@
 #include "ftp/FTPException.h"
 #include "ftp/LocalFileReader.h"
 #include "ftp/ProgressObserver.h"
+#include "ftp/SessionErrorTable.h"
 
 #include <stdexcept>
 #include <utility>
@@ -124,13 +126,14 @@ void MakeServerDirectoryTask::SendCommand(ServerOperations &server, const std::s
 
 UploadFileTask::UploadFileTask(ProgressObserver *observer, std::string root, std::string local,
                                std::shared_ptr<FilePlanItem> planItem, bool copyTimes,
-                               int32_t correction)
+                               int32_t correction, std::shared_ptr<ServerClockCheck> check)
     : progressObserver(observer)
     , serverRoot(std::move(root))
     , localRoot(std::move(local))
     , item(Checked(std::move(planItem)))
     , copyFileTimes(copyTimes)
     , timeCorrection(correction)
+    , clockCheck(std::move(check))
 {}
 
 void UploadFileTask::ExecuteOn(ServerOperations &server)
@@ -143,11 +146,28 @@ void UploadFileTask::ExecuteOn(ServerOperations &server)
     if (progressObserver)
         progressObserver->OnStepBegin(step);
     try {
-        LocalFileReader reader(localPath, &step, progressObserver);
-        reader.Open();
-        server.UploadFile(serverPath, reader);
-        if (copyFileTimes)
-            server.SetFileTime(CopiedFileTime(reader.LastWriteTime(), timeCorrection), serverPath);
+        // A file saved while it was sent (rewritten, or replaced by a new file renamed over it)
+        // left the server an old or torn copy: that upload does not count. It is sent once
+        // more; a file that changes again fails the run rather than passing for uploaded.
+        for (int attempt = 1;; ++attempt) {
+            LocalFileReader reader(localPath, &step, progressObserver);
+            reader.Open();
+            const FileTime started = CurrentFileTime();
+            server.UploadFile(serverPath, reader);
+            const FileTime ended = CurrentFileTime();
+            if (reader.StillCurrent()) {
+                if (copyFileTimes)
+                    server.SetFileTime(CopiedFileTime(reader.LastWriteTime(), timeCorrection),
+                                       serverPath);
+                if (clockCheck && !clockCheck->claimed.exchange(true)) {
+                    clockCheck->differenceMinutes.store(ServerClockDifferenceMinutes(
+                        started, ended, server.GetFileTime(serverPath), timeCorrection));
+                }
+                break;
+            }
+            if (attempt == kUploadAttemptsOfAChangingFile)
+                throw FTPException(kSessionLocalFileReadError, kLocalFileChangedCause);
+        }
     } catch (const FTPException &failure) {
         // The table entry of the code decides: server errors show the server path, local
         // read errors the local path.
@@ -241,10 +261,11 @@ std::shared_ptr<UploadFileTask> MakeUploadFileTask(ProgressObserver *observer,
                                                    const std::string &serverRoot,
                                                    const std::string &localRoot,
                                                    const std::shared_ptr<FilePlanItem> &item,
-                                                   bool copyFileTimes, int32_t timeCorrection)
+                                                   bool copyFileTimes, int32_t timeCorrection,
+                                                   std::shared_ptr<ServerClockCheck> clockCheck)
 {
     return std::make_shared<UploadFileTask>(observer, serverRoot, localRoot, item, copyFileTimes,
-                                            timeCorrection);
+                                            timeCorrection, std::move(clockCheck));
 }
 
 std::shared_ptr<FinishDirectoryTask>

@@ -15,6 +15,7 @@
 #include "engine/tasks/Task.h"
 #include "ftp/ProgressStep.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,14 +83,29 @@ private:
     void SendCommand(ServerOperations &server, const std::string &path) override;
 };
 
+// The check of the server's clock that the first upload of a run makes (ServerTime.h): the one
+// task that claims it asks the server for the time of the file it stored.
+struct ServerClockCheck
+{
+    std::atomic<bool> claimed{false};
+    std::atomic<int32_t> differenceMinutes{0}; // what it found; 0: nothing off
+};
+
+// How often a file that changes while it is sent is sent, and the cause its failure then shows.
+inline constexpr int kUploadAttemptsOfAChangingFile = 2;
+inline constexpr const char *kLocalFileChangedCause = "the file changed while it was sent";
+
 class UploadFileTask : public UploadTask
 {
 public:
     // copyFileTimes: set the local last-write time on the server after STOR. The time sent is
     // the local time minus timeCorrection (minutes): the server's exact time plus the
     // correction is what the next comparison reads, so the file then compares equal.
+    // clockCheck (may be null): when this task is the first to claim it, it asks the server
+    // for the stored file's time after the upload and records how far off it is.
     UploadFileTask(ProgressObserver *observer, std::string serverRoot, std::string localRoot,
-                   std::shared_ptr<FilePlanItem> item, bool copyFileTimes, int32_t timeCorrection);
+                   std::shared_ptr<FilePlanItem> item, bool copyFileTimes, int32_t timeCorrection,
+                   std::shared_ptr<ServerClockCheck> clockCheck = nullptr);
     void ExecuteOn(ServerOperations &server) override;
 
 private:
@@ -99,6 +115,7 @@ private:
     std::shared_ptr<FilePlanItem> item;
     bool copyFileTimes;
     int32_t timeCorrection;
+    std::shared_ptr<ServerClockCheck> clockCheck;
 };
 
 // Lists the directory into its item's serverListings (MLSD for time source 0, else LIST) and
@@ -127,11 +144,11 @@ MakeDeleteServerFileTask(ProgressObserver *observer, const std::string &serverRo
 std::shared_ptr<MakeServerDirectoryTask>
 MakeMakeServerDirectoryTask(ProgressObserver *observer, const std::string &serverRoot,
                             const std::shared_ptr<DirectoryPlanItem> &item);
-std::shared_ptr<UploadFileTask> MakeUploadFileTask(ProgressObserver *observer,
-                                                   const std::string &serverRoot,
-                                                   const std::string &localRoot,
-                                                   const std::shared_ptr<FilePlanItem> &item,
-                                                   bool copyFileTimes, int32_t timeCorrection);
+std::shared_ptr<UploadFileTask>
+MakeUploadFileTask(ProgressObserver *observer, const std::string &serverRoot,
+                   const std::string &localRoot, const std::shared_ptr<FilePlanItem> &item,
+                   bool copyFileTimes, int32_t timeCorrection,
+                   std::shared_ptr<ServerClockCheck> clockCheck = nullptr);
 std::shared_ptr<FinishDirectoryTask>
 MakeFinishDirectoryTask(ProgressObserver *observer, const std::string &serverRoot,
                         const std::shared_ptr<DirectoryPlanItem> &item, int32_t timeSource);

@@ -1,6 +1,7 @@
 #include "ui/model/DisplayTexts.h"
 
 #include "engine/common/KeywordTables.h"
+#include "engine/project/Project.h"
 
 #include <algorithm>
 
@@ -212,7 +213,8 @@ int FileTimeDiffMinutes(FileTime a, FileTime b)
 {
     const auto minutesA = static_cast<int64_t>(a / kFileTimeUnitsPerMinute);
     const auto minutesB = static_cast<int64_t>(b / kFileTimeUnitsPerMinute);
-    return static_cast<int>(std::clamp<int64_t>(minutesA - minutesB, -720, 720));
+    return static_cast<int>(
+        std::clamp<int64_t>(minutesA - minutesB, kMinTimeZoneMinutes, kMaxTimeZoneMinutes));
 }
 
 namespace {

@@ -36,7 +36,7 @@ using TextWidthFunction = std::function<int(std::string_view text)>;
 // nearest (a half up) followed by " mb"; the shorter text is not measured.
 std::string FormatSizeText(uint64_t size, const TextWidthFunction &textWidth, int availableWidth);
 
-// Whole minutes of a minus whole minutes of b, clamped to -720..720.
+// Whole minutes of a minus whole minutes of b, clamped to the zones, -720..840.
 int FileTimeDiffMinutes(FileTime a, FileTime b);
 
 // "GMT+05:30" and "+05:30"; zero is "+".

@@ -14,7 +14,7 @@ inline constexpr int kTimeZoneComboId = 1058;
 // Empty the list and fill it with the table's rows, the current value among them and selected.
 void FillTimeZoneCombo(QComboBox *combo, int minutes);
 void FillTimeCorrectionCombo(QComboBox *combo, int minutes);
-// The selected row's minutes clamped to -720..720; 0 when nothing is selected.
+// The selected row's minutes clamped to -840..840; 0 when nothing is selected.
 int GetComboMinutes(const QComboBox *combo);
 
 // "Select FTP Server Time Zone": one whole-hour zone. True on OK with minutes set; false on

@@ -194,6 +194,9 @@ private:
     void MarkModified();
     // After a change of the server settings, the encryption or the time zone.
     void ReconnectWithNewSettings();
+    // Once per opened project, when both trees have loaded: a box naming the sync settings
+    // whose paths match nothing in either tree.
+    void WarnUnmatchedSyncPathsOnce();
     bool ExactTimes() const;
 
     ProjectObserver *m_observer;
@@ -228,6 +231,7 @@ private:
     int m_shownPoolState = 0;
     std::shared_ptr<const ServerTimeInfo> m_shownServerTimeInfo;
     bool m_created = false;
+    bool m_syncPathsChecked = false; // WarnUnmatchedSyncPathsOnce has looked
 };
 
 } // namespace mirsand

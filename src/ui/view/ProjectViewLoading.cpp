@@ -3,6 +3,7 @@
 #include "ui/view/ProjectView.h"
 
 #include "ui/MainFrame.h"
+#include "ui/Seams.h"
 #include "ui/dialogs/FTPLogWindow.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/model/RecentProjects.h"
@@ -17,6 +18,7 @@
 
 #include "engine/common/PathHelpers.h"
 #include "engine/compare/ModelNode.h"
+#include "engine/compare/UnmatchedSyncPaths.h"
 #include "engine/project/FileRules.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectFile.h"
@@ -64,6 +66,7 @@ bool ProjectView::ReloadLocalTree()
             m_localTree = std::move(tree);
             m_localPanel->ShowTree();
             ShowComparison(std::move(comparison));
+            WarnUnmatchedSyncPathsOnce();
             return false;
         } catch (const TaskLocalStopRequestException &stop) {
             stopped = true;
@@ -106,12 +109,26 @@ void ProjectView::ReloadServerTree(bool localLoadStopped)
             m_serverTree = root;
             m_serverPanel->ShowTree();
             ShowComparison(std::move(comparison));
+            WarnUnmatchedSyncPathsOnce();
             return;
         } catch (const TaskFTPException &failure) {
             ShowServerLoadError(failure);
         }
     }
     RebuildSyncModel();
+}
+
+void ProjectView::WarnUnmatchedSyncPathsOnce()
+{
+    if (m_syncPathsChecked || !m_localTree || !m_serverTree)
+        return;
+    m_syncPathsChecked = true;
+    // A few walks down the loaded trees, one per stored path: no disk and no network.
+    const std::string text = UnmatchedSyncPathsText(
+        FindUnmatchedSyncPaths(m_project->syncProperties, m_localTree, m_serverTree));
+    if (!text.empty())
+        ShowMessageBox(Widget(), QString::fromStdString(text), UnmatchedSyncPathText::kCaption,
+                       MessageIcon::Warning);
 }
 
 void ProjectView::ShowServerLoadError(const TaskFTPException &error)

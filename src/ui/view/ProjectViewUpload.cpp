@@ -4,9 +4,11 @@
 
 #include "ui/view/ProjectView.h"
 
+#include "base/TextHelpers.h"
 #include "engine/common/PathHelpers.h"
 #include "engine/compare/UploadPlan.h"
 #include "engine/project/Project.h"
+#include "engine/server/ServerTimeInfo.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/upload/UploadJob.h"
 #include "ui/Seams.h"
@@ -49,6 +51,7 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
     // Until Upload is pressed nothing on the server or in the view changes.
     if (!RunUploadChangesWindow(Widget(), serverRoot, root))
         return;
+    const int32_t clockDifference = m_serverTimeInfo ? m_serverTimeInfo->clockDifference : 0;
     try {
         RunTask(T::kUploadingFiles, ConnectionRowCount(),
                 [this, root, serverRoot, localRoot](ProgressObserver *observer) {
@@ -67,6 +70,18 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
         return;
     } catch (const TaskLocalMessageException &failure) {
         ShowTaskErrorBox(failure);
+        ReloadServerTree(false);
+        return;
+    }
+    if (m_serverTimeInfo && m_serverTimeInfo->clockDifference != clockDifference) {
+        // Every server time was read off by the difference: the whole tree is read again with
+        // it, and shows what the comparison missed (a same-size edit that looked older).
+        ShowMessageBox(Widget(),
+                       QString::fromStdString(FormatString(
+                           T::kServerClockOff, m_serverTimeInfo->clockDifference - clockDifference,
+                           m_project->settings.timeCorrection -
+                               (m_serverTimeInfo->clockDifference - clockDifference))),
+                       T::kWarningCaption, MessageIcon::Warning);
         ReloadServerTree(false);
         return;
     }

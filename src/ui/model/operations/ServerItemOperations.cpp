@@ -10,6 +10,7 @@
 #include "ftp/FTPSessionPool.h"
 #include "ftp/LocalFileReader.h"
 #include "ftp/ProgressObserver.h"
+#include "ftp/SessionErrorTable.h"
 #include "ui/model/DisplayTexts.h"
 
 #include <algorithm>
@@ -199,12 +200,21 @@ void RunUploadFileTask(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeIn
     if (observer)
         observer->OnStepBegin(step);
     try {
-        LocalFileReader reader(localPath, &step, observer);
-        reader.Open();
-        connection->UploadFile(remotePath, reader);
-        if (timeInfo.copyFileTimes)
-            connection->SetFileTime(CopiedFileTime(reader.LastWriteTime(), timeInfo.timeCorrection),
-                                    remotePath);
+        // As in an upload run: a copy of a file saved while it was sent does not count.
+        for (int attempt = 1;; ++attempt) {
+            LocalFileReader reader(localPath, &step, observer);
+            reader.Open();
+            connection->UploadFile(remotePath, reader);
+            if (reader.StillCurrent()) {
+                if (timeInfo.copyFileTimes)
+                    connection->SetFileTime(
+                        CopiedFileTime(reader.LastWriteTime(), timeInfo.timeCorrection),
+                        remotePath);
+                break;
+            }
+            if (attempt == kUploadAttemptsOfAChangingFile)
+                throw FTPException(kSessionLocalFileReadError, kLocalFileChangedCause);
+        }
     } catch (const FTPException &failure) {
         throw TaskFTPException::FromSessionError(failure, remotePath, localPath);
     }

@@ -20,6 +20,13 @@ inline constexpr const char *kInformationCaption = "Information";
 inline constexpr const char *kConfirmationCaption = "Confirmation";
 
 inline constexpr const char *kNoChanges = "There are no changes for uploading.";
+inline constexpr const char *kWarningCaption = "Warning";
+// The found minutes, then the time correction that undoes them.
+inline constexpr const char *kServerClockOff =
+    "The FTP server reports file times %d minutes off the moment they were stored (its answers "
+    "are not in UTC). Until the connection is closed its times are read with that difference. "
+    "To keep it, set the time correction to %d minutes in Select FTP Server, or choose Copy file "
+    "times.";
 inline constexpr const char *kUploadingFiles = "Uploading Files";
 
 inline constexpr const char *kCreateLocalDirectory = "Create Local Directory";

@@ -14,10 +14,10 @@ constexpr std::array<int, 33> kTimeCorrections{
     -720, -660, -600, -540, -480, -420, -360, -300, -240, -180, -120, -60, -30, -15, -2,  -1, 0,
     1,    2,    15,   30,   60,   120,  180,  240,  300,  360,  420,  480, 540, 600, 660, 720};
 
-constexpr std::array<int, 25> kTimeZones = [] {
-    std::array<int, 25> zones{};
+constexpr std::array<int, 27> kTimeZones = [] {
+    std::array<int, 27> zones{};
     for (size_t i = 0; i < zones.size(); ++i)
-        zones[i] = -720 + 60 * static_cast<int>(i);
+        zones[i] = kMinTimeZoneMinutes + 60 * static_cast<int>(i);
     return zones;
 }();
 
@@ -67,8 +67,8 @@ int ComboMinutes(std::optional<int> selectedMinutes)
 {
     if (!selectedMinutes)
         return 0;
-    return std::clamp(*selectedMinutes, static_cast<int>(kMinTimeZoneMinutes),
-                      static_cast<int>(kMaxTimeZoneMinutes));
+    return std::clamp(*selectedMinutes, static_cast<int>(kMinTimeCorrectionMinutes),
+                      static_cast<int>(kMaxTimeCorrectionMinutes));
 }
 
 } // namespace mirsand

@@ -43,4 +43,18 @@ ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &
     return message;
 }
 
+std::string UnmatchedSyncPathsText(const std::vector<UnmatchedSyncPath> &paths)
+{
+    namespace T = UnmatchedSyncPathText;
+    if (paths.empty())
+        return {};
+    std::string text = T::kIntroduction;
+    for (const UnmatchedSyncPath &entry : paths) {
+        text += '\n';
+        text += entry.directory ? T::kDirectory : T::kFile;
+        text += entry.path;
+    }
+    return text;
+}
+
 } // namespace mirsand

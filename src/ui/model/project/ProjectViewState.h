@@ -1,13 +1,15 @@
 #pragma once
 
 // What the project view keeps between runs and shows when a load fails, without a window: the
-// two panel values of the program's settings key, and the server panel's message for a failed
-// server load.
+// two panel values of the program's settings key, the server panel's message for a failed
+// server load, and the warning about sync settings that match nothing.
 
+#include "engine/compare/UnmatchedSyncPaths.h"
 #include "engine/settings/RegistryKey.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mirsand {
 
@@ -39,5 +41,17 @@ struct ServerLoadMessage
 // with the code as sub-caption. Task error 31 (the zone could not be found) offers the two
 // time-zone buttons instead of the reload button.
 ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &detail);
+
+namespace UnmatchedSyncPathText {
+inline constexpr const char *kCaption = "Warning";
+inline constexpr const char *kIntroduction =
+    "These sync settings match nothing on the local site or on the FTP server, so they apply "
+    "to nothing (names are compared with their letter case):";
+inline constexpr const char *kDirectory = "Directory: ";
+inline constexpr const char *kFile = "File: ";
+} // namespace UnmatchedSyncPathText
+
+// The warning box's text: the introduction, then one line per path; empty for no path.
+std::string UnmatchedSyncPathsText(const std::vector<UnmatchedSyncPath> &paths);
 
 } // namespace mirsand
