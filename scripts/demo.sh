@@ -1,25 +1,53 @@
 #!/usr/bin/env bash
-# The demonstration: installs what it needs, builds the console program, starts a throwaway FTP
-# server on 127.0.0.1 (pyftpdlib, a temporary root, a generated password), writes a small
-# local web site and a project file for it, and lets MirsandCli list and upload the changes,
-# then upload a second round of changes. Everything it makes is removed at the end; the
-# packages stay. It makes no account and no system service (the test set-up, scripts/setup.sh,
-# installs much more).
-set -euo pipefail
+# The demonstration: installs what it needs, builds the programs, starts a throwaway FTP server
+# on 127.0.0.1 (pyftpdlib, a temporary root, a generated password), writes a small local web
+# site and a project file for it, and lets MirsandCli list and upload the changes, then upload a
+# second round of changes. With --window it then changes the site once more and opens the
+# windowed program, Mirsand, on the same project and server; closing the window ends it.
+# Everything it makes is removed at the end; the packages and the build folder stay. It makes
+# no account and no system service (the test set-up, scripts/setup.sh, installs much more).
+#
+#   bash scripts/demo.sh [--window]
+#
+# Exits 0 when the demonstration ran through, 1 when a step failed (it says which), 2 on a
+# wrong argument or --window without a display.
+set -Eeuo pipefail
+# Whatever ends the script early says what it was.
+trap 'echo "demo: stopped: \"$BASH_COMMAND\" failed (exit $?, line $LINENO)" >&2' ERR
+
+usage() {
+    echo "usage: bash scripts/demo.sh [--window]" >&2
+    exit 2
+}
+window=no
+case "$*" in
+"") ;;
+--window) window=yes ;;
+*) usage ;;
+esac
+# Said before anything is installed or built.
+if [ "$window" = yes ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "demo: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
+    echo "demo: run it from a terminal of a desktop session (with sudo, which keeps DISPLAY)," >&2
+    echo "demo: or without --window for the console demonstration alone." >&2
+    exit 2
+fi
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 source scripts/packages.sh
-# The compiler and build tools, the two libraries the programs link, and the FTP server the
+# The compiler and build tools, the two libraries the programs link, Qt 6 for the windowed
+# program (its X11 and Wayland platforms, the SVG icons, a font), and the FTP server the
 # demonstration runs (plain FTP, so without pyOpenSSL).
-install_packages build-essential cmake pkg-config libssl-dev libxml2-dev python3 python3-pyftpdlib
+install_packages build-essential cmake pkg-config libssl-dev libxml2-dev \
+    qt6-base-dev libqt6svg6 qt6-wayland fonts-dejavu-core python3 python3-pyftpdlib
 # The compiler's output goes to a log that is shown only when the build fails, so that the
 # demonstration's own lines are what one reads.
-echo "demo: building MirsandCli (the first time takes a minute or two)"
+echo "demo: building MirsandCli and Mirsand (the first time takes a few minutes)"
 build_log=$(mktemp -t mirsand-demo-build.XXXXXX)
 if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=OFF \
-    -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF &&
-    cmake --build build -j "$(nproc)" --target MirsandCli MirsandPassword; } >"$build_log" 2>&1; then
+    -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF -DMIRSAND_BUILD_UI=ON &&
+    cmake --build build -j "$(nproc)" --target MirsandCli MirsandPassword Mirsand; } >"$build_log" 2>&1; then
     cat "$build_log" >&2
     echo "demo: the build failed (output above)" >&2
     rm -f "$build_log"
@@ -115,3 +143,20 @@ run -update
 echo
 echo "demo: the server now holds:"
 (cd "$work/server" && find . -mindepth 1 | sort | sed 's|^\./|  |')
+
+if [ "$window" = no ]; then
+    exit 0
+fi
+echo
+echo "demo: changing css/style.css and adding contact.html, for the window to show"
+printf 'h1 { color: #246; }\n' >>"$site/css/style.css"
+printf '<!doctype html>\n<title>Contact</title>\n' >"$site/contact.html"
+echo "demo: opening Mirsand on $project; F9 uploads the changes. Close the window to end the"
+echo "demo: demonstration: the server and the site are removed then."
+status=0
+XDG_CONFIG_HOME="$work/config" "$repo/build/src/ui/Mirsand" "$project" || status=$?
+echo "demo: Mirsand closed (exit code $status)"
+if [ "$status" -ne 0 ]; then
+    echo "demo: the windowed program failed (its messages are above)" >&2
+    exit 1
+fi

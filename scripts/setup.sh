@@ -3,13 +3,17 @@
 # servers included, and makes the system account the test servers log in with. Leaves no server
 # enabled or running as a system service. Idempotent, and quick when all is present. Run as
 # root (or through sudo) on Debian 12. (The demonstration needs much less: scripts/demo.sh.)
-set -euo pipefail
+set -Eeuo pipefail
+# Whatever ends the script early says what it was.
+trap 'echo "setup: stopped: \"$BASH_COMMAND\" failed (exit $?, line $LINENO)" >&2' ERR
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 servers_dir="$repo/.cache/servers"
 source "$repo/scripts/packages.sh"
 
-# Build and test tools, libraries, and the test servers that install side by side.
+# Build and test tools, libraries, Qt 6 for the windowed program and its tests, the test servers
+# that install side by side, the libraries the unpacked servers link, the benchmarks' peers and
+# tools, and debootstrap for the test command's fresh-machine check.
 packages=(
     build-essential cmake g++ clang libclang-rt-14-dev pkg-config git
     libssl-dev libxml2-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -18,6 +22,7 @@ packages=(
     libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3
     lftp rclone time bc
     qt6-base-dev libqt6svg6 fonts-dejavu-core
+    debootstrap
 )
 # proftpd and pure-ftpd conflict with vsftpd as packages: they are unpacked instead.
 unpacked=(proftpd-core proftpd-mod-crypto pure-ftpd)
@@ -39,23 +44,38 @@ for unit in vsftpd.service danted.service; do
     fi
 done
 
-# Unpack the conflicting servers (and any library they need that is not installed) into
-# .cache/servers; the test fixtures run them from there.
+# proftpd and pure-ftpd are unpacked into .cache/servers, not installed; the test fixtures run
+# them from there. Only their own packages are unpacked: the libraries they link are in the
+# list above and installed with apt. The folder is unpacked again whenever the list of unpacked
+# packages changes (the stamp holds the list), into a new folder that then takes the old one's
+# place, so that tests running from the old one meanwhile do not see it half-made.
 # .cache may be a link to a cache shared by several checkouts; a link that leads to no folder
 # holds nothing and is replaced by a folder of this checkout's own.
 if [ -L "$repo/.cache" ] && [ ! -d "$repo/.cache/" ]; then
     rm "$repo/.cache"
 fi
-stamp="$servers_dir/.unpacked-${#unpacked[@]}"
-if [ ! -e "$stamp" ]; then
+stamp="$servers_dir/.unpacked"
+if [ "$(cat "$stamp" 2>/dev/null)" != "${unpacked[*]}" ]; then
     echo "setup: unpacking ${unpacked[*]} into $servers_dir"
-    rm -rf "$servers_dir"
-    mkdir -p "$servers_dir/debs"
-    (cd "$servers_dir/debs" && apt-get download "${unpacked[@]}" >/dev/null)
-    for deb in "$servers_dir"/debs/*.deb; do
-        dpkg-deb -x "$deb" "$servers_dir/root"
+    new_dir="$servers_dir.new.$$"
+    rm -rf "$new_dir"
+    mkdir -p "$new_dir/debs"
+    if ! (cd "$new_dir/debs" && apt-get download "${unpacked[@]}" >/dev/null); then
+        echo "setup: apt-get download failed; could not unpack: ${unpacked[*]}" >&2
+        rm -rf "$new_dir"
+        exit 1
+    fi
+    for deb in "$new_dir"/debs/*.deb; do
+        if ! dpkg-deb -x "$deb" "$new_dir/root"; then
+            echo "setup: could not unpack $deb" >&2
+            rm -rf "$new_dir"
+            exit 1
+        fi
     done
-    touch "$stamp"
+    printf '%s\n' "${unpacked[*]}" >"$new_dir/.unpacked"
+    if [ -e "$servers_dir" ]; then mv "$servers_dir" "$servers_dir.old.$$"; fi
+    mv "$new_dir" "$servers_dir"
+    rm -rf "$servers_dir.old.$$"
 fi
 # A system account for the test servers that log in through the system (vsftpd through PAM,
 # dante's username method against the shadow file). Its password is generated here, once per
