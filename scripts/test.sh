@@ -8,11 +8,15 @@
 #   tsan tests     every test of that build
 #   release build  the programs in Release with warnings as errors, so that it stays clean
 #   fuzz           the fuzzers, each for a bounded time (MIRSAND_FUZZ_SECONDS, 60 by default)
+#   fresh machine  scripts/fresh_machine.sh: the demonstration, the set-up and a default
+#                  configure on a minimal Debian 12 made with debootstrap, from a clean export
 # Prints what each stage ran, passed, failed and skipped, then closes with one line
 # "N passed, N failed" (", N skipped" when any) over the distinct test runs: each CTest test of
 # each build is one run (a test run under ASan and under TSan counts twice), the layer check and
 # the fuzz run are one run each, and a stage that fails before any test can run (setup, a
-# build) counts as one failed run. Exits 1 when anything failed, 0 otherwise.
+# build) counts as one failed run. A stage that could not run is a note when run by hand; with
+# CI=true it is a failed run, named in the summary, so that a green run under CI means every
+# stage ran. Exits 1 when anything failed, 0 otherwise.
 # MIRSAND_JOBS sets the parallel jobs of builds and tests (default: the processors available).
 set -uo pipefail
 
@@ -138,7 +142,12 @@ test_stage() { # name, build folder
 }
 
 not_run() { # name, why
-    record "$1" "not run: $2"
+    if [ "${CI:-}" = "true" ]; then
+        failed=$((failed + 1))
+        record "$1" "FAILED: not run: $2"
+    else
+        record "$1" "not run: $2"
+    fi
 }
 
 step_stage setup bash scripts/setup.sh
@@ -174,6 +183,22 @@ if [ -x build-asan/tests/fuzz/run-fuzzers ]; then
 else
     not_run fuzz "the ASan build folder holds no run-fuzzers script"
 fi
+
+# The README's two commands on a minimal Debian 12; exit 2 means the check cannot be made here.
+begin "fresh machine"
+fresh_status=0
+bash scripts/fresh_machine.sh || fresh_status=$?
+case $fresh_status in
+0)
+    passed=$((passed + 1))
+    record "fresh machine" "passed $(took)"
+    ;;
+2) not_run "fresh machine" "this machine cannot make it (above)" ;;
+*)
+    failed=$((failed + 1))
+    record "fresh machine" "FAILED $(took)"
+    ;;
+esac
 
 printf '\n=== summary\n'
 printf '%s\n' "${report[@]}"
