@@ -1,17 +1,22 @@
 // The main of every Qt Test program: test_ui_<area> [ClassName] [Qt Test options]. Without a
-// class name every registered class runs.
+// class name every registered class runs. Exits 0 when every test function passed, 1 when one
+// failed, 2 on a wrong class name, and kSkippedExit when none failed but one or more were
+// skipped (QSKIP), so that CTest counts the class as skipped rather than passed.
 
 #include "support/qt/QtTestSupport.h"
 #include "support/qt/TestSeams.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace mirsand::test {
@@ -76,6 +81,41 @@ std::string MakeTestHome()
     return home;
 }
 
+// CTest's SKIP_RETURN_CODE of the Qt tests (tests/CMakeLists.txt).
+constexpr int kSkippedExit = 77;
+
+// Whether the arguments choose Qt Test's own output; then it is left as they say, and skips are
+// not looked for.
+bool ChoosesOutput(const QStringList &arguments)
+{
+    static const QStringList options = {"-o",        "-txt",      "-csv", "-xml",
+                                        "-lightxml", "-junitxml", "-tap", "-teamcity"};
+    for (const QString &argument : arguments) {
+        if (options.contains(argument)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The number of skipped test functions in a plain-text Qt Test log, from its totals line;
+// nothing when the log holds no totals.
+std::optional<int> SkippedIn(const QString &log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    static const QRegularExpression totals(
+        QStringLiteral("^Totals: \\d+ passed, \\d+ failed, (\\d+) skipped"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = totals.match(QString::fromUtf8(file.readAll()));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return match.captured(1).toInt();
+}
+
 } // namespace
 } // namespace mirsand::test
 
@@ -105,13 +145,37 @@ int main(int argc, char **argv)
                 status = 2;
             }
         }
+        // Qt Test says a skip only in its output: each class also writes its report to a file
+        // in the test home, read for the totals afterwards.
+        const bool ownOutput = ChoosesOutput(arguments);
+        int skipped = 0;
         for (const auto &[name, factory] : RegisteredQtTests()) {
             if (status == 2 || (!only.isEmpty() && only.toStdString() != name)) {
                 continue;
             }
             ResetUiTestState();
             const std::unique_ptr<QObject> test = factory();
-            status |= QTest::qExec(test.get(), arguments) != 0 ? 1 : 0;
+            QStringList classArguments = arguments;
+            const QString log = QString::fromStdString(home + "/" + name + ".txt");
+            if (!ownOutput) {
+                classArguments.append({"-o", "-,txt", "-o", log + ",txt"});
+            }
+            status |= QTest::qExec(test.get(), classArguments) != 0 ? 1 : 0;
+            if (!ownOutput) {
+                const std::optional<int> skips = SkippedIn(log);
+                if (!skips) {
+                    std::fprintf(stderr, "%s wrote no totals to %s\n", name.c_str(),
+                                 qPrintable(log));
+                    status |= 1;
+                } else {
+                    skipped += *skips;
+                }
+            }
+        }
+        if (status == 0 && skipped > 0) {
+            std::fprintf(stderr, "%d test function(s) skipped: the run counts as skipped\n",
+                         skipped);
+            status = kSkippedExit;
         }
         mirsand::SetMessageBoxes(nullptr);
         mirsand::SetFilePickers(nullptr);
