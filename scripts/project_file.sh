@@ -1,5 +1,5 @@
-# Sourced by the demonstration and the benchmark: writes a project file by hand, as a user
-# would until the windowed program writes them.
+# Sourced by the demonstration and the benchmark: writes a project file without the windowed
+# program (which writes the same file with File > Save Project), as a script must.
 #
 #   write_project_file FILE EXCLUDE-PATTERN|"" name=value...
 #
