@@ -3,9 +3,11 @@
 #
 #   install_packages PACKAGE...
 #
-# A package counts as installed only when dpkg says "install ok installed" of it: a name dpkg
-# does not know, a package never installed, one removed with its configuration kept and one
-# left half-installed or half-configured are all missing and get installed. A failing apt-get
+# A package counts as installed only when dpkg says "install ok installed" of it (or "hold ok
+# installed": held at its version by the user, which apt-get install would refuse to change): a
+# name dpkg does not know, a package never installed, one removed with its configuration kept,
+# one selected for removal and one left half-installed or half-configured are all missing and
+# get installed. A failing apt-get
 # ends the calling script with a message that names the packages.
 #
 # No service a package brings is started during the installation: a policy-rc.d refuses every
@@ -20,7 +22,8 @@ missing_packages() {
     # One query for all. dpkg-query exits 1 when any name is unknown to it; the names it knows
     # are still in its answer, so its status is not an error here.
     installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true; } |
-        awk '$2 == "install" && $3 == "ok" && $4 == "installed" { printf "%s ", $1 }')"
+        awk '($2 == "install" || $2 == "hold") && $3 == "ok" && $4 == "installed" {
+            printf "%s ", $1 }')"
     for p in "$@"; do
         [[ "$installed" == *" $p "* ]] || echo "$p"
     done
