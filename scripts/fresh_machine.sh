@@ -28,7 +28,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 commit=${1:-HEAD}
 suite=bookworm
 cache=${MIRSAND_FRESH_CACHE:-/var/cache/mirsand-fresh-machine}
-step_timeout=40m
+step_timeout=80m # far beyond what a step needs, even on a busy machine
 tail_lines=40
 
 say() { echo "fresh machine: $*"; }
