@@ -77,10 +77,32 @@ void FTPConnection::PrepareSession()
     }
     if (serverInfo_.features.clnt && options_.sendClientInfo)
         session_->SendClientInfo();
-    if (serverInfo_.features.utf8 && options_.useUtf8)
-        session_->EnableUtf8();
+    const bool negotiateUtf8 = serverInfo_.features.utf8 && options_.useUtf8;
+    const bool utf8AfterLogin = negotiateUtf8 && session_->EnableUtf8();
     if (!session_->IsLoggedIn())
         session_->Login();
+    // Servers that take no OPTS before the login (pyftpdlib, and others that want a login
+    // first) get it again now, before any name goes out.
+    if (utf8AfterLogin)
+        session_->EnableUtf8();
+    if (negotiateUtf8)
+        CheckPoolEncoding();
+}
+
+void FTPConnection::CheckPoolEncoding()
+{
+    // A connection that reads names in another encoding than the rest of the pool sees every
+    // non-ASCII name as another file: the next comparison would delete the real file under its
+    // garbled name. Such a connection sends and reads no name at all.
+    const TextEncoding spoken = session_->Encoding();
+    const TextEncoding settled = pool_->SettleEncoding(spoken);
+    if (spoken == settled)
+        return;
+    const std::string cause =
+        settled == kEncodingUtf8
+            ? "the server did not switch this connection to UTF-8 as it did the others"
+            : "the server switched this connection to UTF-8 but not the others";
+    session_->Execute([&] { throw FTPException(kSessionCompatibilityProblem, cause); });
 }
 
 void FTPConnection::ProtectDataChannel()

@@ -111,6 +111,9 @@ private:
     bool MayTryAgain(const FTPException &failure, uint32_t attempt) const;
     void PauseBeforeRetry();
     void PrepareSession();
+    // After the UTF-8 negotiation: the session must speak the encoding of the pool's other
+    // connections, else 20 before any name is sent.
+    void CheckPoolEncoding();
     void ProtectDataChannel();
 
     std::shared_ptr<FTPSessionPool> pool_;

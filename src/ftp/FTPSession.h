@@ -116,7 +116,9 @@ public:
     void SendClientInfo();
     // OPTS UTF8 ON: 200, 202 and 501 switch the session to UTF-8; any other answer (504 from
     // pure-ftpd, 530 from pyftpdlib before login) leaves the start encoding and is no failure.
-    void EnableUtf8();
+    // Returns true when the server refused it for want of a login (530 before USER): it may
+    // well take it once logged in.
+    bool EnableUtf8();
     // SYST; the text after the code, or empty when the server does not say.
     std::string QuerySystem();
     void SetProtectionBufferSize(); // PBSZ 0, once per connection

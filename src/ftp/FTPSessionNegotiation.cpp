@@ -68,12 +68,12 @@ void FTPSession::SendClientInfo()
     });
 }
 
-void FTPSession::EnableUtf8()
+bool FTPSession::EnableUtf8()
 {
     if (encoding_ == kEncodingUtf8) {
-        return;
+        return false;
     }
-    Execute([&] {
+    return Execute([&] {
         SendCommand("OPTS UTF8 ON", true);
         const int reply = ReadReply(nullptr, false);
         if (reply == 421) {
@@ -85,6 +85,7 @@ void FTPSession::EnableUtf8()
         if (reply == 200 || reply == 202 || reply == 501) {
             encoding_ = kEncodingUtf8;
         }
+        return reply == 530 && !loggedIn_;
     });
 }
 

@@ -108,6 +108,7 @@ void FTPSessionPool::Open(const PoolSettings &settings)
         closingEnded_.wait(lock, [this] { return !AnyClosing(); });
         serverInfo_ = ServerInfo{};
         slots_.clear();
+        settledEncoding_.reset();
 
         std::shared_ptr<Connector> connector;
         const NetResult result =
@@ -287,6 +288,14 @@ void FTPSessionPool::CloseAll()
         closingEnded_.wait(lock, [this] { return !AnyClosing(); });
     }
     UpdateState();
+}
+
+TextEncoding FTPSessionPool::SettleEncoding(TextEncoding spoken)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!settledEncoding_)
+        settledEncoding_ = spoken;
+    return *settledEncoding_;
 }
 
 PoolState FTPSessionPool::State() const

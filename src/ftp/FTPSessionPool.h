@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,11 @@ public:
     size_t SlotCount() const;
     StopSignal *UserStop() const { return userStop_; }
 
+    // The encoding every connection of the pool must speak before it sends or reads a name: the
+    // one the first connection to finish its UTF-8 negotiation speaks. Returns it; the first
+    // caller after Open sets it to `spoken`.
+    TextEncoding SettleEncoding(TextEncoding spoken);
+
 private:
     struct PoolSlot
     {
@@ -163,10 +169,11 @@ private:
     ConnectionOptions options_;
     PoolIdleTimings timings_;
 
-    mutable std::mutex mutex_; // guards slots_, their flags and state_
+    mutable std::mutex mutex_; // guards slots_, their flags, state_ and settledEncoding_
     std::condition_variable closingEnded_; // a session's goodbye has ended
     PoolState state_ = PoolState::NoSession;
     std::vector<PoolSlot> slots_;
+    std::optional<TextEncoding> settledEncoding_; // none until a connection negotiated
 
     StopSignal maintenanceStop_; // raised only by the destructor
     std::thread maintenanceThread_;

@@ -4,6 +4,8 @@
 #include "PoolTestSupport.h"
 
 #include "support/PyFtpServer.h"
+#include "support/ServerProcess.h"
+#include "support/SiteSupport.h"
 #include "support/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +273,96 @@ TEST(FTPConnectionTest, ExplicitTlsRefusedOnAReconnectFailsWithoutLogin)
     EXPECT_EQ(CodeOf([&] { open.pool->Acquire()->ListDirectory("/"); }), 28);
     EXPECT_EQ(CommandsAfter(server, before), (std::vector<std::string>{"AUTH TLS"}));
     EXPECT_EQ(open.log->Count("*** Secure connection error ***"), 1u);
+}
+
+// A Windows-1252 pool on a server that takes OPTS UTF8 ON only after the login (pyftpdlib answers
+// 530 before it), with every connection lent at once: each one must read and send names in the
+// encoding the pool's first connection settled on, or send no name at all.
+TEST(FTPConnectionTest, EveryConnectionOfAPoolSpeaksOneEncoding)
+{
+    const std::string utf8Name = "x-\xC3\xB1.txt"; // "x-ñ.txt" as the server stores it
+    struct Case
+    {
+        const char *what;
+        std::vector<ScriptedReply> replies;
+        std::string listedName; // what the working connections read
+        std::vector<int> codes; // per connection: -1 works, else the code of its failure
+    };
+    const ScriptedReply refused{
+        .command = "OPTS", .argument = "UTF8 ON", .reply = {"504 Not now."}};
+    const Case cases[] = {
+        {"OPTS taken only after the login", {}, utf8Name, {-1, -1, -1}},
+        {"the later connections cannot switch",
+         {[&] {
+             ScriptedReply rule = refused;
+             rule.skip = 1;
+             return rule;
+         }()},
+         utf8Name,
+         {-1, 20, 20}},
+        // The first connection keeps the start encoding (it asks again before each of its two
+        // operations), so the pool reads Windows-1252.
+        {"only the later connections switch",
+         {[&] {
+             ScriptedReply rule = refused;
+             rule.times = 2;
+             return rule;
+         }()},
+         "x-\xC3\x83\xC2\xB1.txt",
+         {-1, 20, 20}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PyFtpServer server = PyFtpServer::Start({.replies = c.replies});
+        WriteFileAt(server.Root() + "/e/" + utf8Name, "there");
+        PoolSettings settings = SettingsFor(server);
+        settings.encoding = ServerEncoding::WindowsDefault;
+        settings.connectionCount = 3;
+        OpenPool open(settings);
+
+        std::vector<std::unique_ptr<FTPConnection>> held;
+        for (size_t i = 0; i < c.codes.size(); ++i) {
+            SCOPED_TRACE("connection " + std::to_string(i));
+            held.push_back(open.pool->Acquire());
+            ASSERT_TRUE(held.back());
+            FTPConnection &connection = *held.back();
+            SharedListEntryList entries;
+            EXPECT_EQ(CodeOf([&] { entries = connection.ListDirectory("/e"); }), c.codes[i]);
+            MemoryUploadSource source("new");
+            const std::string uploaded = "y" + std::to_string(i) + "-\xC3\xB1.txt";
+            EXPECT_EQ(CodeOf([&] { connection.UploadFile("/e/" + uploaded, source); }), c.codes[i]);
+            if (c.codes[i] != -1)
+                continue;
+            ASSERT_TRUE(entries);
+            ASSERT_GE(entries->size(), 1u);
+            EXPECT_EQ(entries->front().name, c.listedName);
+            if (c.listedName == utf8Name) {
+                EXPECT_EQ(ReadTextFile(server.Root() + "/e/" + uploaded), "new");
+            }
+        }
+
+        // Server connection k + 1 is session k. One that fails sent nothing but the
+        // negotiation and the login: no CWD, no listing, no STOR.
+        for (const ReceivedCommand &command : server.ReceivedCommandRecord()) {
+            const int session = command.connection - 1;
+            if (session < 0 || c.codes[static_cast<size_t>(session)] == -1)
+                continue;
+            const std::string verb = command.line.substr(0, command.line.find(' '));
+            EXPECT_TRUE(verb == "OPTS" || verb == "USER" || verb == "PASS")
+                << "session " << session << " sent " << command.line;
+        }
+        // Where the server wants the login first, the switch is asked for again right after it.
+        if (c.replies.empty()) {
+            std::vector<std::string> second;
+            for (const ReceivedCommand &command : server.ReceivedCommandRecord()) {
+                if (command.connection == 2)
+                    second.push_back(command.line.substr(0, 4));
+            }
+            ASSERT_GE(second.size(), 4u);
+            EXPECT_EQ(std::vector<std::string>(second.begin(), second.begin() + 4),
+                      (std::vector<std::string>{"OPTS", "USER", "PASS", "OPTS"}));
+        }
+    }
 }
 
 } // namespace

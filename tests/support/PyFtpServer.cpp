@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <sstream>
@@ -159,6 +160,11 @@ std::vector<ReceivedCommand> PyFtpServer::ReceivedCommandRecord() const
 void PyFtpServer::ReleaseHeldReplies() const
 {
     WriteTextFile(releasePath_, "");
+}
+
+void PyFtpServer::HoldRepliesAgain() const
+{
+    std::remove(releasePath_.c_str());
 }
 
 } // namespace mirsand::test

@@ -117,6 +117,8 @@ public:
 
     // Lets every held reply go, now and from now on.
     void ReleaseHeldReplies() const;
+    // Holds the replies of rules with `held` again (those that have not fired all their times).
+    void HoldRepliesAgain() const;
 
 private:
     PyFtpServer() = default;
