@@ -1,5 +1,6 @@
 // Data connections (PASV, PORT) and the transfers over them (listings, STOR, RETR, ABOR).
 
+#include "base/TickCount.h"
 #include "ftp/FTPSession.h"
 #include "ftp/ListingGrammars.h"
 #include "ftp/ListingReceiver.h"
@@ -25,6 +26,48 @@ bool ParsePasvNumber(const std::string &text, size_t &pos, uint32_t &value)
     }
     return digits > 0 && value <= 255;
 }
+
+// The wait for the end of an upload's data connection. After the last block the kernel may still
+// hold megabytes of it (the send buffer grows to several MiB), which a slow link takes minutes
+// to carry while the server waits for the rest before it closes and replies. Such a wait is no
+// silence: every time the connection's unsent bytes fall the time-out starts again, and the fall
+// goes to the source as progress. It expires only once they stopped falling for the answer
+// time-out, or as usual when a stop is requested.
+class DrainingChecker : public TimeoutChecker
+{
+public:
+    DrainingChecker(const StopSignal *stop, uint32_t timeout, const NetConnection &connection,
+                    UploadSource &source)
+        : TimeoutChecker(stop, timeout)
+        , stop_(stop)
+        , connection_(connection)
+        , source_(source)
+        , unsent_(connection.UnsentBytes())
+        , lastFall_(GetTickCount())
+    {}
+
+    bool IsExpired() const override
+    {
+        const size_t unsent = connection_.UnsentBytes();
+        if (unsent < unsent_) {
+            unsent_ = unsent;
+            source_.SetUnsent(unsent);
+            lastFall_ = GetTickCount();
+        }
+        if (!TimeoutChecker::IsExpired()) {
+            return false;
+        }
+        const bool stopping = stop_ != nullptr && stop_->IsSet();
+        return stopping || GetTickCount() - lastFall_ > Timeout();
+    }
+
+private:
+    const StopSignal *stop_;
+    const NetConnection &connection_;
+    UploadSource &source_;
+    mutable size_t unsent_;
+    mutable uint32_t lastFall_;
+};
 
 } // namespace
 
@@ -231,6 +274,7 @@ void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider
         bool fromFile = sendFromFileOnLoopback_ || !connection->IsLoopback();
         for (;;) {
             uint64_t offset = 0;
+            file->SetUnsent(connection->UnsentBytes());
             const size_t size = file->TakeBlock(kTransferBlockSize, offset);
             if (size == 0) {
                 break;
@@ -240,6 +284,7 @@ void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider
     } else {
         std::vector<char> &buffer = TransferBuffer();
         for (;;) {
+            source.SetUnsent(connection->UnsentBytes());
             const size_t size = source.Read(buffer.data(), buffer.size());
             if (size == 0) {
                 break;
@@ -247,11 +292,13 @@ void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider
             SendBlock(*connection, buffer.data(), size, checker);
         }
     }
-    checker.Restart();
-    const NetResult result = connection->Close(checker);
+    DrainingChecker draining(stop_, settings_.answerTimeout, *connection, source);
+    const NetResult result = connection->Close(draining);
     if (result != kNetOk) {
         throw FTPException(MapDataConnectionError(result, true));
     }
+    // The server closed after it read everything: every byte left.
+    source.SetUnsent(0);
 }
 
 int FTPSession::AbortExchange()

@@ -5,6 +5,7 @@
 #include "ftp/ProgressStep.h"
 #include "ftp/SessionErrorTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +61,8 @@ void LocalFileReader::Open()
     openedInode = status.st_ino;
     lastWriteTime = FileTimeFromUnix(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
     position = 0;
+    unsent = 0;
+    reported = 0;
     ReportProgress();
 }
 
@@ -69,6 +72,8 @@ void LocalFileReader::Rewind()
     if (handle < 0)
         Fail();
     position = 0;
+    unsent = 0;
+    reported = 0;
     ReportProgress();
 }
 
@@ -159,18 +164,31 @@ bool LocalFileReader::StillCurrent() const
            same(named);
 }
 
+void LocalFileReader::SetUnsent(uint64_t bytes)
+{
+    unsent = bytes;
+    if (handle >= 0 && size != 0 && position >= size && SentThousandths() != reported)
+        ReportProgress();
+}
+
+uint32_t LocalFileReader::SentThousandths() const
+{
+    if (size == 0)
+        return 0;
+    __extension__ using Wide = unsigned __int128; // sent * 1000 may not fit in 64 bits
+    const uint64_t sent = position - std::min(unsent, position);
+    // With TLS the connection counts record bytes, a little more than the file's: a later count
+    // may then seem smaller than an earlier one.
+    return std::max(reported, static_cast<uint32_t>(Wide(sent) * 1000 / size));
+}
+
 void LocalFileReader::ReportProgress()
 {
     if (!step)
         return;
-    if (size == 0) {
-        step->range = 0;
-        step->position = 0;
-    } else {
-        __extension__ using Wide = unsigned __int128; // position * 1000 may not fit in 64 bits
-        step->range = 1000;
-        step->position = static_cast<uint32_t>(Wide(position) * 1000 / size);
-    }
+    reported = SentThousandths();
+    step->range = size == 0 ? 0 : 1000;
+    step->position = reported;
     if (observer)
         observer->OnStepProgress(*step);
 }

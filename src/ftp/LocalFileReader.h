@@ -2,7 +2,10 @@
 
 // The upload source through which a local file is sent with STOR. It moves the task's progress
 // step after every read (range 1000, position in thousandths) and remembers the file's
-// last-write time for copying file times to the server.
+// last-write time for copying file times to the server. The position counts the bytes handed out
+// less those the connection says it still holds (SetUnsent), so on a slow link it follows what
+// left this machine rather than what the kernel took; once the last block is handed out it
+// moves on as those bytes leave. It never goes back, except to 0 at a rewind.
 //
 // Nothing keeps other programs from writing to the file meanwhile on this platform, so the
 // reader refuses to end an upload whose file changed under it: a torn copy must never count
@@ -49,6 +52,9 @@ public:
     // Reads the bytes at offset (inside the size found by Open) without moving the read
     // position; a read failure or no byte before that size throws FTPException 44.
     size_t ReadBlockPart(uint64_t offset, char *buffer, size_t capacity) override;
+    // Reports at once only after the last block was handed out, and only a changed position;
+    // before that the next block's report counts it.
+    void SetUnsent(uint64_t bytes) override;
 
     // Whether the path still names the file that was opened, with the size and last-write time
     // it had then: false when it was replaced (renamed over, deleted, recreated) or written to.
@@ -59,6 +65,8 @@ public:
     uint64_t Size() const { return size; }
 
 private:
+    // Thousandths of the file that left: handed out less unsent, never below the last report.
+    uint32_t SentThousandths() const;
     void ReportProgress();
     [[noreturn]] void Fail();
     void CheckUnchanged();
@@ -70,6 +78,8 @@ private:
     FileTime lastWriteTime = 0;
     uint64_t size = 0;
     uint64_t position = 0;
+    uint64_t unsent = 0;   // of the bytes handed out, those the connection still holds
+    uint32_t reported = 0; // the last position reported since the opening or the last rewind
     timespec openedModification{};
     dev_t openedDevice = 0;
     ino_t openedInode = 0;

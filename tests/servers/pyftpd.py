@@ -109,15 +109,19 @@ class ReplyRule(CountedRule):
 
 
 class DataFaultRule(CountedRule):
-    """{"kind": "drop" | "stall" | "truncate", "command": "RETR" (optional),
-    "bytes": n (truncate), "seconds": s (stall; 0 = for ever),
+    """{"kind": "drop" | "stall" | "truncate" | "throttle", "command": "RETR" (optional),
+    "bytes": n (truncate, throttle), "seconds": s (stall; 0 = for ever),
+    "rate": bytes a second (throttle),
     "reply": line or [lines] sent on the control connection after the fault,
     "no_reply": bool, "skip": n, "times": n (default 1)}.
     drop: the data connection is reset as soon as the transfer starts.
     stall: nothing is sent or read for `seconds`, then the transfer runs.
     truncate: the data connection is closed normally after `bytes` bytes, or at
     the transfer's natural end when that comes first; either way the fault's
-    reply ends it (so a large `bytes` replaces only the final reply)."""
+    reply ends it (so a large `bytes` replaces only the final reply).
+    throttle (uploads): the server reads `rate` bytes a second in pieces of
+    16 KiB, as a slow link would carry them; with `bytes` (> 0) it stops
+    reading for ever once it has that many."""
 
     def __init__(self, spec):
         spec = dict(spec)
@@ -255,6 +259,10 @@ def make_handler_class():
                 return True
             if kind == "truncate":
                 self.truncate_left = int(self.fault.get("bytes", 0))
+            if kind == "throttle":
+                # One TLS record at most: nothing is left decrypted and unread in the TLS
+                # layer while reading pauses.
+                self.ac_in_buffer_size = 16384
             return False
 
         def _set_fault_reply(self, default):
@@ -302,6 +310,31 @@ def make_handler_class():
 
         def use_sendfile(self):
             return False
+
+        throttle_start = None
+
+        def recv(self, buffer_size):
+            chunk = super().recv(buffer_size)
+            if chunk and self.fault and self.fault.get("kind") == "throttle":
+                self._throttle(self.tot_bytes_received + len(chunk))
+            return chunk
+
+        def _throttle(self, received):
+            now = time.monotonic()
+            if self.throttle_start is None:
+                self.throttle_start = now
+            limit = int(self.fault.get("bytes", 0))
+            if limit and received >= limit:
+                self.modify_ioloop_events(0)  # for ever
+                return
+            due = self.throttle_start + received / float(self.fault["rate"])
+            if due > now:
+                self.modify_ioloop_events(0)
+                self.call_later(due - now, self._resume_reading)
+
+        def _resume_reading(self):
+            if not self._closed:
+                self.modify_ioloop_events(self.ioloop.READ)
 
         def handle_read(self):
             if self.fault and self.fault.get("kind") == "truncate" and self.receive:

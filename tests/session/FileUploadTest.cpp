@@ -12,11 +12,13 @@
 #include "ftp/ProgressStep.h"
 #include "support/ProftpdServer.h"
 #include "support/PureFtpdServer.h"
+#include "support/PyFtpServer.h"
 #include "support/VsftpdServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -74,6 +76,24 @@ std::vector<uint32_t> ReportsOfWholeFile(uint64_t size)
         reports.push_back(static_cast<uint32_t>(position * 1000 / size));
     }
     return reports;
+}
+
+// What a file sent whole reports: 0 at the opening, then one report per block handed out, each
+// at most the thousandths handed out so far (the socket may still hold some of them), then,
+// while the last bytes leave this machine, only rising reports up to 1000.
+void ExpectReportsOfWholeFile(const std::vector<uint32_t> &reports, uint64_t size)
+{
+    const std::vector<uint32_t> handedOut = ReportsOfWholeFile(size);
+    ASSERT_GE(reports.size(), handedOut.size());
+    for (size_t i = 0; i < handedOut.size(); ++i) {
+        EXPECT_LE(reports[i], handedOut[i]) << "report " << i;
+    }
+    EXPECT_EQ(reports.front(), 0u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    for (size_t i = handedOut.size(); i < reports.size(); ++i) {
+        EXPECT_LT(reports[i - 1], reports[i]) << "report " << i;
+    }
+    EXPECT_EQ(reports.back(), 1000u);
 }
 
 struct LocalFile
@@ -142,7 +162,7 @@ TEST(FileUploadTest, LocalFilesArriveWholeWithTheSameReports)
                                   active ? session.OpenActiveData() : session.OpenPassiveData());
                 EXPECT_TRUE(ReadFile(fixture->Root() + "/up.bin") == bytes)
                     << "the server's copy differs";
-                EXPECT_EQ(observer.positions, ReportsOfWholeFile(bytes.size()));
+                ExpectReportsOfWholeFile(observer.positions, bytes.size());
                 EXPECT_EQ(step.range, 1000u);
             }
         }
@@ -337,7 +357,81 @@ TEST(FileUploadTest, ServerOnThisMachineGetsTheBlocksThroughTheBuffer)
         harness.session->StoreFile("up.bin", reader, harness.session->OpenPassiveData());
         EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
         EXPECT_EQ(reader.partReads, c.partReads);
-        EXPECT_EQ(observer.positions, ReportsOfWholeFile(bytes.size()));
+        ExpectReportsOfWholeFile(observer.positions, bytes.size());
+    }
+}
+
+// A server on a slow link: the kernel takes nearly all of the file at once and carrying it takes
+// about 8 s, well past the 3 s answer time-out. The time-out must count only the time the bytes
+// stop leaving, and the reports follow them as they leave, not as the kernel took them.
+TEST(FileUploadTest, SlowLinkTakesTheTimeItNeeds)
+{
+    const std::string bytes = TestBytes(800 * 1000, 3);
+    LocalFile local(bytes);
+    const DataFault slowLink{
+        .kind = DataFaultKind::Throttle, .command = "STOR", .times = 0, .rate = 100 * 1000};
+    for (const Security &security : {kPlain, Security{TlsMode::Explicit, "TLS"}}) {
+        SCOPED_TRACE(SecurityName(security));
+        PyFtpServer server = PyFtpServer::Start({.tls = security.tls, .dataFaults = {slowLink}});
+        SessionTarget target = TargetOf(server);
+        target.answerTimeout = 3000;
+        SessionHarness harness(target);
+        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
+        ProgressStep step;
+        RecordingObserver observer;
+        LocalFileReader reader(local.path, &step, &observer);
+        reader.Open();
+        EXPECT_EQ(SessionHarness::CodeOf([&] {
+                      harness.session->StoreFile("up.bin", reader,
+                                                 harness.session->OpenPassiveData());
+                  }),
+                  -1);
+        EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
+        ExpectReportsOfWholeFile(observer.positions, bytes.size());
+        // When the last block was handed out most of the file was still on this machine.
+        const size_t lastHandedOut = ReportsOfWholeFile(bytes.size()).size() - 1;
+        ASSERT_GT(observer.positions.size(), lastHandedOut);
+        EXPECT_LT(observer.positions[lastHandedOut], 500u);
+    }
+}
+
+// A server that stops reading fails the upload after the answer time-out, whether it stops
+// before the kernel has taken the whole file or after.
+TEST(FileUploadTest, ServerThatStopsReadingStillTimesOut)
+{
+    struct Case
+    {
+        const char *what;
+        DataFault fault;
+    };
+    const Case cases[] = {
+        {"reads nothing", {.kind = DataFaultKind::Stall, .command = "STOR", .seconds = 0}},
+        {"stops after 200 kB",
+         {.kind = DataFaultKind::Throttle,
+          .command = "STOR",
+          .bytes = 200 * 1000,
+          .rate = 100 * 1000}},
+    };
+    const std::string bytes = TestBytes(800 * 1000, 4);
+    LocalFile local(bytes);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PyFtpServer server = PyFtpServer::Start({.dataFaults = {c.fault}});
+        SessionTarget target = TargetOf(server);
+        target.answerTimeout = 2000;
+        SessionHarness harness(target);
+        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, kPlain));
+        ProgressStep step;
+        LocalFileReader reader(local.path, &step, nullptr);
+        reader.Open();
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(SessionHarness::CodeOf([&] {
+                      harness.session->StoreFile("up.bin", reader,
+                                                 harness.session->OpenPassiveData());
+                  }),
+                  11);
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_LT(step.position, 1000u);
     }
 }
 

@@ -47,6 +47,8 @@ std::string DataFaultName(DataFaultKind kind)
         return "stall";
     case DataFaultKind::Truncate:
         return "truncate";
+    case DataFaultKind::Throttle:
+        return "throttle";
     case DataFaultKind::Drop:
         break;
     }
@@ -78,7 +80,7 @@ std::string DataFaultJson(const DataFault &fault)
         out << ", \"reply\": " << JsonLines(fault.reply);
     out << ", \"times\": " << fault.times << ", \"skip\": " << fault.skip
         << ", \"bytes\": " << fault.bytes << ", \"seconds\": " << fault.seconds
-        << ", \"no_reply\": " << JsonBool(fault.noReply) << "}";
+        << ", \"rate\": " << fault.rate << ", \"no_reply\": " << JsonBool(fault.noReply) << "}";
     return out.str();
 }
 

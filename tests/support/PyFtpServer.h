@@ -57,6 +57,9 @@ enum class DataFaultKind
     // that comes first; the fault's reply follows either way. A large `bytes` thus replaces only
     // the final reply of a complete transfer (451, 552, ...).
     Truncate,
+    // Uploads only: the server reads `rate` bytes a second, in small pieces, as a slow link
+    // would carry them; with `bytes` it stops reading for ever once it has that many.
+    Throttle,
 };
 
 // A fault on the data connection of a transfer (LIST, MLSD, RETR, STOR, ...).
@@ -66,7 +69,8 @@ struct DataFault
     std::string command{};            // only transfers of this command ("" = every transfer)
     int times = 1;                    // fire this many times (0 = every time)
     int skip = 0;                     // let this many transfers through first
-    long bytes = 0;                   // Truncate: bytes passed before the close
+    long bytes = 0;                   // Truncate: bytes passed before the close; Throttle: read
+    long rate = 0;                    // Throttle: bytes read a second
     double seconds = 0;               // Stall
     std::vector<std::string> reply{}; // control reply after Drop/Truncate (default: one 426 line)
     bool noReply = false;             // send no reply at all after Drop/Truncate

@@ -95,6 +95,33 @@ TEST_F(LocalFileReaderTest, ReportsThousandthsWhileReading)
     EXPECT_EQ(step.position, 1000u);
 }
 
+// The connection says how much of what was handed out it still holds: each block's report
+// leaves that out, and once the last block is out the reports follow the bytes as they leave.
+// A report never goes back (TLS records make the count a little larger than the file's bytes).
+TEST_F(LocalFileReaderTest, ReportsLeaveOutWhatTheConnectionStillHolds)
+{
+    LocalFileReader reader(MakeFile("a.bin", Pattern(3000)), &step, &observer);
+    reader.Open();
+    char buffer[1024];
+    ASSERT_EQ(reader.Read(buffer, sizeof buffer), 1024u); // 1024 handed out
+    reader.SetUnsent(1024); // before the end: the next block's report counts it
+    ASSERT_EQ(reader.Read(buffer, sizeof buffer), 1024u); // 2048 - 1024
+    reader.SetUnsent(1500);
+    ASSERT_EQ(reader.Read(buffer, sizeof buffer), 952u); // 3000 - 1500
+    reader.SetUnsent(1000); // from now on each change is reported: 2000
+    reader.SetUnsent(1000); // unchanged: nothing
+    reader.SetUnsent(1100); // would go back: nothing
+    reader.SetUnsent(0);
+    EXPECT_EQ(reader.Read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(observer.positions, (std::vector<uint32_t>{0, 341, 341, 500, 666, 1000}));
+
+    // A rewind starts from the first byte, whatever was said before.
+    reader.Rewind();
+    EXPECT_EQ(observer.positions.back(), 0u);
+    EXPECT_EQ(ReadAll(reader, 4096).size(), 3000u);
+    EXPECT_EQ(observer.positions.back(), 1000u);
+}
+
 TEST_F(LocalFileReaderTest, EmptyFileHasNoMeasureAndEndsAtOnce)
 {
     LocalFileReader reader(MakeFile("empty", ""), &step, nullptr);

@@ -6,7 +6,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -411,6 +413,16 @@ NetResult NetConnection::TlsShutdown(const TimeoutChecker &checker)
             return waited == kNetTimeout ? kNetTlsTimeout : waited;
         }
     }
+}
+
+size_t NetConnection::UnsentBytes() const
+{
+    if (!m_socket)
+        return 0;
+    int queued = 0;
+    if (::ioctl(m_socket->Get(), SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<size_t>(queued);
 }
 
 NetResult NetConnection::Close(const TimeoutChecker &checker)

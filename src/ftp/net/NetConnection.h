@@ -64,6 +64,10 @@ public:
     // another failure.
     const std::string &TlsFailureReason() const { return m_tlsFailureReason; }
     virtual NetResult TlsShutdown(const TimeoutChecker &checker);
+    // Bytes given to the socket that the peer has not acknowledged yet (SIOCOUTQ; with TLS,
+    // bytes of the records): on a slow link the kernel may hold megabytes. 0 when dropped or
+    // when the socket cannot tell.
+    virtual size_t UnsentBytes() const;
     virtual uint32_t LocalAddress() const { return m_localAddress; }
     virtual uint32_t RemotePort() const { return m_remotePort; }
     virtual uint32_t RemoteAddress() const { return m_remoteAddress; }
