@@ -166,14 +166,17 @@ TEST_F(ProgramSettingsTest, SavedWordsAndValues)
     EXPECT_EQ(reloaded.transferMode, DataConnectionMode::Active);
 }
 
-TEST_F(ProgramSettingsTest, FailedSaveIsReportedButKeptInMemory)
+TEST_F(ProgramSettingsTest, FailedSaveIsReportedAndLeavesMemoryAsItWas)
 {
+    const ProgramSettings before = CurrentProgramSettings();
     ProgramSettings settings;
     settings.timeFormat = 1;
+    settings.proxyType = ProxyKind::Socks5;
+    settings.proxyHostName = "proxy";
     store->SetFailWrites(true);
     const SettingsStatus status = SaveProgramSettings(settings, key);
     EXPECT_EQ(status.error, SettingsError::WriteFailed);
-    EXPECT_EQ(CurrentProgramSettings().timeFormat, 1u);
+    EXPECT_EQ(CurrentProgramSettings(), before);
     EXPECT_EQ(key.ReadString("TimeFormat", "none"), "none");
 }
 

@@ -241,17 +241,23 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(damaged);
         file.close();
+        const ProgramSettings before = CurrentProgramSettings();
         InstanceBroadcast broadcast(QString(), 0);
         QSignalSpy heard(&broadcast, &InstanceBroadcast::ProgramSettingsChanged);
         SetupDialog dialog(nullptr, broadcast);
         dialog.show();
         Control<QComboBox>(&dialog, "1022")->setCurrentIndex(3);
+        Control<QComboBox>(&dialog, "1070")->setCurrentIndex(1);
         QTest::mouseClick(Control<QPushButton>(&dialog, "1"), Qt::LeftButton);
         QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
         QCOMPARE(Seams().messageBoxes.shown[0].caption, QString("Error"));
         QVERIFY(!Seams().messageBoxes.shown[0].text.isEmpty());
         QVERIFY(dialog.isVisible());
         QCOMPARE(ReadAll(SettingsFile()), damaged); // never overwritten
+        // This instance runs on what the store holds, not on what it refused.
+        QVERIFY(CurrentProgramSettings() == before);
+        dialog.reject();
+        QVERIFY(CurrentProgramSettings() == before);
         QTest::qWait(50);
         QCOMPARE(heard.count(), 0);
     }

@@ -64,8 +64,7 @@ SettingsStatus SaveProgramSettings(const ProgramSettings &settings)
 
 SettingsStatus SaveProgramSettings(const ProgramSettings &settings, const RegistryKey &key)
 {
-    SetCurrent(settings);
-    return key.Modify([&](SettingsNode &node) {
+    const SettingsStatus status = key.Modify([&](SettingsNode &node) {
         node.SetValue("DateFormat",
                       SettingsValue::String(std::string(DateFormatById(settings.dateFormat).key)));
         node.SetValue("TimeFormat",
@@ -87,6 +86,11 @@ SettingsStatus SaveProgramSettings(const ProgramSettings &settings, const Regist
         }
         return SettingsStatus{};
     });
+    // A refused store leaves the running program on the values it had: what it runs on is
+    // always what the next start reads.
+    if (status)
+        SetCurrent(settings);
+    return status;
 }
 
 } // namespace mirsand

@@ -39,9 +39,9 @@ ProgramSettings CurrentProgramSettings();
 SettingsStatus LoadProgramSettings();
 SettingsStatus LoadProgramSettings(const RegistryKey &key);
 
-// Makes settings the process-wide record and stores them as one change. The direct proxy
-// removes the four proxy values. The record in memory is set even when storing fails; the
-// status says whether the store has them.
+// Stores settings as one change and, once the store has them, makes them the process-wide
+// record. The direct proxy removes the four proxy values. When storing fails the record in
+// memory stays as it was; the status says why.
 SettingsStatus SaveProgramSettings(const ProgramSettings &settings);
 SettingsStatus SaveProgramSettings(const ProgramSettings &settings, const RegistryKey &key);
 
