@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -33,7 +34,7 @@ class QtMessageBoxes final : public MessageBoxes
 {
 public:
     MessageAnswer Show(QWidget *owner, const QString &text, const QString &caption,
-                       MessageIcon icon, MessageButtons buttons) override
+                       MessageIcon icon, MessageButtons buttons, const QString &detail) override
     {
         QMessageBox::StandardButtons shown = QMessageBox::Ok;
         QMessageBox::StandardButton escape = QMessageBox::Ok;
@@ -57,6 +58,7 @@ public:
         box.setEscapeButton(escape);
         // Paths and server texts are shown as they are, never as markup.
         box.setTextFormat(Qt::PlainText);
+        SetMessageBoxDetail(box, detail);
         switch (box.exec()) {
         case QMessageBox::Ok:
             return MessageAnswer::Ok;
@@ -199,9 +201,19 @@ void SetUpdateEndpoint(const UpdateEndpoint *endpoint)
 }
 
 MessageAnswer ShowMessageBox(QWidget *owner, const QString &text, const QString &caption,
-                             MessageIcon icon, MessageButtons buttons)
+                             MessageIcon icon, MessageButtons buttons, const QString &detail)
 {
-    return CurrentMessageBoxes().Show(owner, text, caption, icon, buttons);
+    return CurrentMessageBoxes().Show(owner, text, caption, icon, buttons, detail);
+}
+
+void SetMessageBoxDetail(QMessageBox &box, const QString &detail)
+{
+    if (detail.isEmpty())
+        return;
+    box.setInformativeText(detail);
+    // A server's reply is shown as it is, never as markup.
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
 }
 
 bool OpenUrl(const QUrl &url)

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace mirsand {
@@ -45,9 +46,10 @@ class MessageBoxes
 public:
     virtual ~MessageBoxes() = default;
     // Shows a modal box over owner (none: application-modal) and returns the button chosen;
-    // closing the box counts as Cancel where there is one, else as No, else as Ok.
+    // closing the box counts as Cancel where there is one, else as No, else as Ok. A detail
+    // that is not empty stands below the text, in the box's smaller informative line.
     virtual MessageAnswer Show(QWidget *owner, const QString &text, const QString &caption,
-                               MessageIcon icon, MessageButtons buttons) = 0;
+                               MessageIcon icon, MessageButtons buttons, const QString &detail) = 0;
 };
 
 // One entry of a file dialog's type list: "mirsand", "Project files" shows as
@@ -105,8 +107,11 @@ void SetUpdateEndpoint(const UpdateEndpoint *endpoint);
 
 // Shorthands for the callers.
 MessageAnswer ShowMessageBox(QWidget *owner, const QString &text, const QString &caption,
-                             MessageIcon icon, MessageButtons buttons = MessageButtons::Ok);
+                             MessageIcon icon, MessageButtons buttons = MessageButtons::Ok,
+                             const QString &detail = QString());
 bool OpenUrl(const QUrl &url);
+// The detail of a box below its text, as plain text (no detail: nothing changes).
+void SetMessageBoxDetail(QMessageBox &box, const QString &detail);
 
 // The variable that points a build's update check elsewhere, for tests with their own HTTPS
 // server; its address is checked like the built-in one.

@@ -136,7 +136,7 @@ TEST(RunFailures, ServerSideLines)
         kWrongPassword,
         kClosedPort,
         {"refused root", [](Project &p) { p.settings.remoteRoot = "/nope"; },
-         "The root directory is not accessed"},
+         "The root directory is not accessed: 550 No such file or directory."},
         {"explicit TLS refused", [](Project &p) { p.settings.encryption = Encryption::Explicit; },
          "Secure connection error: 500 Command \"AUTH\" not understood."},
     };

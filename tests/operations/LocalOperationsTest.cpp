@@ -115,9 +115,14 @@ TEST_F(LocalOperationsTest, ChainMakesEveryMissingParentOutermostFirst)
     auto modelB = ChildModel(model->subdirectories[0], "b");
     auto modelC = ChildModel(modelB, "c");
 
-    const auto made = CreateLocalDirectoryChain(site.Root(), modelC, "new");
+    const LocalDirectoryChain chain = CreateLocalDirectoryChain(site.Root(), modelC, "new");
+    const std::shared_ptr<LocalDirectoryNode> &made = chain.made;
 
     EXPECT_EQ(ReadTree(site.Path("a/b")), (TreeSnapshot{{"c", "<dir>"}, {"c/new", "<dir>"}}));
+    // The chain runs on a worker and leaves the loaded tree as it was; the made directories go
+    // in afterwards.
+    EXPECT_THAT(Names(*a), ElementsAre("sub/", "f", "g"));
+    AttachDirectoryChain(chain);
     EXPECT_THAT(Names(*a), ElementsAre("sub/", "b/", "f", "g"));
     ASSERT_EQ(a->subdirectories[1]->subdirectories.size(), 1u);
     const auto c = a->subdirectories[1]->subdirectories[0];
@@ -158,20 +163,21 @@ TEST_F(LocalOperationsTest, ChainRefusesServerNamesThatAreNotOneSafeComponent)
     }
 }
 
-TEST_F(LocalOperationsTest, CreateFailuresNameThePathAndKeepWhatWasMade)
+// The chain runs on a worker and never changes the loaded tree; after a failure the view reads
+// the disk again, where what was made first stays.
+TEST_F(LocalOperationsTest, CreateFailuresNameThePathAndKeepWhatWasMadeOnDisk)
 {
     struct Case
     {
         std::string name;
         std::string failedPath;
-        std::vector<std::string> namesInA;
     };
     const std::vector<Case> cases = {
         // On disk, not in the loaded tree.
-        {"sub", "a/sub", {"sub/", "f", "g"}},
+        {"sub", "a/sub"},
         // Typed names must be one component too; the missing parent made first stays.
-        {"x/y", "a/made/x/y", {"sub/", "made/", "f", "g"}},
-        {"..", "a/made/..", {"sub/", "made/", "f", "g"}},
+        {"x/y", "a/made/x/y"},
+        {"..", "a/made/.."},
     };
     for (const Case &entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -184,7 +190,7 @@ TEST_F(LocalOperationsTest, CreateFailuresNameThePathAndKeepWhatWasMade)
 
         EXPECT_EQ(FailureOf([&] { CreateLocalDirectoryChain(site.Root(), target, entry.name); }),
                   "Create directory error (" + site.Path(entry.failedPath) + ")");
-        EXPECT_EQ(Names(*a), entry.namesInA);
+        EXPECT_THAT(Names(*a), ElementsAre("sub/", "f", "g"));
         EXPECT_EQ(test::PathExists(site.Path("a/made")), entry.name != "sub");
         EXPECT_FALSE(test::PathExists(site.Path("x")));
     }
@@ -244,6 +250,9 @@ TEST_F(LocalOperationsTest, DeleteMovesToTheTrashAndDropsTheNode)
 
     DeleteLocalFile(trash, site.Root(), f);
     DeleteLocalDirectory(trash, site.Root(), a);
+    // The directory's delete runs on a worker and leaves the loaded tree alone.
+    EXPECT_THAT(Names(*root), ElementsAre("a/", "top"));
+    RemoveFromParent(a);
 
     EXPECT_THAT(trash.received, ElementsAre(site.Path("a/f"), site.Path("a")));
     EXPECT_EQ(trash.Contents(), (TreeSnapshot{{"1", "f"},

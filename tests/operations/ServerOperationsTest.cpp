@@ -45,14 +45,19 @@ TEST_P(ServerOperationsTest, ChainMakesEveryMissingParentOutermostFirst)
     RecordingObserver observer;
     const size_t from = site.RecordSize();
 
-    std::shared_ptr<ServerDirectoryNode> made;
+    ServerDirectoryChain chain;
     {
         auto connection = site.side.pool->Acquire();
-        made = CreateServerDirectoryChain(*connection, site.root, modelB, "c", &observer);
+        chain = CreateServerDirectoryChain(*connection, site.root, modelB, "c", &observer);
     }
+    const std::shared_ptr<ServerDirectoryNode> &made = chain.made;
 
     EXPECT_THAT(site.Changes(from), ElementsAre("MKD a/b", "MKD a/b/c"));
     EXPECT_TRUE(PathExists(site.server->Root() + "/a/b/c"));
+    // The task leaves the loaded tree as it was (the window shows it meanwhile); the made
+    // directories go in afterwards.
+    EXPECT_TRUE(a->subdirectories.empty());
+    AttachDirectoryChain(chain);
     const auto b = DirectoryAt(tree, "a/b");
     ASSERT_TRUE(b);
     EXPECT_TRUE(b->listed);
@@ -117,11 +122,16 @@ TEST_P(ServerOperationsTest, DirectoryDeleteSendsDelesFirstThenRmdsRootLast)
     EXPECT_EQ(changes[3], "RMD d/s");
     EXPECT_EQ(changes[4], "RMD d");
     EXPECT_FALSE(PathExists(site.server->Root() + "/d"));
+    // The task leaves the loaded tree as it was; the node goes afterwards.
+    EXPECT_EQ(DirectoryAt(tree, "d"), d);
+    RemoveFromParent(d);
     EXPECT_EQ(DirectoryAt(tree, "d"), nullptr);
 
     from = site.RecordSize();
-    RunDeleteServerDirectoryTask(site.side.pool, site.root, DirectoryAt(tree, "empty"), nullptr);
+    const auto empty = DirectoryAt(tree, "empty");
+    RunDeleteServerDirectoryTask(site.side.pool, site.root, empty, nullptr);
     EXPECT_THAT(site.Changes(from), ElementsAre("RMD empty"));
+    RemoveFromParent(empty);
     EXPECT_TRUE(tree->subdirectories.empty());
     EXPECT_EQ(ReadTree(site.server->Root()), (TreeSnapshot{{"keep", "xxxx"}}));
 }
@@ -169,11 +179,13 @@ TEST_P(ServerOperationsTest, FileDeleteAndRenamesFollowTheServer)
                 ElementsAre("DELE s/g", "RNFR s/h", "RNTO s/h2", "RNFR s", "RNTO s2"));
     EXPECT_EQ(ReadTree(site.server->Root()),
               (TreeSnapshot{{"s2", "<dir>"}, {"s2/f", "x"}, {"s2/h2", "xxx"}}));
-    EXPECT_EQ(s->name, "s2");
+    // The tasks leave the loaded tree as it was (the window shows it meanwhile): the view
+    // follows the server afterwards.
+    EXPECT_EQ(s->name, "s");
     std::set<std::string> names;
     for (const auto &file : s->files)
         names.insert(file->name);
-    EXPECT_EQ(names, (std::set<std::string>{"f", "h2"}));
+    EXPECT_EQ(names, (std::set<std::string>{"f", "g", "h"}));
     EXPECT_THAT(observer.Events(),
                 ElementsAre("begin 8 " + site.ServerPath("s/g"), "end 8 " + site.ServerPath("s/g"),
                             "begin 7 " + site.ServerPath("s/h"), "end 7 " + site.ServerPath("s/h"),

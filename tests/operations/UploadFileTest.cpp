@@ -54,10 +54,16 @@ TEST_P(UploadFileTest, UploadedFileReplacesItsNodeAsALoadWouldSeeIt)
     local.Write("new", "fresh content", kBaseTime);
     RecordingObserver observer;
 
+    const auto old = FileAt(tree, "s/new");
+    std::shared_ptr<ServerFileNode> uploaded;
     Succeeds([&] {
-        RunUploadFileTask(site.side.pool, *site.side.info, site.root, local.Path("new"), s, "new",
-                          &observer);
+        uploaded = RunUploadFileTask(site.side.pool, *site.side.info, site.root, local.Path("new"),
+                                     s, "new", &observer);
     });
+    // The task leaves the loaded tree as it was (the window shows it meanwhile); the node goes
+    // in afterwards.
+    EXPECT_EQ(FileAt(tree, "s/new"), old);
+    PutUploadedFile(uploaded);
 
     EXPECT_EQ(ReadTextFile(site.server->Root() + "/s/new"), "fresh content");
     // The time sent is the local one less the correction, so the file compares equal.
@@ -96,8 +102,9 @@ TEST_P(UploadFileTest, NameThatIsNotOneComponentSendsNothing)
     std::string detail;
     EXPECT_EQ(TaskErrorOf(
                   [&] {
-                      RunUploadFileTask(site.side.pool, *site.side.info, site.root, local.Path("f"),
-                                        tree, "a\r\nDELE b", nullptr);
+                      PutUploadedFile(RunUploadFileTask(site.side.pool, *site.side.info, site.root,
+                                                        local.Path("f"), tree, "a\r\nDELE b",
+                                                        nullptr));
                   },
                   &detail),
               kTaskErrorFileNameNotAllowed);
@@ -162,7 +169,8 @@ TEST(UploadFileZoneTest, ZoneIsDetectedFromTheUploadedFile)
     LocalSite local;
     local.Write("f", "abc");
 
-    RunUploadFileTask(site.side.pool, *info, site.root, local.Path("f"), target, "f", nullptr);
+    PutUploadedFile(
+        RunUploadFileTask(site.side.pool, *info, site.root, local.Path("f"), target, "f", nullptr));
 
     EXPECT_TRUE(info->zoneKnown);
     EXPECT_TRUE(info->zoneAuto);
@@ -191,8 +199,8 @@ TEST(UploadFileZoneTest, DateOnlyListingWithoutMdtmLeavesTheFileWithoutTime)
 
     EXPECT_EQ(TaskErrorOf(
                   [&] {
-                      RunUploadFileTask(site.side.pool, *info, site.root, local.Path("f"), target,
-                                        "f", nullptr);
+                      PutUploadedFile(RunUploadFileTask(site.side.pool, *info, site.root,
+                                                        local.Path("f"), target, "f", nullptr));
                   },
                   &detail),
               kTaskErrorServerContentChanged);
@@ -214,7 +222,8 @@ TEST(UploadFileZoneTest, DateOnlyListingTakesTheExactTimeFromMdtm)
     local.Write("f", "abc");
 
     Succeeds([&] {
-        RunUploadFileTask(site.side.pool, *info, site.root, local.Path("f"), target, "f", nullptr);
+        PutUploadedFile(RunUploadFileTask(site.side.pool, *info, site.root, local.Path("f"), target,
+                                          "f", nullptr));
     });
 
     // The zone stays unknown (a date cannot show it); the node has its exact time.
@@ -240,8 +249,8 @@ TEST(UploadFileZoneTest, ListingWithoutTheFileIsAChangedServer)
 
     EXPECT_EQ(TaskErrorOf(
                   [&] {
-                      RunUploadFileTask(site.side.pool, *site.side.info, site.root, local.Path("f"),
-                                        s, "f", nullptr);
+                      PutUploadedFile(RunUploadFileTask(site.side.pool, *site.side.info, site.root,
+                                                        local.Path("f"), s, "f", nullptr));
                   },
                   &detail),
               kTaskErrorServerContentChanged);

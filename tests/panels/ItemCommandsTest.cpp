@@ -58,6 +58,22 @@ TEST(ItemCommandsTest, ErrorBoxTexts)
     EXPECT_EQ(TaskErrorBoxText(TaskLocalStopRequestException()), "Loading canceled by user");
 }
 
+// Names, paths and replies come from the server and the disk: a line break, an escape or a byte
+// that is not UTF-8 never reaches a box raw. The cause is the box's detail.
+TEST(ItemCommandsTest, ErrorBoxesShowControlCharactersAsQuestionMarks)
+{
+    TaskFTPException failure(kTaskErrorFileNotAccessed, "/www/a\nb\x1b[31m.txt");
+    failure.cause = "550 No\r\n226 Fake\x07";
+    EXPECT_EQ(TaskErrorBoxText(failure),
+              LookupTaskError(kTaskErrorFileNotAccessed) + " (/www/a?b?[31m.txt)");
+    EXPECT_EQ(TaskErrorBoxDetail(failure), "550 No??226 Fake?");
+    EXPECT_EQ(TaskErrorBoxDetail(TaskFTPException(kTaskErrorStoppedByUser)), "");
+    EXPECT_EQ(TaskErrorBoxText(TaskLocalDeleteFileException("/l/caf\xE9\t.txt")),
+              "Delete file error (/l/caf??.txt)");
+    EXPECT_EQ(FillName(ItemCommandText::kDeleteServerFile, "x\ny\u00e9"),
+              "Delete file \"x?y\u00e9\" from the FTP server?");
+}
+
 TEST(ItemCommandsTest, FillNameTakesTheNameLiterally)
 {
     EXPECT_EQ(FillName(ItemCommandText::kDeleteLocalFile, "50%s \"q\""),

@@ -97,5 +97,17 @@ TEST(ServerLoadMessage, TextsDetailAndTimeZoneButtons)
     EXPECT_EQ(LookupTaskError(0), "Stopped by user");
 }
 
+// The cause (the server's reply, the TLS reason) is a line of its own below the detail, or the
+// only line; what came from the server shows its control characters as "?".
+TEST(ServerLoadMessage, TheCauseIsALineOfItsOwn)
+{
+    EXPECT_EQ(DescribeServerLoadError(12, "", "530 Login incorrect.").subCaption,
+              "530 Login incorrect.");
+    EXPECT_EQ(DescribeServerLoadError(29, "/www", "550 No\r\nway\x1b").subCaption,
+              "/www\n550 No??way?");
+    EXPECT_EQ(DescribeServerLoadError(19, "/www/a\nb", "").subCaption, "/www/a?b");
+    EXPECT_EQ(DescribeServerLoadError(77, "", "what").subCaption, "77\nwhat");
+}
+
 } // namespace
 } // namespace mirsand

@@ -4,9 +4,13 @@
 
 #include "ui_items/ItemsTestSupport.h"
 
+#include "ui/dialogs/TaskProgressDialog.h"
 #include "ui/model/ActionId.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+
+#include <unistd.h>
 
 namespace mirsand::test {
 namespace {
@@ -277,6 +281,95 @@ private slots:
         }));
     }
 
+    // A name whose bytes are not UTF-8 shows with U+FFFD in the name dialog: OK on the text
+    // as shown renames nothing on either side, and a changed text is the name as typed.
+    void namesThatAreNotUtf8ChangeOnlyWhenTheTextIsChanged()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib, {.nameBytes = true});
+        const std::string localName = "caf\xE9.txt";
+        const std::string serverName = "na\xEFve.txt";
+        site.local.Write(localName, "local");
+        site.ServerWrite(serverName, "server");
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            const struct
+            {
+                ActionId action;
+                std::string name;
+                QString typed; // empty: OK on the text as shown
+                std::string expected;
+            } renames[] = {
+                {ActionId::RenameLocalItem, localName, QString(), localName},
+                {ActionId::RenameLocalItem, localName, QString::fromUtf8("caf\u00e9.txt"),
+                 "caf\xC3\xA9.txt"},
+                {ActionId::RenameServerItem, serverName, QString(), serverName},
+                {ActionId::RenameServerItem, serverName, QString::fromUtf8("na\u00efve.txt"),
+                 "na\xC3\xAFve.txt"},
+            };
+            for (const auto &rename : renames) {
+                Select(view, rename.name);
+                m_script.OnDialog("mirsand::NameDialog", [&](QDialog &dialog) {
+                    if (!rename.typed.isEmpty())
+                        dialog.findChild<QLineEdit *>()->setText(rename.typed);
+                    dialog.accept();
+                });
+                Run(frame, view, rename.action);
+                const bool local = rename.action == ActionId::RenameLocalItem;
+                const TreeSnapshot tree = local ? site.LocalTree() : site.ServerTree();
+                QCOMPARE(tree.size(), size_t(1));
+                QCOMPARE(tree.begin()->first, rename.expected);
+                QCOMPARE(tree.begin()->second, std::string(local ? "local" : "server"));
+            }
+            // Only the changed text reached the server.
+            QCOMPARE(site.Count("RNFR"), size_t(1));
+            QVERIFY(Seams().messageBoxes.shown.empty());
+        }));
+    }
+
+    // Names and replies from the server stand in boxes with their control characters as "?";
+    // a link is never sent RMD or DELE, and the box says why.
+    void serverTextsAreShownEscapedAndLinksAreNeverDeleted()
+    {
+        const std::string name = "bad\x1b[31m.txt";
+        // Without MLST in FEAT the listing is LIST, which shows the link as one (pyftpdlib's MLSD
+        // follows it).
+        ItemSite site(ServerChoice::Pyftpdlib,
+                      {.feat = std::vector<std::string>{" MDTM", " SIZE", " UTF8"},
+                       .replies = {{.command = "DELE", .reply = {"550 Not\x07 now."}}}});
+        site.ServerWrite(name, "bad");
+        site.ServerWrite("target/x.txt", "x");
+        QVERIFY(symlink("target", (site.www + "/link").c_str()) == 0);
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            PictureBoxes(&frame, "items-box-server-texts");
+            auto &boxes = Seams().messageBoxes;
+            Select(view, name);
+            boxes.answers = {MessageAnswer::Ok};
+            Run(frame, view, ActionId::DeleteServerItem);
+            QCOMPARE(boxes.shown.size(), size_t(2));
+            QCOMPARE(boxes.shown[0].text,
+                     QString("Delete file \"bad?[31m.txt\" from the FTP server?"));
+            QVERIFY2(boxes.shown[1].text.endsWith(" (/www/bad?[31m.txt)"),
+                     qPrintable(boxes.shown[1].text));
+            QCOMPARE(boxes.shown[1].detail, QString("550 Not? now."));
+
+            Select(view, "link");
+            boxes.answers = {MessageAnswer::Ok};
+            Run(frame, view, ActionId::DeleteServerItem);
+            QCOMPARE(boxes.shown.size(), size_t(3));
+            QCOMPARE(boxes.shown[2].text,
+                     QString("\"link\" is a link on the FTP server. Links are never deleted: "
+                             "what a link leads to is not known to this program."));
+            QCOMPARE(boxes.shown[2].caption, QString("Error"));
+            QCOMPARE(site.Count("RMD"), size_t(0));
+            QCOMPARE(site.Count("DELE"), size_t(1));
+            QCOMPARE(site.ServerTree()["target/x.txt"], std::string("x"));
+            QVERIFY(RowNamed(view, "link") >= 0);
+        }));
+    }
+
     void downloads()
     {
         ItemSite site(ServerChoice::Pyftpdlib);
@@ -331,6 +424,87 @@ private slots:
             QCOMPARE(pickers.requests.back().path, QString());
             QCOMPARE(ReadTree(target.Path() + "/d"), ReadTree(site.www + "/d"));
             QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+        }));
+    }
+
+    // A directory the sync modes left unlisted is listed before it is downloaded, whole; one
+    // that cannot be entered anywhere below makes the download fail with its path before any
+    // folder is made. The shown tree stays as it was: the download lists into its own nodes.
+    void directoryDownloadsListWhatWasNeverListedFirst()
+    {
+        const std::string locked = "/www/blocked/locked";
+        PyFtpOptions options;
+        for (const char *verb : {"CWD", "MLSD", "LIST"})
+            options.replies.push_back({.command = verb, .argument = locked, .reply = {"550 No."}});
+        ItemSite site(ServerChoice::Pyftpdlib, options);
+        site.ServerWrite("skip/a.txt", "a");
+        site.ServerWrite("skip/deep/b.txt", "b");
+        site.ServerWrite("part/c.txt", "c");
+        site.ServerWrite("part/quiet/d.txt", "d");
+        site.ServerWrite("part/quiet/deeper/e.txt", "e");
+        site.ServerWrite("blocked/f.txt", "f");
+        site.ServerWrite("blocked/locked/g.txt", "g");
+        for (const char *skipped : {"skip", "part/quiet", "blocked"})
+            site.project->syncProperties.SetDirectoryMode(skipped, SyncMode::NoSync);
+        TemporaryFolder target("mirsand-download");
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            PictureBoxes(&frame, "items-box-download-unlisted");
+            for (const std::string name : {"skip", "part"}) {
+                Select(view, name);
+                Seams().filePickers.answers = {QString::fromStdString(target.Path())};
+                Run(frame, view, ActionId::DownloadFromServer);
+                QCOMPARE(ReadTree(target.Path() + "/" + name), ReadTree(site.www + "/" + name));
+            }
+            QVERIFY(Seams().messageBoxes.shown.empty());
+            Select(view, "skip");
+            const auto skip =
+                std::static_pointer_cast<DirectoryModelNode>(view.GetSelectedItem()->GetNode());
+            QVERIFY(!skip->serverDirectory->listed);
+            QVERIFY(skip->serverDirectory->subdirectories.empty());
+
+            Select(view, "blocked");
+            Seams().filePickers.answers = {QString::fromStdString(target.Path())};
+            Run(frame, view, ActionId::DownloadFromServer);
+            QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+            QCOMPARE(Seams().messageBoxes.shown[0].text,
+                     QString("Directory is not accessed (%1)").arg(locked.c_str()));
+            QCOMPARE(ReadTree(target.Path()).count("blocked"), size_t(0));
+        }));
+    }
+
+    // Cancel while a file of a directory download is on its way: the run stops with "Stopped
+    // by user" and the unfinished file is not left behind.
+    void cancelDuringADirectoryDownloadLeavesNoPartialFile()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib,
+                      {.dataFaults = {{.kind = DataFaultKind::Stall, .command = "RETR"}}});
+        site.ServerWrite("d/big.bin", std::string(1 << 20, 'x'));
+        TemporaryFolder target("mirsand-download");
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            bool cancelled = false;
+            m_script.When(
+                [&] {
+                    auto *progress =
+                        qobject_cast<TaskProgressDialog *>(QApplication::activeModalWidget());
+                    return progress && progress->isVisible() && site.Count("RETR") > 0;
+                },
+                [&] {
+                    auto *progress =
+                        qobject_cast<TaskProgressDialog *>(QApplication::activeModalWidget());
+                    cancelled = true;
+                    QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+                });
+            Select(view, "d");
+            Seams().filePickers.answers = {QString::fromStdString(target.Path())};
+            Run(frame, view, ActionId::DownloadFromServer);
+            QTRY_VERIFY_WITH_TIMEOUT(cancelled && Idle(), 60000);
+            QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+            QCOMPARE(Seams().messageBoxes.shown[0].text, QString("Stopped by user"));
+            QCOMPARE(ReadTree(target.Path()), (TreeSnapshot{{"d", "<dir>"}}));
         }));
     }
 

@@ -161,6 +161,7 @@ inline void PictureBoxes(QWidget *owner, const QString &prefix)
                                                          : QMessageBox::Ok;
         QMessageBox box(icon, shown.caption, shown.text, buttons, owner);
         box.setTextFormat(Qt::PlainText);
+        SetMessageBoxDetail(box, shown.detail);
         box.show();
         SaveGrab(&box, prefix + "-" + QString::number(++*count));
     };

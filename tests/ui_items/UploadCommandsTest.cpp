@@ -200,6 +200,8 @@ private slots:
             for (uint32_t code = 1; code < kTaskErrorCount; ++code)
                 fromTable = fromTable || message == QString::fromStdString(LookupTaskError(code));
             QVERIFY2(fromTable, qPrintable(message));
+            // The server's reply is the box's detail, as the console prints it after the text.
+            QCOMPARE(box.detail, QString("553 Not allowed here."));
             // The server was listed again and the file is still to upload.
             QVERIFY(site.Count("MLSD") + site.Count("LIST") > listings);
             QCOMPARE(PendingActions(view), 1);

@@ -26,6 +26,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace mirsand::test {
 namespace {
 
@@ -188,6 +190,63 @@ private slots:
         QVERIFY(view.RowModel()->RowAt(row)->GetNode()->ServerItem() != nullptr);
         QCOMPARE(Shown(view.ServerPanel()), QString("tree"));
         QCOMPARE(Shown(view.LocalPanel()), QString("tree"));
+    }
+
+    // A listing on demand fills nodes of the task's own. While the worker waits for a held
+    // listing, the window paints the panels and works out what is enabled, reading the shown
+    // directory; it is still as before the command, and only the UI thread changes it, after the
+    // dialog. (Under ThreadSanitizer a worker writing the shown node is a reported race.)
+    void aListingOnDemandLeavesTheShownNodesToTheUiThread_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("enter on an unlisted directory")
+            << int(ActionId::ToggleServerDirectory) << QString("/www/p");
+        QTest::newRow("full sync brings it into scope")
+            << int(ActionId::ItemFullSync) << QString("/www/p/q");
+    }
+    void aListingOnDemandLeavesTheShownNodesToTheUiThread()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, held);
+        const std::string heldPath = held.toStdString();
+        // A listing enters its directory first (CWD), then lists it.
+        PyServerSite site({.replies = {{.command = "CWD", .argument = heldPath, .held = true}}});
+        site.site.Write("p/q/a.txt", "a");
+        WriteFileAt(site.www + "/p/q/b.txt", "b", kBaseTime);
+        WriteFileAt(site.www + "/p/c.txt", "c", kBaseTime);
+        site.project->syncProperties.SetDirectoryMode("p", SyncMode::NoSync);
+        ViewHost host;
+        ProjectView &view = host.Open(site.project);
+        Select(view, "p");
+        const auto shown = std::static_pointer_cast<ServerDirectoryNode>(
+            view.GetSelectedItem()->GetNode()->ServerItem());
+        QVERIFY(shown && !shown->listed);
+
+        bool painted = false;
+        bool untouched = false;
+        WhenShown<TaskProgressDialog>(
+            [&](TaskProgressDialog *) {
+                QVERIFY(!host.frame.grab().isNull());
+                host.frame.Router()->UpdateStates();
+                painted = true;
+                untouched = !shown->listed && !shown->notAccessible &&
+                            shown->subdirectories.empty() && shown->files.empty();
+                site.server.ReleaseHeldReplies();
+            },
+            [&](TaskProgressDialog *) {
+                const std::vector<std::string> entered = CommandsWithVerb(site.server, "CWD");
+                return std::find(entered.begin(), entered.end(), "CWD " + heldPath) !=
+                       entered.end();
+            });
+        host.Run(ActionId(action));
+        QVERIFY(painted);
+        QVERIFY(untouched);
+        QVERIFY(shown->listed);
+        QCOMPARE(shown->files.size(), size_t(1));
+        QCOMPARE(shown->files[0]->parent.lock(), shown);
+        QCOMPARE(shown->subdirectories.size(), size_t(1));
+        QCOMPARE(shown->subdirectories[0]->parent.lock(), shown);
     }
 
     void aDirectoryWhoseListingFailsIsMarkedAndClosedThenListedOnTheNextTry()

@@ -136,14 +136,15 @@ private slots:
         QTest::addColumn<bool>("wrongPassword");
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("statusFilled");
+        // The table's text, then the server's reply that refused, as the console prints them.
         QTest::newRow("wrong password")
             << true
-            << QString("%1 |  | Reload FTP Server Directory")
+            << QString("%1 | 530 Authentication failed. | Reload FTP Server Directory")
                    .arg(QString::fromStdString(LookupTaskError(kTaskErrorUserNameOrPassword)))
             << false;
         QTest::newRow("root refused")
             << false
-            << QString("%1 |  | Reload FTP Server Directory")
+            << QString("%1 | 550 No such file or directory. | Reload FTP Server Directory")
                    .arg(QString::fromStdString(LookupTaskError(kTaskErrorRootDirectoryNotAccessed)))
             << true;
     }

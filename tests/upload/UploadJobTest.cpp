@@ -26,6 +26,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 // Deletions (a file, a server-only directory with a subdirectory), changed and new files, and
 // new directories one inside the other.
@@ -89,10 +90,21 @@ TEST(UploadJobTest, WindowedJobListsEachDirectoryOnceItsTasksHaveFinished)
                             "STOR /site/top.txt", "MKD /site/fresh/inner", "STOR /site/fresh/a",
                             "MLSD /site/keep", "MLSD /site", "STOR /site/fresh/inner/b",
                             "MLSD /site/fresh", "MLSD /site/fresh/inner"));
-    // The server tree now holds what the server holds, and its times were completed once.
+    // The server tree now holds what the server holds, and its times were completed once, over
+    // the job's own nodes: one for each directory listed again ("keep" and the root), standing
+    // for it and holding only what is fresh there: the files of its listing and, in the root,
+    // the new directory "fresh".
     EXPECT_EQ(DescribeServerTree(*scenario.serverTree), test::DescribeServer(scenario.server));
     ASSERT_EQ(scenario.completedTimes.size(), 1u);
-    EXPECT_EQ(scenario.completedTimes[0], scenario.serverTree);
+    std::vector<std::string> holders;
+    for (const std::shared_ptr<ServerDirectoryNode> &holder : scenario.completedTimes[0]) {
+        EXPECT_NE(holder, scenario.serverTree);
+        for (const auto &shown : scenario.serverTree->subdirectories)
+            EXPECT_NE(holder, shown);
+        holders.push_back(holder->name + ":" + std::to_string(holder->subdirectories.size()) + "/" +
+                          std::to_string(holder->files.size()));
+    }
+    EXPECT_THAT(holders, UnorderedElementsAre(":1/1", "keep:0/3"));
 }
 
 TEST(UploadJobTest, SeveralConnectionsKeepTheOrderingRules)

@@ -199,11 +199,14 @@ public:
         auto source = MakeFakeSource(server, slots);
         UploadJob job(
             source,
-            [this](const std::shared_ptr<ServerDirectoryNode> &directory) {
-                completedTimes.push_back(directory);
+            [this](const std::vector<std::shared_ptr<ServerDirectoryNode>> &directories) {
+                completedTimes.push_back(directories);
             },
             timeInfo, kServerRoot, local.Path(), plan, &observer, windowed);
-        return TaskErrorOf([&job] { job.Run(); }, detail);
+        const int64_t error = TaskErrorOf([&job] { job.Run(); }, detail);
+        // The window takes the listings over after the run, on its own thread.
+        job.AdoptServerTree();
+        return error;
     }
 
     // The local tree in the form of FakeServer::Tree.
@@ -227,7 +230,8 @@ public:
     std::shared_ptr<ServerDirectoryNode> serverTree;
     std::shared_ptr<DirectoryModelNode> model;
     std::shared_ptr<DirectoryPlanItem> plan;
-    std::vector<std::shared_ptr<ServerDirectoryNode>> completedTimes;
+    // The directories of each time completion.
+    std::vector<std::vector<std::shared_ptr<ServerDirectoryNode>>> completedTimes;
 
 private:
     void Describe(const LocalDirectoryNode &directory, const std::string &prefix,

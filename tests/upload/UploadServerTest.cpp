@@ -154,6 +154,7 @@ protected:
             FAIL() << "task error " << failure.code << " " << failure.detail << "\n"
                    << server->Log();
         }
+        job.AdoptServerTree();
 
         EXPECT_EQ(DiskContents(server->Root()), DiskContents(local.Path()));
         // The copied time is the local time less the correction.

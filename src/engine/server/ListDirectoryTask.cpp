@@ -150,6 +150,8 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     } catch (const FTPException &failure) {
         if (failure.Code() == kSessionDirectoryNotAccessed) {
             directory.notAccessible = true;
+            if (refusal_)
+                *refusal_ = failure.Cause();
             if (observer_)
                 observer_->OnStepEnd(step);
             return;

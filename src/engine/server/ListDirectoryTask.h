@@ -40,6 +40,10 @@ public:
     // directory marked not accessible and unlisted.
     void Execute(FTPConnection &connection) override;
 
+    // Where the server's reply goes when it refuses to enter this directory (not owned; read
+    // by the job after its queue has ended). Only the job's result root has one.
+    void KeepRefusalIn(std::string *refusal) { refusal_ = refusal; }
+
 private:
     ProgressObserver *observer_; // not owned, may be null
     TaskQueue *queue_;           // not owned
@@ -48,6 +52,7 @@ private:
     int32_t timeSource_;
     std::shared_ptr<const SyncScope> scope_;
     size_t slotCount_;
+    std::string *refusal_ = nullptr;
 };
 
 std::shared_ptr<ListDirectoryTask>

@@ -1,5 +1,7 @@
 #include "engine/trees/TreeNodes.h"
 
+#include <algorithm>
+
 namespace mirsand {
 
 std::shared_ptr<LocalDirectoryNode> MakeLocalDirectoryNode()
@@ -59,6 +61,66 @@ std::shared_ptr<ServerFileNode> AddFile(const std::shared_ptr<ServerDirectoryNod
                                         std::string name)
 {
     return AppendChild(directory, directory->files, std::move(name));
+}
+
+std::shared_ptr<ServerDirectoryNode> MakeListingStandIn(const ServerDirectoryNode &shown)
+{
+    std::shared_ptr<ServerDirectoryNode> standIn = MakeServerDirectoryNode();
+    standIn->parent = shown.parent;
+    standIn->name = shown.name;
+    standIn->isLink = shown.isLink;
+    standIn->isUnknownType = shown.isUnknownType;
+    return standIn;
+}
+
+void GraftListing(const std::shared_ptr<ServerDirectoryNode> &shown, ServerDirectoryNode &standIn)
+{
+    shown->listed = standIn.listed;
+    shown->notAccessible = standIn.notAccessible;
+    shown->subdirectories = std::move(standIn.subdirectories);
+    shown->files = std::move(standIn.files);
+    standIn.subdirectories.clear();
+    standIn.files.clear();
+    for (const std::shared_ptr<ServerDirectoryNode> &subdirectory : shown->subdirectories)
+        subdirectory->parent = shown;
+    for (const std::shared_ptr<ServerFileNode> &file : shown->files)
+        file->parent = shown;
+}
+
+namespace {
+
+template<typename Node, typename List>
+void EraseFromList(List &list, const std::shared_ptr<Node> &node)
+{
+    const auto found = std::find(list.begin(), list.end(), node);
+    if (found != list.end())
+        list.erase(found);
+}
+
+} // namespace
+
+void RemoveFromParent(const std::shared_ptr<ServerDirectoryNode> &directory)
+{
+    if (const std::shared_ptr<ServerDirectoryNode> parent = directory->parent.lock())
+        EraseFromList(parent->subdirectories, directory);
+}
+
+void RemoveFromParent(const std::shared_ptr<ServerFileNode> &file)
+{
+    if (const std::shared_ptr<ServerDirectoryNode> parent = file->parent.lock())
+        EraseFromList(parent->files, file);
+}
+
+void RemoveFromParent(const std::shared_ptr<LocalDirectoryNode> &directory)
+{
+    if (const std::shared_ptr<LocalDirectoryNode> parent = directory->parent.lock())
+        EraseFromList(parent->subdirectories, directory);
+}
+
+void RemoveFromParent(const std::shared_ptr<LocalFileNode> &file)
+{
+    if (const std::shared_ptr<LocalDirectoryNode> parent = file->parent.lock())
+        EraseFromList(parent->files, file);
 }
 
 } // namespace mirsand

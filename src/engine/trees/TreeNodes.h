@@ -96,4 +96,20 @@ AddSubdirectory(const std::shared_ptr<ServerDirectoryNode> &directory, std::stri
 std::shared_ptr<ServerFileNode> AddFile(const std::shared_ptr<ServerDirectoryNode> &directory,
                                         std::string name);
 
+// A worker never writes a node that the window shows: it fills nodes of its own, and the UI
+// thread takes them over once the worker has ended.
+//
+// MakeListingStandIn: an empty node for the shown directory, with its name, its link and type
+// flags and its parent (so its path is the same); the shown node stays as it is.
+// GraftListing: gives the shown directory the stand-in's listed and not-accessible flags and
+// its children, whose parent becomes the shown directory; the stand-in is left empty.
+std::shared_ptr<ServerDirectoryNode> MakeListingStandIn(const ServerDirectoryNode &shown);
+void GraftListing(const std::shared_ptr<ServerDirectoryNode> &shown, ServerDirectoryNode &standIn);
+
+// Drops the node from its parent's list (nothing when it has no parent or is not listed there).
+void RemoveFromParent(const std::shared_ptr<ServerDirectoryNode> &directory);
+void RemoveFromParent(const std::shared_ptr<ServerFileNode> &file);
+void RemoveFromParent(const std::shared_ptr<LocalDirectoryNode> &directory);
+void RemoveFromParent(const std::shared_ptr<LocalFileNode> &file);
+
 } // namespace mirsand

@@ -64,8 +64,9 @@ UploadJob::UploadJob(std::shared_ptr<FTPSessionPool> pool, std::shared_ptr<Serve
     : UploadJob(MakePoolConnectionSource(pool), nullptr, std::move(timeInfo), std::move(server),
                 std::move(local), std::move(root), observer, updateTree)
 {
-    completeServerTimes = [this, pool](const std::shared_ptr<ServerDirectoryNode> &directory) {
-        ScheduleServerTimeFixups(pool, *serverTimeInfo, serverRoot, {directory}, progressObserver);
+    completeServerTimes = [this,
+                           pool](const std::vector<std::shared_ptr<ServerDirectoryNode>> &holders) {
+        ScheduleServerTimeFixups(pool, *serverTimeInfo, serverRoot, holders, progressObserver);
     };
 }
 
@@ -125,9 +126,30 @@ void UploadJob::Run()
     // The top of every plan exists on the server, so its comparison node has a server side.
     if (!serverDirectory)
         throw TaskFTPException(kTaskErrorInternal);
-    ReconcileServerTree(*planRoot, serverDirectory);
+    const std::vector<std::shared_ptr<ServerDirectoryNode>> fresh =
+        ReconcileServerTree(*planRoot, serverDirectory);
     if (completeServerTimes)
-        completeServerTimes(serverDirectory);
+        completeServerTimes(fresh);
+    checked = true;
+}
+
+void UploadJob::AdoptServerTree() noexcept
+{
+    if (!checked)
+        return;
+    checked = false;
+    for (Adoption &adoption : pendingAdoptions) {
+        if (adoption.fresh)
+            continue; // filled by the run already
+        adoption.directory->listed = true;
+        if (!adoption.relisted)
+            continue;
+        for (const std::shared_ptr<ServerDirectoryNode> &subdirectory : adoption.subdirectories)
+            subdirectory->parent = adoption.directory;
+        adoption.directory->files = std::move(adoption.files);
+        adoption.directory->subdirectories = std::move(adoption.subdirectories);
+    }
+    pendingAdoptions.clear();
 }
 
 uint32_t UploadJob::RecordDirectories(const std::shared_ptr<DirectoryPlanItem> &item,
@@ -322,14 +344,55 @@ void UploadJob::OnTaskFinished()
         StartCreations(directory);
 }
 
-void UploadJob::ReconcileServerTree(DirectoryPlanItem &item,
-                                    const std::shared_ptr<ServerDirectoryNode> &directory)
+std::vector<std::shared_ptr<ServerDirectoryNode>>
+UploadJob::ReconcileServerTree(DirectoryPlanItem &item,
+                               const std::shared_ptr<ServerDirectoryNode> &directory)
 {
     // Everything is checked before anything is taken over, so a difference found anywhere
     // leaves the whole tree as it was.
-    std::vector<Adoption> adoptions;
-    CheckServerListings(item, directory, adoptions);
-    AdoptServerListings(adoptions);
+    pendingAdoptions.clear();
+    CheckServerListings(item, directory, pendingAdoptions);
+
+    // Only nodes of the job's own are written here: the fresh files and directories, and for
+    // each directory of the tree a holder with its name and parent that carries what is fresh
+    // in it to the time completion. The adoptions come parent first, so a new directory is
+    // known as such before its own adoption.
+    std::vector<std::shared_ptr<ServerDirectoryNode>> holders;
+    std::unordered_set<const ServerDirectoryNode *> freshDirectories;
+    for (Adoption &adoption : pendingAdoptions) {
+        adoption.fresh = freshDirectories.count(adoption.directory.get()) != 0;
+        if (adoption.fresh)
+            adoption.directory->listed = true;
+        if (!adoption.relisted)
+            continue;
+        std::unordered_set<const ServerDirectoryNode *> kept;
+        for (const std::shared_ptr<ServerDirectoryNode> &known : adoption.directory->subdirectories)
+            kept.insert(known.get());
+        std::shared_ptr<ServerDirectoryNode> holder;
+        if (!adoption.fresh) {
+            holder = MakeListingStandIn(*adoption.directory);
+            holder->listed = true;
+            holders.push_back(holder);
+        }
+        for (const std::shared_ptr<ServerFileNode> &file : adoption.files) {
+            file->parent = adoption.directory;
+            if (holder)
+                holder->files.push_back(file);
+        }
+        for (const std::shared_ptr<ServerDirectoryNode> &subdirectory : adoption.subdirectories) {
+            if (kept.count(subdirectory.get()) != 0)
+                continue;
+            freshDirectories.insert(subdirectory.get());
+            subdirectory->parent = adoption.directory;
+            if (holder)
+                holder->subdirectories.push_back(subdirectory);
+        }
+        if (adoption.fresh) {
+            adoption.directory->files = std::move(adoption.files);
+            adoption.directory->subdirectories = std::move(adoption.subdirectories);
+        }
+    }
+    return holders;
 }
 
 void UploadJob::CheckServerListings(const DirectoryPlanItem &item,
@@ -444,21 +507,6 @@ void UploadJob::CheckServerListings(const DirectoryPlanItem &item,
     adoption.relisted = true;
     adoption.files = std::move(files);
     adoption.subdirectories = std::move(subdirectories);
-}
-
-void UploadJob::AdoptServerListings(std::vector<Adoption> &adoptions) noexcept
-{
-    for (Adoption &adoption : adoptions) {
-        adoption.directory->listed = true;
-        if (!adoption.relisted)
-            continue;
-        for (const std::shared_ptr<ServerFileNode> &file : adoption.files)
-            file->parent = adoption.directory;
-        for (const std::shared_ptr<ServerDirectoryNode> &subdirectory : adoption.subdirectories)
-            subdirectory->parent = adoption.directory;
-        adoption.directory->files = std::move(adoption.files);
-        adoption.directory->subdirectories = std::move(adoption.subdirectories);
-    }
 }
 
 } // namespace mirsand

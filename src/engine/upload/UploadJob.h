@@ -15,9 +15,10 @@
 //
 // The windowed program's job also keeps its server tree true to the server: once every task of
 // a directory has finished it lists the directory again (FinishDirectoryTask); after the run it
-// rebuilds the server tree from these fresh listings, failing with task error 30 when the
-// server holds anything the plan does not predict, and completes the fresh file times. The
-// console's job does none of this.
+// checks these fresh listings, failing with task error 30 when the server holds anything the
+// plan does not predict, and completes the fresh file times. The server tree itself, which the
+// window shows while the job runs, is rebuilt from them only by AdoptServerTree, on the UI
+// thread once Run has returned. The console's job does none of this.
 
 #include "engine/compare/UploadPlan.h"
 #include "engine/server/ServerTimeInfo.h"
@@ -42,9 +43,11 @@ class ProgressObserver;
 class UploadJob : public TaskQueueListener
 {
 public:
-    // After a successful windowed run: completes the times of the rebuilt server tree below
-    // the plan's root directory.
-    using ServerTimeCompletion = std::function<void(const std::shared_ptr<ServerDirectoryNode> &)>;
+    // After a successful windowed run: completes the times of what the fresh listings brought.
+    // The directories are the job's own nodes, each standing for a directory of the server tree
+    // (same name and parent) and holding only the fresh files and new directories.
+    using ServerTimeCompletion =
+        std::function<void(const std::vector<std::shared_ptr<ServerDirectoryNode>> &)>;
 
     // The job on the session pool. updateServerTree: set by the windowed program, clear by the
     // console. planRoot may be empty (nothing to do). observer may be null.
@@ -63,11 +66,12 @@ public:
 
     // Carries out the plan on the caller's thread and returns when everything is done. Throws
     // the first TaskException of the run, TaskFTPException 0 when stopped, or TaskFTPException
-    // 30 from the final check (windowed program). After a failing task or a failed final check
-    // the server tree is exactly as it was before the run; only a failure while completing the
-    // times, after the check passed, leaves it holding the new contents with times missing.
-    // A job runs once.
+    // 30 from the final check (windowed program). Run never changes the server tree. A job runs
+    // once.
     void Run();
+    // Windowed program, after Run returned normally: rebuilds the server tree below the plan's
+    // root directory from the checked listings. Call it on the thread that owns the tree.
+    void AdoptServerTree() noexcept;
 
     // The queue's listener: queues what the finished tasks made possible.
     void OnTaskFinished() override;
@@ -125,6 +129,7 @@ private:
         bool relisted; // its contents are replaced by the two lists
         std::vector<std::shared_ptr<ServerFileNode>> files;
         std::vector<std::shared_ptr<ServerDirectoryNode>> subdirectories;
+        bool fresh = false; // the directory is new from a listing, not a node of the tree
     };
     class ReportingTask;
 
@@ -136,16 +141,18 @@ private:
     void PushRemoval(uint32_t directory);
     void PushCompletionWhenDue(uint32_t directory);
     void NoteFinished(FinishedItem finished);
-    // Rebuilds the server tree below the directory from the fresh listings, or throws task
-    // error 30 and leaves it exactly as it was.
-    void ReconcileServerTree(DirectoryPlanItem &item,
-                             const std::shared_ptr<ServerDirectoryNode> &directory);
+    // Checks the fresh listings below the directory (task error 30 at the first difference),
+    // fills the new directories and gives the fresh nodes their parents; what the tree's own
+    // directories are to hold waits in pendingAdoptions for AdoptServerTree. Returns the nodes that
+    // hold what is fresh, for the time completion.
+    std::vector<std::shared_ptr<ServerDirectoryNode>>
+    ReconcileServerTree(DirectoryPlanItem &item,
+                        const std::shared_ptr<ServerDirectoryNode> &directory);
     // Compares the fresh listings below the item with the known tree and the plan, changing
     // nothing; throws task error 30 at the first difference. Appends what to take over.
     void CheckServerListings(const DirectoryPlanItem &item,
                              const std::shared_ptr<ServerDirectoryNode> &directory,
                              std::vector<Adoption> &adoptions) const;
-    static void AdoptServerListings(std::vector<Adoption> &adoptions) noexcept;
 
     std::shared_ptr<ConnectionSource> source;
     ServerTimeCompletion completeServerTimes;
@@ -165,6 +172,8 @@ private:
 
     std::mutex finishedMutex; // guards finished: filled by the workers, taken by the dispatcher
     std::vector<FinishedItem> finished;
+    std::vector<Adoption> pendingAdoptions; // checked, for AdoptServerTree
+    bool checked = false;                   // Run ended normally with a server tree to rebuild
 };
 
 } // namespace mirsand

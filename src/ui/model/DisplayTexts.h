@@ -39,6 +39,12 @@ std::string FormatSizeText(uint64_t size, const TextWidthFunction &textWidth, in
 // Whole minutes of a minus whole minutes of b, clamped to the zones, -720..840.
 int FileTimeDiffMinutes(FileTime a, FileTime b);
 
+// A text from the server or the disk as it may stand in a message box or on a panel's message
+// page: each control character (C0, DEL, C1) and each byte that is not part of valid UTF-8
+// becomes "?", as the console prints it, so a name or a reply can neither break the line nor
+// hide part of it.
+std::string MessageText(std::string_view text);
+
 // "GMT+05:30" and "+05:30"; zero is "+".
 std::string FormatGmtOffset(int minutes);
 std::string FormatOffset(int minutes);

@@ -18,6 +18,9 @@ namespace {
 constexpr int kMinimumWidth = 250;
 constexpr int kButtonWidth = 250;
 constexpr int kButtonHeight = 26;
+// The sub-caption's lines (a path, then the cause of a failure) are 12 px high, 14 px apart.
+constexpr int kSubCaptionLineHeight = 12;
+constexpr int kSubCaptionLinePitch = 14;
 const QColor kCaptionColor(0xBB, 0x00, 0x00);
 const QColor kSubCaptionColor(0x66, 0x66, 0x66);
 
@@ -90,14 +93,18 @@ void PanelInfoBar::Layout()
             : captionMetrics.boundingRect(QRect(0, 0, width - 40, 0), Qt::TextWordWrap, m_caption)
                   .height();
     const int buttons = static_cast<int>(m_buttons.size());
+    const int extraLines = static_cast<int>(m_subCaption.count(QLatin1Char('\n')));
     const int block =
-        (m_subCaption.isEmpty() ? captionHeight - 3 : captionHeight + 23) + 40 * buttons;
+        (m_subCaption.isEmpty() ? captionHeight - 3
+                                : captionHeight + 23 + kSubCaptionLinePitch * extraLines) +
+        40 * buttons;
     const int top = std::max((height() - block) / 2, 20);
     m_captionRect = QRect(QPoint(20, top), QPoint(width - 20 - 1, top + captionHeight - 1));
     int y = top + captionHeight - 3;
     if (!m_subCaption.isEmpty()) {
-        m_subCaptionRect = QRect(QPoint(20, y + 14), QPoint(width - 20 - 1, y + 26 - 1));
-        y += 26;
+        const int height = kSubCaptionLineHeight + kSubCaptionLinePitch * extraLines;
+        m_subCaptionRect = QRect(20, y + 14, width - 40, height);
+        y += 14 + height;
     } else {
         m_subCaptionRect = QRect();
     }
@@ -186,9 +193,14 @@ void PanelInfoBar::paintEvent(QPaintEvent *)
     if (!m_subCaption.isEmpty()) {
         painter.setFont(m_subCaptionFont);
         painter.setPen(kSubCaptionColor);
-        painter.drawText(m_subCaptionRect, Qt::AlignCenter | Qt::TextSingleLine,
-                         QFontMetrics(m_subCaptionFont)
-                             .elidedText(m_subCaption, Qt::ElideRight, m_subCaptionRect.width()));
+        const QFontMetrics metrics(m_subCaptionFont);
+        QRect line(m_subCaptionRect.topLeft(),
+                   QSize(m_subCaptionRect.width(), kSubCaptionLineHeight));
+        for (const QString &text : m_subCaption.split(QLatin1Char('\n'))) {
+            painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                             metrics.elidedText(text, Qt::ElideRight, line.width()));
+            line.translate(0, kSubCaptionLinePitch);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The message page a directory panel shows instead of its tree: a dark red caption, a grey
-// sub-caption and a column of buttons that post router actions, centred in the page. Up and
+// sub-caption (one line per "\n"-separated part, each cut to the width) and a column of buttons
+// that post router actions, centred in the page. Up and
 // Down move the focus round the buttons while the panel is active.
 
 #include "ui/model/CommandRouter.h"

@@ -8,12 +8,13 @@
 //
 // Threads. Everything here belongs to the UI thread, except while a command's task runs on the
 // worker of a progress or wait dialog: the task may then make the pool and the time record
-// (EnsureSessionPool) and works on the trees, while the UI thread runs the dialog's loop and
-// reads neither m_pool nor m_serverTimeInfo. A task leaves its results in its own variables;
-// the command stores them after the dialog has ended. What the pool and the time record report
-// from other threads reaches the UI thread as queued notices, each carrying a copy of what the
-// main window shows and naming the pool it came from; a notice of a pool or record that was
-// dropped since is ignored.
+// (EnsureSessionPool), while the UI thread runs the dialog's loop and reads neither m_pool nor
+// m_serverTimeInfo. The panels go on painting the trees meanwhile, so a task only reads them:
+// it lists, makes and uploads into nodes of its own and leaves its results in its own
+// variables; the command puts them into the trees after the dialog has ended. What the pool and the
+// time record report from other threads reaches the UI thread as queued notices, each carrying a
+// copy of what the main window shows and naming the pool it came from; a notice of a pool or record
+// that was dropped since is ignored.
 
 #include "ui/frame/ProjectViewInterface.h"
 #include "ui/model/CommandRouter.h"

@@ -89,7 +89,8 @@ void ProjectView::SelectChildRow(int targetIndex, bool expand, const ChildRowWan
 
 void ProjectView::ShowTaskErrorBox(const TaskFTPException &failure)
 {
-    ShowMessageBox(Widget(), Text(TaskErrorBoxText(failure)), T::kErrorCaption, MessageIcon::Error);
+    ShowMessageBox(Widget(), Text(TaskErrorBoxText(failure)), T::kErrorCaption, MessageIcon::Error,
+                   MessageButtons::Ok, Text(TaskErrorBoxDetail(failure)));
 }
 
 void ProjectView::ShowTaskErrorBox(const TaskLocalMessageException &failure)
@@ -111,9 +112,10 @@ void ProjectView::CreateLocalDirectory()
     if (name.isEmpty())
         return;
     const std::string newName = name.toStdString();
+    LocalDirectoryChain chain;
     try {
-        RunShortTask(kWaitCreatingLocalDirectory, [localRoot, node, newName] {
-            CreateLocalDirectoryChain(localRoot, node, newName);
+        RunShortTask(kWaitCreatingLocalDirectory, [localRoot, node, newName, &chain] {
+            chain = CreateLocalDirectoryChain(localRoot, node, newName);
         });
     } catch (const TaskLocalMessageException &failure) {
         // A chain may have stopped half-way: the disk is read again.
@@ -121,6 +123,7 @@ void ProjectView::CreateLocalDirectory()
         ReloadLocalTree();
         return;
     }
+    AttachDirectoryChain(chain);
     RebuildSyncModel();
     SelectChildRow(target->index, true, {true, ChildName::Local, newName});
 }
@@ -132,18 +135,18 @@ void ProjectView::RenameLocalItem()
         return;
     const TargetDirectory parent = ParentTarget(*m_rowModel, *row);
     const LocalNameExistsChecker checker(DirectoryNodeOf(*parent.row));
-    const std::string oldName = row->GetNode()->LocalItem()->name;
-    QString name = Text(row->GetNode()->localName);
+    const QString shown = Text(row->GetNode()->LocalItem()->name);
+    QString name = shown;
     if (!RunNameDialog(Widget(),
                        row->IsDirectory() ? T::kRenameLocalDirectory : T::kRenameLocalFile, name,
                        &checker)) {
         return;
     }
-    const std::string newName = name.toStdString();
-    // The name left as it was: nothing to rename (the file system would refuse the name as
-    // taken).
-    if (newName == oldName)
+    // The text left as shown is no rename, also for a name whose bytes are not UTF-8 (the text
+    // shows them as U+FFFD, so taking it as the new name would change the name).
+    if (name == shown)
         return;
+    const std::string newName = name.toStdString();
     const std::string localRoot = m_project->settings.localRoot;
     try {
         if (row->IsDirectory())
@@ -181,6 +184,7 @@ void ProjectView::DeleteLocalItem()
             ReloadLocalTree();
             return;
         }
+        RemoveFromParent(directory);
     } else {
         if (Confirm(Widget(), T::kDeleteLocalFile, name, MessageIcon::Warning) !=
             MessageAnswer::Ok) {
@@ -211,18 +215,21 @@ void ProjectView::CreateServerDirectory()
     if (name.isEmpty())
         return;
     const std::string newName = name.toStdString();
+    ServerDirectoryChain chain;
     try {
         RunTask(T::kCreatingServerDirectory, 1,
-                [this, serverRoot, node, newName](ProgressObserver *observer) {
+                [this, serverRoot, node, newName, &chain](ProgressObserver *observer) {
                     EnsureSessionPool(observer);
                     const auto connection = BorrowConnection(*m_pool);
-                    CreateServerDirectoryChain(*connection, serverRoot, node, newName, observer);
+                    chain = CreateServerDirectoryChain(*connection, serverRoot, node, newName,
+                                                       observer);
                 });
     } catch (const TaskFTPException &failure) {
         ShowTaskErrorBox(failure);
         ReloadServerTree(false);
         return;
     }
+    AttachDirectoryChain(chain);
     RebuildSyncModel();
     SelectChildRow(target->index, true, {true, ChildName::Server, newName});
 }
@@ -244,7 +251,11 @@ void ProjectView::DownloadFromServer()
             RunTask(T::kDownload, ConnectionRowCount(),
                     [this, serverRoot, directory, folder](ProgressObserver *observer) {
                         EnsureSessionPool(observer);
-                        RunDownloadDirectoryTask(m_pool, serverRoot, directory, folder, observer);
+                        // What the sync modes left unlisted is listed first: a download
+                        // never leaves files behind in a folder it calls done.
+                        const std::shared_ptr<ServerDirectoryNode> tree = ListDownloadTree(
+                            m_pool, m_serverTimeInfo, m_project, serverRoot, directory, observer);
+                        RunDownloadDirectoryTask(m_pool, serverRoot, tree, folder, observer);
                     });
         } else {
             const std::shared_ptr<ServerFileNode> file = FileNodeOf(*row)->serverFile;
@@ -303,18 +314,21 @@ void ProjectView::UploadToServer()
         return;
     }
     const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
+    std::shared_ptr<ServerFileNode> uploaded;
     try {
-        RunTask(T::kUploadingFile, 1,
-                [this, serverRoot, localPath, directory, name](ProgressObserver *observer) {
-                    EnsureSessionPool(observer);
-                    RunUploadFileTask(m_pool, *m_serverTimeInfo, serverRoot, localPath, directory,
-                                      name, observer);
-                });
+        RunTask(
+            T::kUploadingFile, 1,
+            [this, serverRoot, localPath, directory, name, &uploaded](ProgressObserver *observer) {
+                EnsureSessionPool(observer);
+                uploaded = RunUploadFileTask(m_pool, *m_serverTimeInfo, serverRoot, localPath,
+                                             directory, name, observer);
+            });
     } catch (const TaskFTPException &failure) {
         ShowTaskErrorBox(failure);
         ReloadServerTree(false);
         return;
     }
+    PutUploadedFile(uploaded);
     RebuildSyncModel();
     SelectChildRow(target->index, true, {false, ChildName::Server, name});
 }
@@ -326,12 +340,16 @@ void ProjectView::RenameServerItem()
         return;
     const TargetDirectory parent = ParentTarget(*m_rowModel, *row);
     const ServerNameExistsChecker checker(DirectoryNodeOf(*parent.row));
-    QString name = Text(row->GetNode()->serverName);
+    const QString shown = Text(row->GetNode()->serverName);
+    QString name = shown;
     const bool directory = row->IsDirectory();
     if (!RunNameDialog(Widget(), directory ? T::kRenameServerDirectory : T::kRenameServerFile, name,
                        &checker)) {
         return;
     }
+    // As for local names: the text left as shown sends nothing.
+    if (name == shown)
+        return;
     const std::string newName = name.toStdString();
     const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     try {
@@ -344,6 +362,7 @@ void ProjectView::RenameServerItem()
                         RunRenameServerDirectoryTask(*connection, serverRoot, item, newName,
                                                      observer);
                     });
+            item->name = newName;
         } else {
             const auto item = FileNodeOf(*row)->serverFile;
             RunTask(T::kRenamingServerFile, 1,
@@ -352,6 +371,7 @@ void ProjectView::RenameServerItem()
                         const auto connection = BorrowConnection(*m_pool);
                         RunRenameServerFileTask(*connection, serverRoot, item, newName, observer);
                     });
+            item->name = newName;
         }
     } catch (const TaskFTPException &failure) {
         ShowTaskErrorBox(failure);
@@ -369,11 +389,21 @@ void ProjectView::DeleteServerItem()
     const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     const std::string &name = row->GetNode()->serverName;
     if (row->IsDirectory()) {
+        const auto directory = DirectoryNodeOf(*row)->serverDirectory;
+        // A link or an entry of unknown type is never sent a command: what it stands for is
+        // not known, and deleting through it could reach anything.
+        if (IsOpaqueEntry(*directory)) {
+            ShowMessageBox(Widget(),
+                           Text(FillName(directory->isLink ? T::kServerLinkNotDeleted
+                                                           : T::kServerUnknownTypeNotDeleted,
+                                         name)),
+                           T::kErrorCaption, MessageIcon::Error);
+            return;
+        }
         if (Confirm(Widget(), T::kDeleteServerDirectory, name, MessageIcon::None) !=
             MessageAnswer::Ok) {
             return;
         }
-        const auto directory = DirectoryNodeOf(*row)->serverDirectory;
         try {
             RunTask(T::kDeletingServerDirectory, ConnectionRowCount(),
                     [this, serverRoot, directory](ProgressObserver *observer) {
@@ -385,6 +415,7 @@ void ProjectView::DeleteServerItem()
             ReloadServerTree(false);
             return;
         }
+        RemoveFromParent(directory);
     } else {
         if (Confirm(Widget(), T::kDeleteServerFile, name, MessageIcon::Warning) !=
             MessageAnswer::Ok) {
@@ -402,6 +433,7 @@ void ProjectView::DeleteServerItem()
             ShowTaskErrorBox(failure);
             return;
         }
+        RemoveFromParent(file);
     }
     RebuildSyncModel();
 }

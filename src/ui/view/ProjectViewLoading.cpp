@@ -6,6 +6,7 @@
 #include "ui/Seams.h"
 #include "ui/dialogs/FTPLogWindow.h"
 #include "ui/frame/FileDialogs.h"
+#include "ui/model/DisplayTexts.h"
 #include "ui/model/RecentProjects.h"
 #include "ui/model/panels/RowListController.h"
 #include "ui/model/project/ProjectViewState.h"
@@ -72,10 +73,11 @@ bool ProjectView::ReloadLocalTree()
             stopped = true;
             m_localPanel->ShowMessage(stop.message, stop.path);
         } catch (const TaskLocalMessageException &failure) {
-            m_localPanel->ShowMessage(failure.message, failure.path);
+            m_localPanel->ShowMessage(failure.message, MessageText(failure.path));
         } catch (const TaskFTPException &failure) {
             // Only a fault of the program itself ends a local load this way.
-            const ServerLoadMessage message = DescribeServerLoadError(failure.code, failure.detail);
+            const ServerLoadMessage message =
+                DescribeServerLoadError(failure.code, failure.detail, failure.cause);
             m_localPanel->ShowMessage(message.caption, message.subCaption);
         }
     }
@@ -133,7 +135,8 @@ void ProjectView::WarnUnmatchedSyncPathsOnce()
 
 void ProjectView::ShowServerLoadError(const TaskFTPException &error)
 {
-    const ServerLoadMessage message = DescribeServerLoadError(error.code, error.detail);
+    const ServerLoadMessage message =
+        DescribeServerLoadError(error.code, error.detail, error.cause);
     m_serverPanel->ShowMessage(message.caption, message.subCaption, message.timeZoneButtons);
 }
 
@@ -150,18 +153,26 @@ bool ProjectView::LoadServerDirectory()
         const auto scope = std::make_shared<const SyncScope>(m_project);
         const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
         const std::shared_ptr<ServerDirectoryNode> resultRoot = m_serverTree;
+        // The panels keep painting the shown node: the worker lists into a node of its own.
+        const std::shared_ptr<ServerDirectoryNode> standIn = MakeListingStandIn(*directory);
+        bool failed = false;
         RunTask(kLoadingServerFiles, 1,
-                [this, &directory, &scope, &serverRoot, &resultRoot](ProgressObserver *observer) {
+                [this, &standIn, &scope, &serverRoot, &resultRoot,
+                 &failed](ProgressObserver *observer) {
                     // No box: a directory that cannot be listed is marked and stays closed.
                     try {
                         EnsureSessionPool(observer);
-                        ServerTreeLoadJob(m_pool, m_serverTimeInfo, {directory}, scope, serverRoot,
+                        ServerTreeLoadJob(m_pool, m_serverTimeInfo, {standIn}, scope, serverRoot,
                                           resultRoot, observer)
                             .Run();
                     } catch (const TaskFTPException &) {
-                        directory->notAccessible = true;
+                        failed = true;
                     }
                 });
+        if (failed)
+            directory->notAccessible = true;
+        else
+            GraftListing(directory, *standIn);
         if (directory->notAccessible) {
             m_rowModel->NotifyRowsChanged(index, 1);
             m_rowModel->NotifyRowsReset();
@@ -325,14 +336,20 @@ void ProjectView::ApplySyncModeChange(bool listPending)
     const auto scope = std::make_shared<const SyncScope>(m_project);
     const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     const std::shared_ptr<ServerDirectoryNode> resultRoot = m_serverTree;
+    // The worker lists into nodes of its own, taken over once it has ended.
+    std::vector<std::shared_ptr<ServerDirectoryNode>> standIns;
+    for (const std::shared_ptr<ServerDirectoryNode> &directory : pending)
+        standIns.push_back(MakeListingStandIn(*directory));
     try {
         RunTask(kLoadingServerFiles, ConnectionRowCount(),
-                [this, &pending, &scope, &serverRoot, &resultRoot](ProgressObserver *observer) {
+                [this, &standIns, &scope, &serverRoot, &resultRoot](ProgressObserver *observer) {
                     EnsureSessionPool(observer);
-                    ServerTreeLoadJob(m_pool, m_serverTimeInfo, pending, scope, serverRoot,
+                    ServerTreeLoadJob(m_pool, m_serverTimeInfo, standIns, scope, serverRoot,
                                       resultRoot, observer)
                         .Run();
                 });
+        for (size_t i = 0; i < pending.size(); ++i)
+            GraftListing(pending[i], *standIns[i]);
         m_serverPanel->ShowTree();
     } catch (const TaskFTPException &failure) {
         // A partly listed tree must not be compared.

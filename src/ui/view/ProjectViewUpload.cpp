@@ -52,15 +52,16 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
     if (!RunUploadChangesWindow(Widget(), serverRoot, root))
         return;
     const int32_t clockDifference = m_serverTimeInfo ? m_serverTimeInfo->clockDifference : 0;
+    std::unique_ptr<UploadJob> job;
     try {
         RunTask(T::kUploadingFiles, ConnectionRowCount(),
-                [this, root, serverRoot, localRoot](ProgressObserver *observer) {
+                [this, root, serverRoot, localRoot, &job](ProgressObserver *observer) {
                     EnsureSessionPool(observer);
-                    // The windowed job lists every finished directory again into the server
-                    // tree, so the rebuilt comparison shows the server as it now is.
-                    UploadJob job(m_pool, m_serverTimeInfo, serverRoot, localRoot, root, observer,
-                                  true);
-                    job.Run();
+                    // The windowed job lists every finished directory again, so the rebuilt
+                    // comparison shows the server as it now is.
+                    job = std::make_unique<UploadJob>(m_pool, m_serverTimeInfo, serverRoot,
+                                                      localRoot, root, observer, true);
+                    job->Run();
                 });
     } catch (const TaskFTPException &failure) {
         // Also Cancel (task error 0): what the server holds now is not known, so it is listed
@@ -85,6 +86,8 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
         ReloadServerTree(false);
         return;
     }
+    // The shown server tree takes the fresh listings only now, on this thread.
+    job->AdoptServerTree();
     RebuildSyncModel();
 }
 

@@ -3,9 +3,10 @@
 namespace mirsand::test {
 
 MessageAnswer RecordingMessageBoxes::Show(QWidget *, const QString &text, const QString &caption,
-                                          MessageIcon icon, MessageButtons buttons)
+                                          MessageIcon icon, MessageButtons buttons,
+                                          const QString &detail)
 {
-    shown.push_back({text, caption, icon, buttons});
+    shown.push_back({text, caption, icon, buttons, detail});
     if (whileShown) {
         whileShown(shown.back());
     }

@@ -22,13 +22,14 @@ struct ShownMessageBox
     QString caption;
     MessageIcon icon;
     MessageButtons buttons;
+    QString detail{};
 };
 
 class RecordingMessageBoxes final : public MessageBoxes
 {
 public:
     MessageAnswer Show(QWidget *owner, const QString &text, const QString &caption,
-                       MessageIcon icon, MessageButtons buttons) override;
+                       MessageIcon icon, MessageButtons buttons, const QString &detail) override;
 
     std::vector<ShownMessageBox> shown;
     std::deque<MessageAnswer> answers;

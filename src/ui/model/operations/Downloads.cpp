@@ -2,6 +2,8 @@
 
 #include "base/StopSignal.h"
 #include "engine/common/PathHelpers.h"
+#include "engine/server/ServerTreeLoadJob.h"
+#include "engine/server/SyncScope.h"
 #include "engine/tasks/ConnectionSource.h"
 #include "engine/tasks/PoolConnectionSource.h"
 #include "engine/tasks/TaskErrorTable.h"
@@ -221,6 +223,46 @@ void RunDownloadFileTask(const std::shared_ptr<FTPSessionPool> &pool, const std:
 
 namespace {
 
+// Every directory below the start ones, whatever its sync mode.
+class WholeSubtreeScope final : public SyncScope
+{
+public:
+    using SyncScope::SyncScope;
+    bool Includes(std::string_view) const override { return true; }
+};
+
+// A node of the task's own for the shown directory: the shown files and, for each listed
+// subdirectory, its own node again; an unlisted directory stays empty and joins `unlisted`.
+std::shared_ptr<ServerDirectoryNode>
+CopyForDownload(const ServerDirectoryNode &shown, std::weak_ptr<ServerDirectoryNode> parent,
+                std::vector<std::shared_ptr<ServerDirectoryNode>> &unlisted)
+{
+    std::shared_ptr<ServerDirectoryNode> copy = MakeListingStandIn(shown);
+    copy->parent = std::move(parent);
+    if (!shown.listed || shown.notAccessible) {
+        if (!IsOpaqueEntry(shown))
+            unlisted.push_back(copy);
+        return copy;
+    }
+    copy->listed = true;
+    // Read only: the path of a shown file runs through the shown directory, which has the same
+    // name and parent as the copy.
+    copy->files = shown.files;
+    for (const std::shared_ptr<ServerDirectoryNode> &child : shown.subdirectories)
+        copy->subdirectories.push_back(CopyForDownload(*child, copy, unlisted));
+    return copy;
+}
+
+// Task error 19 with the server path of the first directory of the subtree that was not read.
+void CheckDownloadListed(const std::string &serverRoot, const ServerDirectoryNode &directory)
+{
+    if (IsOpaqueEntry(directory) || !directory.listed || directory.notAccessible)
+        throw TaskFTPException(kTaskErrorDirectoryNotAccessed,
+                               JoinServerPath(serverRoot, ServerPathOfTreeNode(directory)));
+    for (const auto &child : directory.subdirectories)
+        CheckDownloadListed(serverRoot, *child);
+}
+
 // Task error 22 with the server path of the first name in the subtree that must not become a
 // local name.
 void CheckDownloadNames(const std::string &serverRoot, const ServerDirectoryNode &directory)
@@ -287,6 +329,24 @@ struct DirectoryDownloads
 };
 
 } // namespace
+
+std::shared_ptr<ServerDirectoryNode>
+ListDownloadTree(const std::shared_ptr<FTPSessionPool> &pool,
+                 const std::shared_ptr<ServerTimeInfo> &timeInfo,
+                 const std::shared_ptr<const Project> &project, const std::string &serverRoot,
+                 const std::shared_ptr<ServerDirectoryNode> &directory, ProgressObserver *observer)
+{
+    std::vector<std::shared_ptr<ServerDirectoryNode>> unlisted;
+    std::shared_ptr<ServerDirectoryNode> tree =
+        CopyForDownload(*directory, directory->parent, unlisted);
+    if (!unlisted.empty()) {
+        ServerTreeLoadJob(pool, timeInfo, unlisted, std::make_shared<WholeSubtreeScope>(project),
+                          serverRoot, nullptr, observer)
+            .Run();
+    }
+    CheckDownloadListed(serverRoot, *tree);
+    return tree;
+}
 
 void RunDownloadDirectoryTask(const std::shared_ptr<FTPSessionPool> &pool,
                               const std::string &serverRoot,

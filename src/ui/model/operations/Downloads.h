@@ -27,6 +27,8 @@ namespace mirsand {
 
 class FTPSessionPool;
 class ProgressObserver;
+struct Project;
+struct ServerTimeInfo;
 
 // An open directory descriptor, closed with the object.
 class DirectoryHandle
@@ -133,8 +135,22 @@ void RunDownloadFileTask(const std::shared_ptr<FTPSessionPool> &pool, const std:
                          const std::shared_ptr<ServerFileNode> &file,
                          const std::string &localFilePath, ProgressObserver *observer);
 
+// The directory's subtree as a download needs it: every directory in it listed. Where the loaded
+// tree was listed its nodes are read as they are; the directories it never listed (left out by
+// the sync modes) are listed now over the pool, whatever their sync mode, into nodes of the
+// task's own, so the tree the window shows is never written. Throws TaskFTPException: a listing
+// failure, or task error 19 ("Directory is not accessed") with the server path of a directory
+// that could not be entered, or of a link or an entry of unknown type (never entered) anywhere
+// in the subtree, so that a download never makes an empty folder for what it could not read.
+std::shared_ptr<ServerDirectoryNode>
+ListDownloadTree(const std::shared_ptr<FTPSessionPool> &pool,
+                 const std::shared_ptr<ServerTimeInfo> &timeInfo,
+                 const std::shared_ptr<const Project> &project, const std::string &serverRoot,
+                 const std::shared_ptr<ServerDirectoryNode> &directory, ProgressObserver *observer);
+
 // Makes the directory (named as on the server) inside the local parent with every directory
-// below it, then downloads every file of the loaded subtree in parallel.
+// below it, then downloads every file of the subtree in parallel (a subtree ListDownloadTree
+// gave: listed all through).
 void RunDownloadDirectoryTask(const std::shared_ptr<FTPSessionPool> &pool,
                               const std::string &serverRoot,
                               const std::shared_ptr<ServerDirectoryNode> &directory,

@@ -22,23 +22,32 @@ std::string FullLocalPath(const std::string &localRoot, const LocalTreeItem &ite
 }
 
 // The directory that stands for the comparison node on disk, made when missing. foreignName:
-// the name is the other side's, not typed by the user.
+// the name is the other side's, not typed by the user. The first directory made is the chain's
+// outermost and stays out of its (shown) parent's list; the others join their new parents.
 std::shared_ptr<LocalDirectoryNode> MakeChainDirectory(const std::string &localRoot,
                                                        const DirectoryModelNode &node,
-                                                       const std::string &name, bool foreignName)
+                                                       const std::string &name, bool foreignName,
+                                                       LocalDirectoryChain &chain)
 {
     std::shared_ptr<LocalDirectoryNode> parent = node.localDirectory;
+    const bool parentMade = !parent;
     if (!parent) {
         const std::shared_ptr<DirectoryModelNode> parentNode = node.parent.lock();
         if (!parentNode)
             throw TaskLocalCreateDirectoryException(localRoot);
-        parent = MakeChainDirectory(localRoot, *parentNode, node.localName, true);
+        parent = MakeChainDirectory(localRoot, *parentNode, node.localName, true, chain);
     }
     const std::string path = JoinPath(FullLocalPath(localRoot, *parent), name);
     const bool allowed = foreignName ? IsSafeForeignName(name) : IsUsableItemName(name);
     if (!allowed || mkdir(path.c_str(), 0777) != 0)
         throw TaskLocalCreateDirectoryException(path);
-    return AddSubdirectory(parent, name);
+    if (parentMade)
+        return AddSubdirectory(parent, name);
+    std::shared_ptr<LocalDirectoryNode> made = MakeLocalDirectoryNode();
+    made->parent = parent;
+    made->name = name;
+    chain.outermost = made;
+    return made;
 }
 
 template<typename Node>
@@ -81,21 +90,30 @@ void RenameItem(const std::string &localRoot, LocalTreeItem &item, const std::st
 
 } // namespace
 
-std::shared_ptr<LocalDirectoryNode>
-CreateLocalDirectoryChain(const std::string &localRoot,
-                          const std::shared_ptr<DirectoryModelNode> &node, const std::string &name)
+LocalDirectoryChain CreateLocalDirectoryChain(const std::string &localRoot,
+                                              const std::shared_ptr<DirectoryModelNode> &node,
+                                              const std::string &name)
 {
     if (!node)
         throw TaskLocalCreateDirectoryException(JoinPath(localRoot, name));
-    return MakeChainDirectory(localRoot, *node, name, false);
+    LocalDirectoryChain chain;
+    chain.made = MakeChainDirectory(localRoot, *node, name, false, chain);
+    return chain;
+}
+
+void AttachDirectoryChain(const LocalDirectoryChain &chain)
+{
+    if (!chain.outermost)
+        return;
+    if (const std::shared_ptr<LocalDirectoryNode> parent = chain.outermost->parent.lock())
+        parent->subdirectories.push_back(chain.outermost);
 }
 
 void DeleteLocalDirectory(Trash &trash, const std::string &localRoot,
                           const std::shared_ptr<LocalDirectoryNode> &directory)
 {
-    const auto parent = MoveItemToTrash<LocalDirectoryNode, TaskLocalDeleteDirectoryException>(
-        trash, localRoot, *directory);
-    RemoveFromList(parent->subdirectories, directory);
+    MoveItemToTrash<LocalDirectoryNode, TaskLocalDeleteDirectoryException>(trash, localRoot,
+                                                                           *directory);
 }
 
 void DeleteLocalFile(Trash &trash, const std::string &localRoot,

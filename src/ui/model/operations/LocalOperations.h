@@ -23,21 +23,34 @@ namespace mirsand {
 
 class Trash;
 
+// What a directory chain made: the new directory and the outermost directory made on the way
+// (the new one itself when its parent existed). Each new node below the outermost is already in
+// its new parent's list; the outermost joins its parent, a node the window shows, only through
+// AttachDirectoryChain.
+struct LocalDirectoryChain
+{
+    std::shared_ptr<LocalDirectoryNode> made;
+    std::shared_ptr<LocalDirectoryNode> outermost;
+};
+
 // Makes the directory `name` inside the comparison node's local directory; when that has no
 // local directory yet, it is made first under its comparison node's local name (and so on up),
-// the outermost first. Returns the new node, appended to its parent's subdirectories. A chain
-// that fails half-way keeps what it made, with the nodes. Throws
-// TaskLocalCreateDirectoryException with the path that could not be made (an existing one
-// included).
-std::shared_ptr<LocalDirectoryNode>
-CreateLocalDirectoryChain(const std::string &localRoot,
-                          const std::shared_ptr<DirectoryModelNode> &node, const std::string &name);
+// the outermost first. Runs on a worker: the loaded tree is not changed. A chain that fails
+// half-way keeps on disk what it made. Throws TaskLocalCreateDirectoryException with the path
+// that could not be made (an existing one included).
+LocalDirectoryChain CreateLocalDirectoryChain(const std::string &localRoot,
+                                              const std::shared_ptr<DirectoryModelNode> &node,
+                                              const std::string &name);
+// Puts the made directories into the loaded tree (UI thread, after the worker has ended).
+void AttachDirectoryChain(const LocalDirectoryChain &chain);
 
-// Moves the directory (with everything in it) or the file to the trash and drops the node
-// from its parent's list. Throws TaskLocalDeleteDirectoryException /
-// TaskLocalDeleteFileException with the item's path.
+// Moves the directory (with everything in it) to the trash. Runs on a worker: the caller drops
+// the node from the loaded tree afterwards (RemoveFromParent). Throws
+// TaskLocalDeleteDirectoryException with the directory's path.
 void DeleteLocalDirectory(Trash &trash, const std::string &localRoot,
                           const std::shared_ptr<LocalDirectoryNode> &directory);
+// Moves the file to the trash and drops the node from its parent's list. Throws
+// TaskLocalDeleteFileException with the file's path.
 void DeleteLocalFile(Trash &trash, const std::string &localRoot,
                      const std::shared_ptr<LocalFileNode> &file);
 

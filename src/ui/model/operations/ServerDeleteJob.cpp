@@ -3,6 +3,7 @@
 #include "engine/common/PathHelpers.h"
 #include "engine/tasks/PoolConnectionSource.h"
 #include "engine/tasks/ServerOperations.h"
+#include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodePaths.h"
 #include "ftp/FTPException.h"
@@ -193,14 +194,11 @@ void RunDeleteServerDirectoryTask(const std::shared_ptr<FTPSessionPool> &pool,
                                   const std::shared_ptr<ServerDirectoryNode> &directory,
                                   ProgressObserver *observer)
 {
+    if (IsOpaqueEntry(*directory))
+        throw TaskFTPException(kTaskErrorDirectoryNotAccessed,
+                               JoinServerPath(serverRoot, ServerPathOfTreeNode(*directory)));
     ServerDeleteJob job(pool, serverRoot, CollectSubtree(directory), observer);
     job.Run();
-    if (const std::shared_ptr<ServerDirectoryNode> parent = directory->parent.lock()) {
-        auto &list = parent->subdirectories;
-        const auto found = std::find(list.begin(), list.end(), directory);
-        if (found != list.end())
-            list.erase(found);
-    }
 }
 
 } // namespace mirsand

@@ -152,8 +152,10 @@ private:
     std::vector<std::shared_ptr<DeleteJobDirectoryEntry>> byWalkIndex;
 };
 
-// Deletes the directory and everything the loaded tree holds below it; when all is gone the
-// node leaves its parent's subdirectory list. A failure half-way leaves the tree unchanged.
+// Deletes the directory and everything the loaded tree holds below it. The loaded tree is not
+// changed: the caller drops the node (RemoveFromParent) once the task has ended. A link or an
+// entry of unknown type is never sent a command: task error 19 ("Directory is not accessed")
+// with its path.
 void RunDeleteServerDirectoryTask(const std::shared_ptr<FTPSessionPool> &pool,
                                   const std::string &serverRoot,
                                   const std::shared_ptr<ServerDirectoryNode> &directory,

@@ -44,31 +44,42 @@ void RunStep(ProgressObserver *observer, ProgressStepKind kind, const std::strin
         observer->OnStepEnd(step);
 }
 
-std::shared_ptr<ServerDirectoryNode> MakeChainDirectory(FTPConnection &connection,
-                                                        const std::string &serverRoot,
-                                                        const DirectoryModelNode &node,
-                                                        const std::string &name,
-                                                        ProgressObserver *observer)
+// The first directory made is the chain's outermost and stays out of its (shown) parent's list;
+// the others join their new parents.
+std::shared_ptr<ServerDirectoryNode>
+MakeChainDirectory(FTPConnection &connection, const std::string &serverRoot,
+                   const DirectoryModelNode &node, const std::string &name,
+                   ProgressObserver *observer, ServerDirectoryChain &chain)
 {
     std::shared_ptr<ServerDirectoryNode> parent = node.serverDirectory;
+    const bool parentMade = !parent;
     if (!parent) {
         const std::shared_ptr<DirectoryModelNode> parentNode = node.parent.lock();
         if (!parentNode)
             throw TaskFTPException(kTaskErrorDirectoryNotAccessed, serverRoot);
-        parent = MakeChainDirectory(connection, serverRoot, *parentNode, node.serverName, observer);
+        parent = MakeChainDirectory(connection, serverRoot, *parentNode, node.serverName, observer,
+                                    chain);
     }
     const std::string path = JoinServerPath(FullServerPath(serverRoot, *parent), name);
     if (!IsUsableItemName(name))
         throw TaskFTPException(kTaskErrorFileNameNotAllowed, path);
     RunStep(observer, ProgressStepKind::MakeDirectory, path,
             [&] { connection.MakeDirectory(path); });
-    std::shared_ptr<ServerDirectoryNode> made = AddSubdirectory(parent, name);
+    std::shared_ptr<ServerDirectoryNode> made;
+    if (parentMade) {
+        made = AddSubdirectory(parent, name);
+    } else {
+        made = MakeServerDirectoryNode();
+        made->parent = parent;
+        made->name = name;
+        chain.outermost = made;
+    }
     made->listed = true; // known to be empty
     return made;
 }
 
 template<typename Node>
-void RenameItem(FTPConnection &connection, const std::string &serverRoot, Node &node,
+void RenameItem(FTPConnection &connection, const std::string &serverRoot, const Node &node,
                 const std::string &newName, ProgressStepKind kind, ProgressObserver *observer)
 {
     const std::shared_ptr<ServerDirectoryNode> parent = node.parent.lock();
@@ -79,7 +90,6 @@ void RenameItem(FTPConnection &connection, const std::string &serverRoot, Node &
     if (!IsUsableItemName(newName))
         throw TaskFTPException(kTaskErrorFileNameNotAllowed, itemPath);
     RunStep(observer, kind, itemPath, [&] { connection.Rename(parentPath, node.name, newName); });
-    node.name = newName;
 }
 
 // The coarsest listing precision each time source takes without asking MDTM.
@@ -105,14 +115,24 @@ FileTime ShiftedByMinutes(FileTime time, int64_t minutes)
 
 } // namespace
 
-std::shared_ptr<ServerDirectoryNode>
-CreateServerDirectoryChain(FTPConnection &connection, const std::string &serverRoot,
-                           const std::shared_ptr<DirectoryModelNode> &node, const std::string &name,
-                           ProgressObserver *observer)
+ServerDirectoryChain CreateServerDirectoryChain(FTPConnection &connection,
+                                                const std::string &serverRoot,
+                                                const std::shared_ptr<DirectoryModelNode> &node,
+                                                const std::string &name, ProgressObserver *observer)
 {
     if (!node)
         throw TaskFTPException(kTaskErrorDirectoryNotAccessed, serverRoot);
-    return MakeChainDirectory(connection, serverRoot, *node, name, observer);
+    ServerDirectoryChain chain;
+    chain.made = MakeChainDirectory(connection, serverRoot, *node, name, observer, chain);
+    return chain;
+}
+
+void AttachDirectoryChain(const ServerDirectoryChain &chain)
+{
+    if (!chain.outermost)
+        return;
+    if (const std::shared_ptr<ServerDirectoryNode> parent = chain.outermost->parent.lock())
+        parent->subdirectories.push_back(chain.outermost);
 }
 
 void RunDeleteServerFileTask(FTPConnection &connection, const std::string &serverRoot,
@@ -121,11 +141,6 @@ void RunDeleteServerFileTask(FTPConnection &connection, const std::string &serve
 {
     const std::string path = FullServerPath(serverRoot, *file);
     RunStep(observer, ProgressStepKind::DeleteFile, path, [&] { connection.DeleteFile(path); });
-    if (const std::shared_ptr<ServerDirectoryNode> parent = file->parent.lock()) {
-        const auto found = std::find(parent->files.begin(), parent->files.end(), file);
-        if (found != parent->files.end())
-            parent->files.erase(found);
-    }
 }
 
 void RunRenameServerDirectoryTask(FTPConnection &connection, const std::string &serverRoot,
@@ -178,10 +193,11 @@ std::shared_ptr<ServerFileNode> MakeUploadedFileNode(const ListEntry &entry,
     return node;
 }
 
-void RunUploadFileTask(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeInfo &timeInfo,
-                       const std::string &serverRoot, const std::string &localPath,
-                       const std::shared_ptr<ServerDirectoryNode> &target,
-                       const std::string &fileName, ProgressObserver *observer)
+std::shared_ptr<ServerFileNode>
+RunUploadFileTask(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeInfo &timeInfo,
+                  const std::string &serverRoot, const std::string &localPath,
+                  const std::shared_ptr<ServerDirectoryNode> &target, const std::string &fileName,
+                  ProgressObserver *observer)
 {
     const std::string directoryPath = FullServerPath(serverRoot, *target);
     const std::string remotePath = JoinServerPath(directoryPath, fileName);
@@ -234,13 +250,20 @@ void RunUploadFileTask(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeIn
         node = MakeUploadedFileNode(*found, timeInfo,
                                     [&] { return connection->GetFileTime(remotePath); });
     });
+    node->parent = target;
+    return node;
+}
 
+void PutUploadedFile(const std::shared_ptr<ServerFileNode> &file)
+{
+    const std::shared_ptr<ServerDirectoryNode> target = file->parent.lock();
+    if (!target)
+        return;
     const auto old = std::find_if(target->files.begin(), target->files.end(),
-                                  [&](const auto &file) { return file->name == fileName; });
+                                  [&](const auto &known) { return known->name == file->name; });
     if (old != target->files.end())
         target->files.erase(old);
-    node->parent = target;
-    target->files.push_back(node);
+    target->files.push_back(file);
 }
 
 } // namespace mirsand

@@ -1,6 +1,7 @@
 #include "ui/model/project/ItemCommands.h"
 
 #include "engine/common/PathHelpers.h"
+#include "ui/model/DisplayTexts.h"
 #include "ui/model/operations/ItemNames.h"
 #include "ui/model/project/ProjectViewState.h"
 
@@ -44,7 +45,7 @@ std::string FillName(std::string_view pattern, std::string_view name)
     std::string text(pattern);
     const size_t at = text.find("%s");
     if (at != std::string::npos)
-        text.replace(at, 2, name);
+        text.replace(at, 2, MessageText(name));
     return text;
 }
 
@@ -56,7 +57,12 @@ std::string TaskErrorBoxText(const TaskFTPException &failure)
 
 std::string TaskErrorBoxText(const TaskLocalMessageException &failure)
 {
-    return WithDetail(failure.message, failure.path);
+    return WithDetail(failure.message, MessageText(failure.path));
+}
+
+std::string TaskErrorBoxDetail(const TaskFTPException &failure)
+{
+    return MessageText(failure.cause);
 }
 
 TargetChoice ChooseTargetDirectory(const TreeRowModel &model)

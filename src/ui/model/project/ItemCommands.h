@@ -57,16 +57,25 @@ inline constexpr const char *kDeletingServerFile = "Deleting FTP file";
 inline constexpr const char *kDeleteServerDirectory =
     "Delete directory \"%s\" with all its contents from the FTP server?";
 inline constexpr const char *kDeleteServerFile = "Delete file \"%s\" from the FTP server?";
+inline constexpr const char *kServerLinkNotDeleted =
+    "\"%s\" is a link on the FTP server. Links are never deleted: what a link leads to is not "
+    "known to this program.";
+inline constexpr const char *kServerUnknownTypeNotDeleted =
+    "\"%s\" is an item of unknown type on the FTP server. Such items are never deleted.";
 } // namespace ItemCommandText
 
-// The pattern with its one "%s" replaced by the name (taken as it is, never as a pattern).
+// The pattern with its one "%s" replaced by the name (taken as it is, never as a pattern; shown
+// as by MessageText).
 std::string FillName(std::string_view pattern, std::string_view name);
 
 // The error box's text: the message (or the task error's text), then " (<detail>)" when there
 // is a detail. A task error code the table does not hold shows as the internal error with the
-// code as detail; it never throws.
+// code as detail; it never throws. Paths are shown as by MessageText.
 std::string TaskErrorBoxText(const TaskFTPException &failure);
 std::string TaskErrorBoxText(const TaskLocalMessageException &failure);
+// The box's detail below its text: the failure's cause (the server's reply, the TLS library's
+// reason, or what went wrong inside the program), shown as by MessageText; empty without one.
+std::string TaskErrorBoxDetail(const TaskFTPException &failure);
 
 // The first node of [first, last) whose name equals name exactly (case-sensitive, same length);
 // last when none does.

@@ -1,6 +1,7 @@
 #include "ui/model/project/ProjectViewState.h"
 
 #include "engine/tasks/TaskErrorTable.h"
+#include "ui/model/DisplayTexts.h"
 
 #include <stdexcept>
 
@@ -29,15 +30,21 @@ void WritePanelSplitPos(const RegistryKey &key, uint32_t position)
                    position <= kMaxPanelSplitPos ? position : kDefaultPanelSplitPos);
 }
 
-ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &detail)
+ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &detail,
+                                          const std::string &cause)
 {
     ServerLoadMessage message;
     try {
         message.caption = LookupTaskError(taskCode);
-        message.subCaption = detail;
+        message.subCaption = MessageText(detail);
     } catch (const std::out_of_range &) {
         message.caption = LookupTaskError(kTaskErrorInternal);
         message.subCaption = std::to_string(taskCode);
+    }
+    if (!cause.empty()) {
+        if (!message.subCaption.empty())
+            message.subCaption += '\n';
+        message.subCaption += MessageText(cause);
     }
     message.timeZoneButtons = taskCode == kTaskErrorTimeZoneNotDetected;
     return message;

@@ -31,7 +31,10 @@ void WritePanelSplitPos(const RegistryKey &key, uint32_t position);
 struct ServerLoadMessage
 {
     std::string caption;          // the task error's text
-    std::string subCaption;       // the error's detail (a path), or the unknown code
+    // The error's detail (a path, or the unknown code) and the cause (the server's reply or the
+    // TLS library's reason), each on a line of its own when there are both; shown as by
+    // MessageText.
+    std::string subCaption;
     bool timeZoneButtons = false; // "Define Time Zone" and "Set Time Zone to GMT+00:00"
 
     bool operator==(const ServerLoadMessage &) const = default;
@@ -40,7 +43,8 @@ struct ServerLoadMessage
 // A code the task error table lacks never ends the program: it shows as the internal error
 // with the code as sub-caption. Task error 31 (the zone could not be found) offers the two
 // time-zone buttons instead of the reload button.
-ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &detail);
+ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &detail,
+                                          const std::string &cause = {});
 
 namespace UnmatchedSyncPathText {
 inline constexpr const char *kCaption = "Warning";
