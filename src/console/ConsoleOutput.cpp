@@ -1,6 +1,6 @@
 #include "console/ConsoleOutput.h"
 
-#include "base/TextHelpers.h"
+#include "base/PrintableText.h"
 
 #include <cstdio>
 
@@ -8,20 +8,7 @@ namespace mirsand {
 
 std::string ConsoleText(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t start = pos;
-        char32_t codePoint = 0;
-        const bool valid = DecodeUtf8(text, pos, codePoint);
-        const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
-        if (!valid || control)
-            out += '?';
-        else
-            out.append(text.substr(start, pos - start));
-    }
-    return out;
+    return PrintableText(text);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/model/DisplayTexts.h"
 
-#include "base/TextHelpers.h"
+#include "base/PrintableText.h"
 #include "engine/common/KeywordTables.h"
 #include "engine/project/Project.h"
 
@@ -247,19 +247,7 @@ std::string FormatOffset(int minutes)
 
 std::string MessageText(std::string_view text)
 {
-    std::string shown;
-    shown.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t start = pos;
-        char32_t codePoint = 0;
-        const bool valid = DecodeUtf8(text, pos, codePoint);
-        if (!valid || codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F))
-            shown += '?';
-        else
-            shown.append(text.substr(start, pos - start));
-    }
-    return shown;
+    return PrintableText(text);
 }
 
 } // namespace mirsand
