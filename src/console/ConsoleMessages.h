@@ -32,6 +32,11 @@ inline constexpr const char *kServerClockOff =
     "The FTP-server reports file times %d minutes off the moment they were stored (its MDTM "
     "answers are not in UTC); this run reads them with that difference. Set \"timeCorrection\" "
     "to %d, or \"copyFileTime\" to 1, in project file %s";
+inline constexpr const char *kConnectionsLowered =
+    "The FTP-server refused a further connection (%s): the run goes on with %u connection(s)";
+inline constexpr const char *kServerNamesLookUtf8 =
+    "The names on the FTP-server look like UTF-8, but the project reads them as Windows-1252: "
+    "set \"encoding\" to \"utf-8\" in the project file";
 inline constexpr const char *kUnknownSetting = "Project file %s: unknown setting \"%s\"";
 inline constexpr const char *kUnknownSettingValue =
     "Project file %s: unknown value \"%s\" of setting \"%s\", using \"%s\"";

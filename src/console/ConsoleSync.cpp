@@ -24,6 +24,7 @@
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
 #include "engine/trees/TreeNodes.h"
+#include "engine/upload/ServerNameEncoding.h"
 #include "engine/upload/UploadJob.h"
 #include "ftp/FTPSessionPool.h"
 
@@ -108,6 +109,7 @@ public:
     const std::shared_ptr<FTPSessionPool> &Pool() const { return pool_; }
     const std::shared_ptr<ServerTimeInfo> &TimeInfo() const { return timeInfo_; }
     const std::shared_ptr<ServerDirectoryNode> &Root() const { return root_; }
+    TextEncoding NameEncoding() const { return nameEncoding_; }
 
 private:
     void Load(const ProjectSettings &settings, const ProgramSettings &program,
@@ -118,6 +120,7 @@ private:
             timeInfo_ = CheckServerTime(*pool_, settings);
             root_ = MakeServerDirectoryNode();
             ServerTreeLoadJob(pool_, timeInfo_, {root_}, scope, serverRoot, root_, nullptr).Run();
+            nameEncoding_ = PoolNameEncoding(*pool_);
         } catch (...) {
             failure_ = std::current_exception();
         }
@@ -128,6 +131,7 @@ private:
     // Written by the thread, read after it was joined.
     std::shared_ptr<ServerTimeInfo> timeInfo_;
     std::shared_ptr<ServerDirectoryNode> root_;
+    TextEncoding nameEncoding_ = kEncodingAnsi; // what the tree's names were read through
     std::exception_ptr failure_;
     std::thread thread_; // last: started when everything it uses exists
 };
@@ -193,6 +197,20 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
             PrintLine(messages::kLoadingServer);
         server->Finish();
         WarnUnmatchedSyncPaths(typedPath, *project, localRoot, server->Root());
+        // Said once per run, when the server first refused a connection the project asks for.
+        bool loweredSaid = false;
+        const auto sayLowered = [&] {
+            const std::string refusal = server->Pool()->RefusalLine();
+            if (loweredSaid || refusal.empty())
+                return;
+            loweredSaid = true;
+            PrintWarning(FormatString(messages::kConnectionsLowered, refusal.c_str(),
+                                      static_cast<unsigned>(server->Pool()->SlotCount())));
+        };
+        sayLowered();
+        // Said once, before the plan built from names that were probably misread.
+        if (server->NameEncoding() == kEncodingAnsi && ServerNamesLookUtf8(*server->Root()))
+            PrintWarning(messages::kServerNamesLookUtf8);
 
         const FileRules rules(project->excludePatterns, project->renameRules);
         const std::shared_ptr<DirectoryModelNode> comparisonRoot =
@@ -241,6 +259,7 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
                     .Run();
             }
         }
+        sayLowered();
         PrintLine(messages::kUpdateCompleted);
         return outcome;
     } catch (const TaskFTPException &error) {

@@ -5,6 +5,7 @@
 #include "ftp/ServerPath.h"
 #include "ftp/SessionErrorTable.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -115,6 +116,22 @@ void FTPConnection::ProtectDataChannel()
         session_->SetPrivateProtection();
 }
 
+bool FTPConnection::OpenForTask()
+{
+    if (session_->IsConnected())
+        return true;
+    try {
+        session_->Connect(options_.securityMode == ConnectionOptions::kImplicitTls);
+    } catch (const FTPException &failure) {
+        // vsftpd (max_per_ip) and pure-ftpd (-C) greet a connection beyond their limit with
+        // 421 and close it.
+        if (failure.Code() == kSessionServiceNotAvailable &&
+            pool_->RetireRefusedSession(session_, failure.Cause()))
+            return false;
+    }
+    return true;
+}
+
 std::shared_ptr<DataConnectionProvider> FTPConnection::OpenDataConnection()
 {
     return options_.activeMode == 1 ? session_->OpenActiveData() : session_->OpenPassiveData();
@@ -123,6 +140,11 @@ std::shared_ptr<DataConnectionProvider> FTPConnection::OpenDataConnection()
 bool FTPConnection::StartTls(const std::string &mechanism)
 {
     return Execute([&] { return session_->StartTls(mechanism); });
+}
+
+TextEncoding FTPConnection::NameEncoding()
+{
+    return ExecutePrepared([&] { return session_->Encoding(); });
 }
 
 ServerFeatures FTPConnection::GetFeatures()
@@ -195,11 +217,43 @@ void FTPConnection::SetFileTime(FileTime time, const std::string &path)
 
 SharedListEntryList FTPConnection::ListDirectory(const std::string &path)
 {
-    return ExecuteDataOperation([&] {
-        session_->ChangeDirectory(path);
-        session_->SetAsciiType();
-        return session_->ListDirectory(OpenDataConnection());
-    });
+    const auto list = [&](bool hiddenEntries) {
+        return ExecuteDataOperation([&] {
+            session_->ChangeDirectory(path);
+            session_->SetAsciiType();
+            return session_->ListDirectory(OpenDataConnection(), hiddenEntries);
+        });
+    };
+    switch (pool_->HiddenEntries()) {
+    case HiddenListing::Works:
+        return list(true);
+    case HiddenListing::Refused:
+        return list(false);
+    case HiddenListing::Unknown:
+        break;
+    }
+    // The first LIST of the pool finds out whether the server takes "-a". A refusal (500, 501,
+    // 502, 504) or a listing of "-a" as a path (550 after the CWD succeeded, or an entry named
+    // "-a") sends plain LIST, and when that succeeds the pool keeps to it; when plain LIST
+    // fails too, its failure is the directory's own.
+    try {
+        SharedListEntryList entries = list(true);
+        const bool namesOption =
+            std::any_of(entries->begin(), entries->end(),
+                        [](const ListEntry &entry) { return entry.name == "-a"; });
+        if (!namesOption) {
+            pool_->SetHiddenEntries(HiddenListing::Works);
+            return entries;
+        }
+    } catch (const FTPException &failure) {
+        if (failure.Code() != kSessionCommandNotImplemented &&
+            failure.Code() != kSessionCompatibilityProblem &&
+            failure.Code() != kSessionDirectoryNotAccessed)
+            throw;
+    }
+    SharedListEntryList entries = list(false);
+    pool_->SetHiddenEntries(HiddenListing::Refused);
+    return entries;
 }
 
 SharedListEntryList FTPConnection::ListDirectoryMlsd(const std::string &path)

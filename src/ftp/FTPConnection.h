@@ -80,6 +80,13 @@ public:
         });
     }
 
+    // Connects a session that is not connected, with one try, before a task begins. False when
+    // the server refused the connection and the pool retired the session for it (see
+    // FTPSessionPool::RetireRefusedSession): the task must go to another connection. Any other
+    // failure is left to the task's first operation, which tries again and reports it with the
+    // task's paths.
+    bool OpenForTask();
+
     // PORT when the options ask for active mode, else PASV.
     std::shared_ptr<DataConnectionProvider> OpenDataConnection();
 
@@ -102,6 +109,10 @@ public:
     // The source is rewound and the sink reset before every try.
     void UploadFile(const std::string &path, UploadSource &source);
     void DownloadFile(const std::string &path, DataSink &sink);
+
+    // The encoding the session speaks for names once ready for commands (connected, logged
+    // in, negotiated).
+    TextEncoding NameEncoding();
 
     const ConnectionOptions &Options() const { return options_; }
     const ServerInfo &Info() const { return serverInfo_; }

@@ -80,6 +80,7 @@ void FTPSession::DropControl()
     // Releasing our reference closes the socket unless a data connection still shares it;
     // nothing more is sent, and nothing received on it is read any more.
     control_.reset();
+    open_.store(false, std::memory_order_relaxed);
     controlInputBegin_ = 0;
     controlInputEnd_ = 0;
 }
@@ -143,6 +144,7 @@ void FTPSession::OpenControlConnection(bool implicitTls)
             CheckReply(reply, {{220, kReplySucceeds}});
             break;
         }
+        open_.store(true, std::memory_order_relaxed);
     } catch (const FTPException &) {
         DropControl();
         tlsActive_ = false;

@@ -98,6 +98,9 @@ public:
     FTPException ReplyFailure(SessionErrorCode code) const;
 
     bool IsConnected() const { return control_ != nullptr; }
+    // Whether the control connection is open and was greeted; safe to read from any thread
+    // (the pool asks it of sessions lent to others).
+    bool IsOpen() const { return open_.load(std::memory_order_relaxed); }
     bool IsTlsActive() const { return tlsActive_; }
     bool IsLoggedIn() const { return loggedIn_; }
     uint32_t LastReceiveTick() const { return lastReceiveTick_.load(std::memory_order_relaxed); }
@@ -145,8 +148,11 @@ public:
     std::shared_ptr<DataConnectionProvider> OpenPassiveData();
     std::shared_ptr<DataConnectionProvider> OpenActiveData();
     // LIST and MLSD of the current directory. LIST skips lines in no known format; in MLSD
-    // every line must parse. On failure the partial list is dropped.
-    SharedListEntryList ListDirectory(const std::shared_ptr<DataConnectionProvider> &provider);
+    // every line must parse. On failure the partial list is dropped. hiddenEntries sends
+    // "LIST -a": servers that leave dot files out of a plain LIST (vsftpd as installed) list
+    // them then.
+    SharedListEntryList ListDirectory(const std::shared_ptr<DataConnectionProvider> &provider,
+                                      bool hiddenEntries = false);
     SharedListEntryList ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider);
     void StoreFile(const std::string &name, UploadSource &source,
                    const std::shared_ptr<DataConnectionProvider> &provider);
@@ -252,6 +258,7 @@ private:
     bool pbszDone_ = false;
     bool protDone_ = false;
     std::atomic<uint32_t> lastReceiveTick_{0};
+    std::atomic<bool> open_{false};
     // The final line of the last reply read, as received (bytes of the session's encoding).
     std::string lastReplyLine_;
     int executeDepth_ = 0;

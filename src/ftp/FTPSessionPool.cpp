@@ -109,6 +109,8 @@ void FTPSessionPool::Open(const PoolSettings &settings)
         serverInfo_ = ServerInfo{};
         slots_.clear();
         settledEncoding_.reset();
+        refusalLine_.clear();
+        hiddenListing_.store(HiddenListing::Unknown);
 
         std::shared_ptr<Connector> connector;
         const NetResult result =
@@ -196,7 +198,7 @@ void FTPSessionPool::Open(const PoolSettings &settings)
 std::unique_ptr<FTPConnection> FTPSessionPool::LendFirstFree()
 {
     for (PoolSlot &slot : slots_) {
-        if (slot.inUse || slot.closing)
+        if (slot.inUse || slot.closing || slot.retired)
             continue;
         auto connection = std::make_unique<FTPConnection>(shared_from_this(), options_,
                                                           slot.session, slot.log, serverInfo_);
@@ -247,6 +249,33 @@ void FTPSessionPool::Release(const std::shared_ptr<FTPSession> &session)
         }
     }
     UpdateState();
+}
+
+bool FTPSessionPool::RetireRefusedSession(const std::shared_ptr<FTPSession> &session,
+                                          const std::string &refusalLine)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool othersOpen = std::any_of(slots_.begin(), slots_.end(), [&](const PoolSlot &slot) {
+        return slot.session != session && !slot.retired && slot.session->IsOpen();
+    });
+    if (!othersOpen)
+        return false;
+    bool retired = false;
+    for (PoolSlot &slot : slots_) {
+        if (slot.session == session && !slot.retired) {
+            slot.retired = true;
+            retired = true;
+        }
+    }
+    if (retired && refusalLine_.empty())
+        refusalLine_ = refusalLine;
+    return retired;
+}
+
+std::string FTPSessionPool::RefusalLine() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refusalLine_;
 }
 
 void FTPSessionPool::CloseMarked(const std::vector<std::shared_ptr<FTPSession>> &sessions)
@@ -307,7 +336,8 @@ PoolState FTPSessionPool::State() const
 size_t FTPSessionPool::SlotCount() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return slots_.size();
+    return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(),
+                                             [](const PoolSlot &slot) { return !slot.retired; }));
 }
 
 void FTPSessionPool::UpdateState()

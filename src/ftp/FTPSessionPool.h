@@ -86,6 +86,15 @@ struct PoolIdleTimings
     uint32_t idleLimit = 15000;
 };
 
+// Whether the pool's server lists hidden entries when LIST is given "-a": unknown until the
+// first LIST of the pool, then known for the pool's life.
+enum class HiddenListing
+{
+    Unknown,
+    Works,   // "LIST -a" is sent
+    Refused, // the server refused the option or took it for a name: plain LIST
+};
+
 class FTPSessionPool : public std::enable_shared_from_this<FTPSessionPool>
 {
     struct ConstructionKey
@@ -121,6 +130,15 @@ public:
     // Gives a lent session back (FTPConnection's destructor). A session of no slot changes
     // nothing.
     virtual void Release(const std::shared_ptr<FTPSession> &session);
+    // The server refused this session's connection (421 at the greeting). While another
+    // session of the pool is open, that is the server's limit of connections per client: the
+    // session's slot is lent no more (SlotCount counts it no longer) until the pool opens again,
+    // and true is returned; refusalLine is kept as the first such reply. With no other session
+    // open the refusal is the server's answer to us all: false, nothing changes.
+    bool RetireRefusedSession(const std::shared_ptr<FTPSession> &session,
+                              const std::string &refusalLine);
+    // The first reply that made RetireRefusedSession retire a slot; empty when none did.
+    std::string RefusalLine() const;
     // QUIT on every connected session; they reconnect on their next use. Returns when every
     // session that is not lent out is closed, also those the idle closing was saying goodbye
     // to. Call it while no connection is lent out (a lent session is left alone).
@@ -134,6 +152,7 @@ public:
     // What Open learned and decided; read after Open, while nothing changes them.
     const ServerInfo &Info() const { return serverInfo_; }
     const ConnectionOptions &Options() const { return options_; }
+    // The slots that may still be lent: every session's, less those retired.
     size_t SlotCount() const;
     StopSignal *UserStop() const { return userStop_; }
 
@@ -141,6 +160,9 @@ public:
     // one the first connection to finish its UTF-8 negotiation speaks. Returns it; the first
     // caller after Open sets it to `spoken`.
     TextEncoding SettleEncoding(TextEncoding spoken);
+    // How LIST asks for hidden entries on this server; learned by the connections' first LIST.
+    HiddenListing HiddenEntries() const { return hiddenListing_.load(); }
+    void SetHiddenEntries(HiddenListing listing) { hiddenListing_.store(listing); }
 
 private:
     struct PoolSlot
@@ -149,6 +171,8 @@ private:
         // Its session is saying goodbye outside the lock, on the thread that marked it: nobody
         // else touches the session until the mark is gone.
         bool closing = false;
+        // The server refused the session's connection while others were open: lent no more.
+        bool retired = false;
         std::shared_ptr<FTPSession> session;
         std::shared_ptr<SessionLogRef> log; // the session's own reference, for the retry lines
     };
@@ -168,12 +192,14 @@ private:
     ServerInfo serverInfo_;
     ConnectionOptions options_;
     PoolIdleTimings timings_;
+    std::atomic<HiddenListing> hiddenListing_{HiddenListing::Unknown};
 
     mutable std::mutex mutex_; // guards slots_, their flags, state_ and settledEncoding_
     std::condition_variable closingEnded_; // a session's goodbye has ended
     PoolState state_ = PoolState::NoSession;
     std::vector<PoolSlot> slots_;
     std::optional<TextEncoding> settledEncoding_; // none until a connection negotiated
+    std::string refusalLine_; // guarded by mutex_
 
     StopSignal maintenanceStop_; // raised only by the destructor
     std::thread maintenanceThread_;

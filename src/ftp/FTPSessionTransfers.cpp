@@ -68,6 +68,14 @@ private:
     mutable size_t unsent_;
     mutable uint32_t lastFall_;
 };
+// A line of a listing's final reply that says the server left entries out.
+bool SaysTruncated(const std::string &line)
+{
+    std::string lower = line;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; });
+    return lower.find("truncated") != std::string::npos;
+}
 
 } // namespace
 
@@ -353,12 +361,22 @@ void FTPSession::DownloadData(const std::string &command, DataSink &sink,
         throw *failure;
     }
     Execute([&] {
-        CheckReply(ReadReply(nullptr, false), {{226, kReplySucceeds},
-                                               {250, kReplySucceeds},
-                                               {425, kSessionDataConnectionError},
-                                               {426, kSessionDataConnectionError},
-                                               {451, notAccessed},
-                                               {552, kSessionInsufficientStorage}});
+        std::vector<std::string> lines;
+        CheckReply(ReadReply(&lines, false), {{226, kReplySucceeds},
+                                              {250, kReplySucceeds},
+                                              {425, kSessionDataConnectionError},
+                                              {426, kSessionDataConnectionError},
+                                              {451, notAccessed},
+                                              {552, kSessionInsufficientStorage}});
+        // pure-ftpd stops a listing at its limit and still answers 226 ("226 Output truncated
+        // to 10000 matches"). What came is not the whole directory: taken as such, the files
+        // left out would be uploaded again on every run and never deleted.
+        if (!fileFlag) {
+            const auto truncated = std::find_if(lines.begin(), lines.end(), SaysTruncated);
+            if (truncated != lines.end()) {
+                throw FTPException(kSessionListParsingError, ToWide(*truncated, encoding_));
+            }
+        }
     });
 }
 
@@ -410,11 +428,12 @@ void FTPSession::UploadData(const std::string &command, UploadSource &source,
 }
 
 SharedListEntryList
-FTPSession::ListDirectory(const std::shared_ptr<DataConnectionProvider> &provider)
+FTPSession::ListDirectory(const std::shared_ptr<DataConnectionProvider> &provider,
+                          bool hiddenEntries)
 {
     auto entries = std::make_shared<ListEntryList>();
     ListingReceiver receiver(ListingGrammars(), encoding_, ListingClockNow(), log_, true, entries);
-    DownloadData("LIST", receiver, provider, false);
+    DownloadData(hiddenEntries ? "LIST -a" : "LIST", receiver, provider, false);
     return entries;
 }
 

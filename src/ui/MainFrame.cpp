@@ -282,7 +282,7 @@ void MainFrame::SetProject(std::shared_ptr<Project> project)
 void MainFrame::NewProject()
 {
     if (CloseProject()) {
-        SetProject(MakeProject());
+        SetProject(MakeNewWindowProject());
     }
 }
 

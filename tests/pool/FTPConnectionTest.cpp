@@ -3,6 +3,8 @@
 
 #include "PoolTestSupport.h"
 
+#include "ftp/SessionErrorTable.h"
+
 #include "support/PyFtpServer.h"
 #include "support/ServerProcess.h"
 #include "support/SiteSupport.h"
@@ -107,6 +109,74 @@ TEST(FTPConnectionTest, DirectoryAndFileOperations)
     EXPECT_EQ(open.log->Count("*** Timeout 1 second(s) ***"), 0u);
 }
 
+// LIST asks for hidden entries ("-a"): vsftpd as installed leaves dot files out of a plain LIST.
+// A server that refuses the option, or takes it for a name, gets plain LIST from then on; the
+// pool remembers, so the option is tried once.
+TEST(FTPConnectionTest, ListAsksForHiddenEntriesWhileTheServerTakesIt)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> reply; // to "LIST -a"; none: the server takes it
+        std::vector<std::string> listCommands;
+        HiddenListing learned;
+    };
+    const Case cases[] = {
+        {"taken", {}, {"LIST -a", "LIST -a"}, HiddenListing::Works},
+        {"refused", {"501 Unknown option"}, {"LIST -a", "LIST", "LIST"}, HiddenListing::Refused},
+        {"a name",
+         {"550 -a: No such file or directory"},
+         {"LIST -a", "LIST", "LIST"},
+         HiddenListing::Refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PyFtpOptions options;
+        if (!c.reply.empty())
+            options.replies.push_back({.command = "LIST", .argument = "-a", .reply = c.reply});
+        PyFtpServer server = PyFtpServer::Start(options);
+        WriteTextFile(server.Root() + "/.htaccess", "deny from all");
+        OpenPool open(server);
+        for (int i = 0; i < 2; ++i) {
+            const SharedListEntryList entries = open.pool->Acquire()->ListDirectory("/");
+            ASSERT_EQ(entries->size(), 1u);
+            EXPECT_EQ((*entries)[0].name, ".htaccess");
+        }
+        EXPECT_EQ(open.pool->HiddenEntries(), c.learned);
+        EXPECT_EQ(CommandsWithVerb(server, "LIST"), c.listCommands);
+    }
+}
+
+// A listing whose final reply says the server cut it short (pure-ftpd: "226 Output truncated to
+// 10000 matches") is no listing of the whole directory: it fails with the reply as its cause.
+TEST(FTPConnectionTest, TruncatedListingIsAnError)
+{
+    for (const char *command : {"LIST", "MLSD"}) {
+        SCOPED_TRACE(command);
+        PyFtpServer server =
+            PyFtpServer::Start({.dataFaults = {{.kind = DataFaultKind::Truncate,
+                                                .command = command,
+                                                .bytes = 1 << 20,
+                                                .reply = {"226-Options: -a -l",
+                                                          "226 Output truncated to 2 matches"}}}});
+        WriteTextFile(server.Root() + "/a.txt", "a");
+        OpenPool open(server);
+        const std::unique_ptr<FTPConnection> connection = open.pool->Acquire();
+        try {
+            if (std::string(command) == "LIST")
+                connection->ListDirectory("/");
+            else
+                connection->ListDirectoryMlsd("/");
+            ADD_FAILURE() << "the truncated listing was taken";
+        } catch (const FTPException &failure) {
+            EXPECT_EQ(failure.Code(), kSessionListParsingError);
+            EXPECT_EQ(failure.Cause(), "226 Output truncated to 2 matches");
+        }
+        // The next listing is whole and taken.
+        EXPECT_EQ(connection->ListDirectory("/")->size(), 1u);
+    }
+}
+
 TEST(FTPConnectionTest, FileTimeBySetCommandTheServerLists)
 {
     FileTime time = 0;
@@ -198,7 +268,7 @@ TEST(FTPConnectionTest, DroppedDataConnectionsAreTriedAgainFromTheStart)
     const std::vector<std::string> commands = server.ReceivedCommands();
     EXPECT_EQ(CountOf(commands, "STOR big.bin"), 2u);
     EXPECT_EQ(CountOf(commands, "RETR big.bin"), 2u);
-    EXPECT_EQ(CountOf(commands, "LIST"), 2u);
+    EXPECT_EQ(CountOf(commands, "LIST -a"), 2u);
     // A data connection failure leaves the control connection up: one login in all.
     EXPECT_EQ(CountOf(commands, "USER " + server.User()), 1u);
     // The timeout line goes to the log of the session that pauses, as a session event.

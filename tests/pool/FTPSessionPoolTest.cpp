@@ -100,7 +100,7 @@ TEST(FTPSessionPoolTest, ProbeFindsExplicitTls)
         EXPECT_EQ(
             std::vector<std::string>(all.begin() + static_cast<long>(expected.size()), all.end()),
             (std::vector<std::string>{"OPTS UTF8 ON", "PBSZ 0", "PROT P", "CWD /", "PASV",
-                                      "LIST"}));
+                                      "LIST -a"}));
         EXPECT_EQ(log->Count("*** SSL enabled ***"), 1u);
     }
 }

@@ -138,4 +138,24 @@ StartPerConnectionServer(const std::vector<std::string> &program, const std::str
     return process;
 }
 
+std::unique_ptr<ServerProcess>
+StartListeningServer(const std::function<std::vector<std::string>(int port)> &program,
+                     const std::string &outputPath, int &port,
+                     const std::vector<std::string> &extraEnvironment)
+{
+    constexpr int kPortAttempts = 8;
+    for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+        const int candidate = FreeLoopbackPort();
+        const std::vector<std::string> arguments = program(candidate);
+        RequireExecutable(arguments.at(0));
+        auto process = std::make_unique<ServerProcess>(arguments, outputPath, extraEnvironment);
+        if (WaitForListening(*process, candidate)) {
+            port = candidate;
+            return process;
+        }
+    }
+    throw std::runtime_error("server did not come up after " + std::to_string(kPortAttempts) +
+                             " attempts:\n" + ReadTextFile(outputPath));
+}
+
 } // namespace mirsand::test

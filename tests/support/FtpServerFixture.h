@@ -7,6 +7,7 @@
 #include "support/ServerProcess.h"
 #include "support/TestCertificateAuthority.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,5 +92,13 @@ std::unique_ptr<ServerProcess>
 StartPerConnectionServer(const std::vector<std::string> &program, const std::string &folder,
                          const std::string &outputPath, int &port,
                          const std::vector<std::string> &extraEnvironment = {});
+
+// Starts a server with its own listener on 127.0.0.1 (what its per-client connection limits
+// need: in inetd mode it never sees the other connections). `program` gives the command line
+// for a port; a port another process took first is replaced by a new one.
+std::unique_ptr<ServerProcess>
+StartListeningServer(const std::function<std::vector<std::string>(int port)> &program,
+                     const std::string &outputPath, int &port,
+                     const std::vector<std::string> &extraEnvironment = {});
 
 } // namespace mirsand::test

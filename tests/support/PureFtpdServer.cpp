@@ -54,7 +54,25 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
         arguments.push_back("--certfile");
         arguments.push_back(files.certificate + "," + files.key);
     }
-    server.process_ = StartPerConnectionServer(arguments, folder, server.logPath_, server.port_);
+    if (options.listLimit > 0) {
+        arguments.push_back("--limitrecursion");
+        arguments.push_back(std::to_string(options.listLimit) + ":5");
+    }
+    if (options.maxPerIp == 0) {
+        server.process_ =
+            StartPerConnectionServer(arguments, folder, server.logPath_, server.port_);
+        return server;
+    }
+    arguments.push_back("--maxclientsperip");
+    arguments.push_back(std::to_string(options.maxPerIp));
+    server.process_ = StartListeningServer(
+        [&](int port) {
+            std::vector<std::string> listening = arguments;
+            listening.push_back("--bind");
+            listening.push_back("127.0.0.1," + std::to_string(port));
+            return listening;
+        },
+        server.logPath_, server.port_);
     return server;
 }
 

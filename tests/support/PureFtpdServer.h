@@ -30,6 +30,12 @@ struct PureFtpdOptions
     TlsMode tls = TlsMode::None; // None or Explicit (Implicit throws std::invalid_argument)
     ServerCertificate certificate = ServerCertificate::Trusted;
     bool forceTls = false; // -Y 3: no login or transfer without TLS
+    // Above 0: LIST and MLSD stop after this many entries and end with "226 Output truncated
+    // to N matches" (-L; pure-ftpd's own limit is 10000).
+    unsigned listLimit = 0;
+    // Above 0: pure-ftpd listens itself (standalone, which its per-address limit needs) and
+    // greets the connection beyond this many from one address with 421 (-C).
+    unsigned maxPerIp = 0;
 };
 
 class PureFtpdServer : public FtpServerFixture

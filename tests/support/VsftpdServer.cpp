@@ -29,7 +29,7 @@ VsftpdServer VsftpdServer::Start(const VsftpdOptions &options)
     std::filesystem::create_directory(folder + "/empty");
 
     std::ostringstream config;
-    config << "listen=NO\nlisten_ipv6=NO\n"
+    config << "listen_ipv6=NO\n"
            << "anonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\nlocal_umask=022\n"
            << "local_root=" << server.root_ << "\n"
            << "chroot_local_user=NO\n"
@@ -55,12 +55,25 @@ VsftpdServer VsftpdServer::Start(const VsftpdOptions &options)
                << "implicit_ssl=" << YesNo(options.tls == TlsMode::Implicit) << "\n";
     }
     const std::string configPath = folder + "/vsftpd.conf";
-    WriteTextFile(configPath, config.str(), 0600);
-
-    server.process_ = StartPerConnectionServer(
-        {kVsftpd, configPath}, folder, server.logPath_, server.port_,
+    const std::vector<std::string> environment =
         options.timeZone.empty() ? std::vector<std::string>{}
-                                 : std::vector<std::string>{"TZ=" + options.timeZone});
+                                 : std::vector<std::string>{"TZ=" + options.timeZone};
+    if (options.maxPerIp == 0) {
+        WriteTextFile(configPath, "listen=NO\n" + config.str(), 0600);
+        server.process_ = StartPerConnectionServer({kVsftpd, configPath}, folder, server.logPath_,
+                                                   server.port_, environment);
+        return server;
+    }
+    server.process_ = StartListeningServer(
+        [&](int port) {
+            WriteTextFile(configPath,
+                          "listen=YES\nbackground=NO\nlisten_address=127.0.0.1\nlisten_port=" +
+                              std::to_string(port) + "\nmax_per_ip=" +
+                              std::to_string(options.maxPerIp) + "\n" + config.str(),
+                          0600);
+            return std::vector<std::string>{kVsftpd, configPath};
+        },
+        server.logPath_, server.port_, environment);
     return server;
 }
 

@@ -24,6 +24,8 @@
 // - The greeting is "220 (vsFTPd 3.0.3)"; a wrong password answers 530 at once here (vsftpd's
 //   one-second penalty and PAM's failure delay are switched off).
 // - One process per connection: fast, and parallel connections do not wait for each other.
+// - Dot files are left out of a plain LIST (force_dot_files is not set, as installed); "LIST -a"
+//   shows them.
 // ReceivedCommands() comes from vsftpd's protocol log: PASS shows as "PASS <password>", bytes
 // that are not printable may be replaced by "?".
 
@@ -41,6 +43,10 @@ struct VsftpdOptions
     // zone timeZone names (its TZ, e.g. "<+03>-3"; empty: the test's own).
     bool useLocalTime = false;
     std::string timeZone{};
+    // Above 0: vsftpd listens itself (standalone, which its per-address limit needs) and greets
+    // the connection beyond this many from one address with "421 There are too many
+    // connections from your internet address.".
+    unsigned maxPerIp = 0;
 };
 
 class VsftpdServer : public FtpServerFixture

@@ -195,6 +195,36 @@ TEST(TaskQueue, OfTwoFailuresTheFirstIsKept)
     EXPECT_EQ(source->Lent(), 0u);
 }
 
+// A connection the server refused before the task began (ConnectionWithdrawn) is no failure:
+// the task goes back and runs on a connection the server took, once.
+TEST(TaskQueue, TaskOfAWithdrawnConnectionRunsOnAnother)
+{
+    std::mutex mutex;
+    std::vector<size_t> ranOn(4, SIZE_MAX);
+    bool withdrawn = false;
+    auto source = std::make_shared<FakeConnectionSource>(1, [&](Task &task, size_t slot) {
+        {
+            std::lock_guard lock(mutex);
+            if (!withdrawn) {
+                withdrawn = true;
+                throw ConnectionWithdrawn{};
+            }
+        }
+        dynamic_cast<FunctionTask &>(task).RunOnSlot(slot);
+    });
+    TaskQueue queue(source, nullptr);
+    for (size_t i = 0; i < ranOn.size(); ++i) {
+        queue.Push(MakeTask([&, i](size_t slot) {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(ranOn[i], SIZE_MAX) << "task " << i << " ran twice";
+            ranOn[i] = slot;
+        }));
+    }
+    EXPECT_EQ(RunResult(queue), -1);
+    EXPECT_EQ(ranOn, std::vector<size_t>(4, 0));
+    EXPECT_EQ(source->Lent(), 0u);
+}
+
 TEST(TaskQueue, StopLeavesPendingTasksUnrun)
 {
     auto source = std::make_shared<FakeConnectionSource>(1);

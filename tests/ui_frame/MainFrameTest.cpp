@@ -152,6 +152,8 @@ private slots:
         QVERIFY(SaveGrab(&frame, "frame-without-project"));
         Run(frame, ActionId::NewProject);
         QCOMPARE(frame.windowTitle(), QString("Untitled Project - Corvame Mirsand"));
+        // A new project speaks UTF-8 to the server, the encoding of this system's file names.
+        QCOMPARE(frame.View()->GetProject()->settings.encoding, ServerEncoding::Utf8);
         QCOMPARE(views.script->calls,
                  (std::vector<std::string>{"Create", "ReloadLocalTree", "CloseSessions(1,1)",
                                            "ReloadServerTree"}));

@@ -131,6 +131,31 @@ private slots:
         QVERIFY(SaveGrab(&host.frame, vsftpd ? "view-loaded-vsftpd-tls" : "view-loaded"));
     }
 
+    // vsftpd does not switch to UTF-8: a project that reads names as Windows-1252 misreads
+    // another client's UTF-8 names. The window says so in a box, once per opened server.
+    void utf8LookingNamesAreSaidOncePerServer()
+    {
+        VsftpdServer server = VsftpdServer::Start();
+        WriteFileAt(server.Root() + "/www/日本語.html", "page");
+        ChownLike(server.Root() + "/www", server.Root());
+        LocalSite site;
+        site.Write("index.html", "home");
+        auto project = MakeServerProject(server, site.Root(), server.Root() + "/www");
+        project->settings.encoding = ServerEncoding::WindowsDefault;
+
+        ViewHost host;
+        host.Open(project);
+        QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+        QCOMPARE(Seams().messageBoxes.shown[0].text,
+                 QString("The names on the FTP server look like UTF-8, but the project reads "
+                         "them as Windows-1252. Choose UTF-8 as the start encoding in the FTP "
+                         "server settings."));
+        QCOMPARE(Seams().messageBoxes.shown[0].caption, QString("Warning"));
+
+        host.Run(ActionId::ReloadServerTree);
+        QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+    }
+
     void serverLoadFailuresShowInTheServerPanel_data()
     {
         QTest::addColumn<bool>("wrongPassword");

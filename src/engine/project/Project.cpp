@@ -7,6 +7,13 @@ std::shared_ptr<Project> MakeProject()
     return std::make_shared<Project>();
 }
 
+std::shared_ptr<Project> MakeNewWindowProject()
+{
+    std::shared_ptr<Project> project = MakeProject();
+    project->settings.encoding = ServerEncoding::Utf8;
+    return project;
+}
+
 bool IsValidHostName(std::string_view text)
 {
     for (const char c : text) {

@@ -77,6 +77,10 @@ struct Project
 
 // A new blank project: anonymous, default settings, no rules, the root synchronised in full.
 std::shared_ptr<Project> MakeProject();
+// The project File > New Blank Project starts: MakeProject, with the server's names in UTF-8,
+// the encoding of this system's file names. (A project file that leaves the encoding out
+// still reads as Windows-1252.)
+std::shared_ptr<Project> MakeNewWindowProject();
 
 // The one host-name check: true for the empty text and for texts made only of ".", "-", the
 // digits and the ASCII letters. Anything else (a blank, "_", a non-ASCII letter) is refused, so

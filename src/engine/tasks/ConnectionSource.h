@@ -12,13 +12,21 @@ namespace mirsand {
 class StopSignal;
 class Task;
 
+// Thrown by LentConnection::RunTask before the task began: the server refused the connection
+// while other connections of the source were open, so the source lends it no more (SlotCount
+// drops) and the task waits for another connection.
+struct ConnectionWithdrawn
+{
+};
+
 // One connection lent for one task, used by one worker thread. Destroying it gives the
 // connection back.
 class LentConnection
 {
 public:
     virtual ~LentConnection() = default;
-    // Runs the task on this connection: Task::Execute with the pooled FTPConnection.
+    // Runs the task on this connection: Task::Execute with the pooled FTPConnection. Throws
+    // ConnectionWithdrawn, without running it, when the connection cannot be opened for it.
     virtual void RunTask(Task &task) = 0;
 };
 

@@ -18,7 +18,12 @@ public:
     explicit PoolLentConnection(std::unique_ptr<FTPConnection> connection)
         : connection_(std::move(connection))
     {}
-    void RunTask(Task &task) override { task.Execute(*connection_); }
+    void RunTask(Task &task) override
+    {
+        if (!connection_->OpenForTask())
+            throw ConnectionWithdrawn{};
+        task.Execute(*connection_);
+    }
 
 private:
     std::unique_ptr<FTPConnection> connection_; // gives the slot back when destroyed

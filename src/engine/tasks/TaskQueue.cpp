@@ -202,8 +202,12 @@ std::shared_ptr<TaskQueue::WorkerContext>
 TaskQueue::RunWorkerTask(Worker &worker, const std::shared_ptr<WorkerContext> &context)
 {
     std::exception_ptr failure;
+    bool withdrawn = false;
     try {
         context->connection->RunTask(*context->task);
+    } catch (const ConnectionWithdrawn &) {
+        // The task never began: it goes back to the front, for a connection the server takes.
+        withdrawn = true;
     } catch (const TaskException &) {
         failure = std::current_exception();
     } catch (...) {
@@ -220,8 +224,13 @@ TaskQueue::RunWorkerTask(Worker &worker, const std::shared_ptr<WorkerContext> &c
         // Returning the connection under the queue lock keeps the lock order queue -> pool and
         // makes the slot free before the dispatcher can look for one.
         context->connection.reset();
+        if (withdrawn) {
+            pending.push_front(std::move(context->task));
+            taskPushed = true;
+        } else {
+            taskFinished = true;
+        }
         context->task.reset();
-        taskFinished = true;
         wakeDispatcher = std::exchange(dispatcherWaiting, false);
         // Idle from here on, in the same locked stretch as the report: the dispatcher counts
         // on every idle worker taking what it hands over.

@@ -4,6 +4,7 @@
 #include "engine/tasks/PoolConnectionSource.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
+#include "engine/upload/ServerNameEncoding.h"
 #include "engine/upload/UploadTasks.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ UploadJob::UploadJob(std::shared_ptr<FTPSessionPool> pool, std::shared_ptr<Serve
                            pool](const std::vector<std::shared_ptr<ServerDirectoryNode>> &holders) {
         ScheduleServerTimeFixups(pool, *serverTimeInfo, serverRoot, holders, progressObserver);
     };
+    nameEncoding = [pool] { return PoolNameEncoding(*pool); };
 }
 
 UploadJob::UploadJob(std::shared_ptr<ConnectionSource> connectionSource,
@@ -98,6 +100,10 @@ void UploadJob::Run()
         return;
     if (ChecksServerClockAfterUpload(*serverTimeInfo))
         clockCheck = std::make_shared<ServerClockCheck>();
+    // A name the sessions cannot send would fail its upload only after every deletion of the
+    // plan had been carried out: the run fails before the first change instead.
+    if (nameEncoding)
+        CheckPlanNames(*planRoot, serverRoot, nameEncoding());
     if (updateServerTree)
         CountChildTasks(*planRoot);
     uint32_t walkEnd = 0;

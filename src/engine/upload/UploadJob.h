@@ -20,6 +20,7 @@
 // window shows while the job runs, is rebuilt from them only by AdoptServerTree, on the UI
 // thread once Run has returned. The console's job does none of this.
 
+#include "base/TextHelpers.h"
 #include "engine/compare/UploadPlan.h"
 #include "engine/server/ServerTimeInfo.h"
 #include "engine/tasks/ConnectionSource.h"
@@ -66,8 +67,9 @@ public:
 
     // Carries out the plan on the caller's thread and returns when everything is done. Throws
     // the first TaskException of the run, TaskFTPException 0 when stopped, or TaskFTPException
-    // 30 from the final check (windowed program). Run never changes the server tree. A job runs
-    // once.
+    // 30 from the final check (windowed program). Run never changes the server tree. A job on
+    // the pool first checks every name of the plan against the encoding the sessions speak: one
+    // they cannot carry fails the run (task error 22) before anything is sent. A job runs once.
     void Run();
     // Windowed program, after Run returned normally: rebuilds the server tree below the plan's
     // root directory from the checked listings. Call it on the thread that owns the tree.
@@ -156,6 +158,9 @@ private:
 
     std::shared_ptr<ConnectionSource> source;
     ServerTimeCompletion completeServerTimes;
+    // The encoding the plan's names are checked against before the first change; a job on a
+    // source other than the pool checks nothing.
+    std::function<TextEncoding()> nameEncoding;
     std::shared_ptr<ServerTimeInfo> serverTimeInfo;
     std::string serverRoot;
     std::string localRoot;

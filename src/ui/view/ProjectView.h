@@ -228,6 +228,8 @@ private:
     std::atomic<uint64_t> m_livePoolId{0};
     std::atomic<uint64_t> m_liveTimeId{0};
     std::atomic<uint64_t> m_lastPoolId{0};
+    // The pool whose names were said to look like UTF-8 (UI thread only).
+    uint64_t m_namesNoticePoolId = 0;
     // What the main window shows, as the last notices said (UI thread).
     int m_shownPoolState = 0;
     std::shared_ptr<const ServerTimeInfo> m_shownServerTimeInfo;

@@ -30,6 +30,7 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
+#include "engine/upload/ServerNameEncoding.h"
 
 #include <QDialog>
 
@@ -99,19 +100,29 @@ void ProjectView::ReloadServerTree(bool localLoadStopped)
         const auto scope = std::make_shared<const SyncScope>(m_project);
         const std::string serverRoot = NormalizeServerPath(settings.remoteRoot);
         BuiltComparison comparison;
+        bool namesLookUtf8 = false;
         try {
             RunTask(kLoadingServerFiles, ConnectionRowCount(),
-                    [this, &root, &scope, &serverRoot, &comparison](ProgressObserver *observer) {
+                    [this, &root, &scope, &serverRoot, &comparison,
+                     &namesLookUtf8](ProgressObserver *observer) {
                         EnsureSessionPool(observer);
                         ServerTreeLoadJob(m_pool, m_serverTimeInfo, {root}, scope, serverRoot, root,
                                           observer)
                             .Run();
+                        namesLookUtf8 = PoolNameEncoding(*m_pool) == kEncodingAnsi &&
+                                        ServerNamesLookUtf8(*root);
                         comparison = BuildComparison(m_localTree, root);
                     });
             m_serverTree = root;
             m_serverPanel->ShowTree();
             ShowComparison(std::move(comparison));
             WarnUnmatchedSyncPathsOnce();
+            // Once per opened server, after the tree it concerns is shown.
+            if (namesLookUtf8 && m_namesNoticePoolId != m_livePoolId) {
+                m_namesNoticePoolId = m_livePoolId.load();
+                ShowMessageBox(Widget(), QString::fromUtf8(ServerNamesText::kLookUtf8),
+                               QString::fromUtf8(ServerNamesText::kCaption), MessageIcon::Warning);
+            }
             return;
         } catch (const TaskFTPException &failure) {
             ShowServerLoadError(failure);

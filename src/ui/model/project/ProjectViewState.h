@@ -27,6 +27,14 @@ uint32_t ReadPanelSplitPos(const RegistryKey &key);
 void WritePanelLayout(const RegistryKey &key, uint32_t layout);
 void WritePanelSplitPos(const RegistryKey &key, uint32_t position);
 
+// Said once per opened server when its names, read as Windows-1252, look like UTF-8.
+namespace ServerNamesText {
+inline constexpr const char *kCaption = "Warning";
+inline constexpr const char *kLookUtf8 =
+    "The names on the FTP server look like UTF-8, but the project reads them as Windows-1252. "
+    "Choose UTF-8 as the start encoding in the FTP server settings.";
+} // namespace ServerNamesText
+
 // The server panel's message page after a failed server load.
 struct ServerLoadMessage
 {
