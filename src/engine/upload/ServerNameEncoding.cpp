@@ -14,9 +14,11 @@ namespace mirsand {
 
 namespace {
 
+// The session's own rule for the names it sends: in UTF-8 a name goes byte for byte (a local
+// name that is not valid UTF-8 included); Windows-1252 must give back exactly the same name.
 bool Fits(const std::string &text, TextEncoding encoding)
 {
-    return ToWide(ToMultiByte(text, encoding), encoding) == text;
+    return encoding != kEncodingAnsi || ToWide(ToMultiByte(text, encoding), encoding) == text;
 }
 
 bool TakesPart(const PlanItem &item)
