@@ -199,7 +199,7 @@ private:
     PoolState state_ = PoolState::NoSession;
     std::vector<PoolSlot> slots_;
     std::optional<TextEncoding> settledEncoding_; // none until a connection negotiated
-    std::string refusalLine_; // guarded by mutex_
+    std::string refusalLine_;                     // guarded by mutex_
 
     StopSignal maintenanceStop_; // raised only by the destructor
     std::thread maintenanceThread_;
