@@ -40,15 +40,29 @@ struct RecentProjectsTest : ::testing::Test
     }
 };
 
-TEST_F(RecentProjectsTest, AddPutsThePathFirstAndAnEntryDifferingInCaseGoes)
+TEST_F(RecentProjectsTest, AddPutsThePathFirstAndTheSamePathGoes)
 {
-    recent.Add("/home/ann/Site.mirsand");
+    recent.Add("/home/ann/site.mirsand");
     recent.Add("/home/ann/other.mirsand");
-    recent.Add("/home/ann/site.MIRSAND");
-    const std::vector<std::string> expected = {"/home/ann/site.MIRSAND", "/home/ann/other.mirsand"};
+    recent.Add("/home/ann/site.mirsand");
+    const std::vector<std::string> expected = {"/home/ann/site.mirsand", "/home/ann/other.mirsand"};
     EXPECT_EQ(recent.List(), expected);
     EXPECT_EQ(Stored(), expected);
     EXPECT_EQ(saves, (std::vector<bool>{true, true, true}));
+}
+
+// File names are case-sensitive: paths that differ only in case are different projects, so
+// opening one keeps the other, and a read error on one removes only that one.
+TEST_F(RecentProjectsTest, PathsDifferingOnlyInCaseAreTwoProjects)
+{
+    recent.Add("/p/site.mirsand");
+    recent.Add("/p/Site.mirsand");
+    EXPECT_EQ(recent.List(), (std::vector<std::string>{"/p/Site.mirsand", "/p/site.mirsand"}));
+    recent.Remove("/p/SITE.mirsand");
+    EXPECT_EQ(recent.List().size(), 2u);
+    recent.Remove("/p/Site.mirsand");
+    EXPECT_EQ(recent.List(), (std::vector<std::string>{"/p/site.mirsand"}));
+    EXPECT_EQ(Stored(), recent.List());
 }
 
 TEST_F(RecentProjectsTest, TheEleventhProjectDropsTheLeastRecentlyUsed)
@@ -122,7 +136,7 @@ TEST_F(RecentProjectsTest, RemoveOfAnAbsentPathWritesNothing)
     recent.Remove("/p/b.mirsand");
     EXPECT_EQ(store->modifications, before);
     EXPECT_TRUE(saves.empty());
-    recent.Remove("/P/A.mirsand");
+    recent.Remove("/p/a.mirsand");
     EXPECT_TRUE(recent.List().empty());
     EXPECT_TRUE(Stored().empty());
     EXPECT_EQ(saves, (std::vector<bool>{true}));

@@ -67,9 +67,8 @@ void RecentProjects::Load()
 
 void RecentProjects::Add(const std::string &absolutePath)
 {
-    const auto same = std::find_if(m_list.begin(), m_list.end(), [&](const std::string &entry) {
-        return EqualsNoCase(entry, absolutePath);
-    });
+    // Paths are case-sensitive here: "/p/Site.mirsand" and "/p/site.mirsand" are two projects.
+    const auto same = std::find(m_list.begin(), m_list.end(), absolutePath);
     if (same != m_list.end()) {
         m_list.erase(same);
     }
@@ -83,9 +82,7 @@ void RecentProjects::Add(const std::string &absolutePath)
 
 void RecentProjects::Remove(const std::string &absolutePath)
 {
-    const auto same = std::find_if(m_list.begin(), m_list.end(), [&](const std::string &entry) {
-        return EqualsNoCase(entry, absolutePath);
-    });
+    const auto same = std::find(m_list.begin(), m_list.end(), absolutePath);
     if (same == m_list.end()) {
         return;
     }

@@ -39,9 +39,10 @@ public:
     // Reads the list again: values "0", "1", ... up to the first one missing (a value that is
     // not a string reads as an empty path); no limit applies.
     void Load();
-    // Puts the path first (an entry equal to it but for case goes), keeps ten, saves.
+    // Puts the path first (an entry with exactly that path goes), keeps ten, saves.
     void Add(const std::string &absolutePath);
-    // Takes the path out (compared without regard to case) and saves; nothing when absent.
+    // Takes the path out (compared exactly, as the file system does) and saves; nothing when
+    // absent.
     void Remove(const std::string &absolutePath);
     // Writes the list as one change of the store, replacing the whole "projects" subkey.
     void Save();
