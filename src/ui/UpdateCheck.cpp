@@ -48,7 +48,7 @@ bool UpdateCheck::Start()
     }
 
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString(kUpdateUserAgent));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromStdString(UpdateUserAgent()));
     request.setRawHeader("Content-type", "text/plain");
     // Always the service's current answer: nothing from a cache, nothing into one.
     request.setRawHeader("Pragma", "no-cache");

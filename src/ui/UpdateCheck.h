@@ -37,8 +37,6 @@ struct UpdateCheckTexts
     static constexpr const char *kCompleteCaption = "Complete";
 };
 
-// The agent name sent with the request.
-inline constexpr const char *kUpdateUserAgent = "Mirsand/1.6.0.0";
 // The whole reply may not be longer than this.
 inline constexpr qint64 kLargestUpdateReply = 64 * 1024;
 // From sending the request to the last byte of the reply.

@@ -1,6 +1,7 @@
 #include "ui/model/CommandRouter.h"
 #include "ui/model/BusyMark.h"
 #include "ui/model/CommandTables.h"
+#include "ui/model/panels/PanelTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -288,10 +289,14 @@ TEST_F(RouterTest, EveryMenuItemKeyAndButtonReachesAnAction)
     for (const CommandId id : menuCommands) {
         EXPECT_NE(router->ActionOfCommand(id), kNoAction) << id;
     }
-    for (const auto *table :
-         {&MainWindowAccelerators(), &LocalPanelAccelerators(), &ServerPanelAccelerators()}) {
-        for (const Accelerator &key : *table) {
-            EXPECT_NE(router->ActionOfCommand(key.command), kNoAction) << key.keys;
+    for (const Accelerator &key : MainWindowAccelerators()) {
+        EXPECT_NE(router->ActionOfCommand(key.command), kNoAction) << key.keys;
+    }
+    // The panel trees' keys post the action the router gives their command.
+    for (const PanelSide side : {PanelSide::Local, PanelSide::Server}) {
+        for (const PanelAccelerator &key : PanelAccelerators(side)) {
+            EXPECT_EQ(router->ActionOfCommand(static_cast<CommandId>(key.commandId)), key.action)
+                << key.commandId;
         }
     }
     for (const ToolbarButton &button : MainToolbarButtons()) {

@@ -214,6 +214,7 @@ TEST(UpdateInfoTest, RequestAddress)
 {
     EXPECT_EQ(FormatUpdateRequestUrl("https://update.example/mirsand/check"),
               "https://update.example/mirsand/check?version=1.6.0.0&source=application");
+    EXPECT_EQ(UpdateUserAgent(), "Mirsand/1.6.0.0");
     EXPECT_EQ(kProgramPackedVersion, 0x01060000u);
 }
 

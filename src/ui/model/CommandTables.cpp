@@ -117,20 +117,6 @@ const std::vector<Accelerator> &MainWindowAccelerators()
     return table;
 }
 
-const std::vector<Accelerator> &LocalPanelAccelerators()
-{
-    static const std::vector<Accelerator> table = {
-        {"Ctrl+Shift+N", 32902}, {"F2", 32901}, {"Del", 32900}};
-    return table;
-}
-
-const std::vector<Accelerator> &ServerPanelAccelerators()
-{
-    static const std::vector<Accelerator> table = {
-        {"Ctrl+Shift+N", 32907}, {"F2", 32906}, {"Del", 32905}};
-    return table;
-}
-
 const std::vector<ToolbarButton> &MainToolbarButtons()
 {
     static const std::vector<ToolbarButton> buttons = {

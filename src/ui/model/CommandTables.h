@@ -49,11 +49,9 @@ struct Accelerator
     CommandId command;
 };
 
-// The main window's keys (table 270), the local panel tree's (272), the server panel tree's
-// (273).
+// The main window's keys (table 270); the panel trees' keys are PanelAccelerators
+// (ui/model/panels/PanelTexts.h).
 const std::vector<Accelerator> &MainWindowAccelerators();
-const std::vector<Accelerator> &LocalPanelAccelerators();
-const std::vector<Accelerator> &ServerPanelAccelerators();
 
 struct ToolbarButton
 {

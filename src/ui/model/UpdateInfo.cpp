@@ -7,6 +7,13 @@
 namespace mirsand {
 namespace {
 
+// The program's version in the four numbers the update service reads.
+std::string UpdateVersionText()
+{
+    const uint32_t v = kProgramPackedVersion;
+    return FormatString("%u.%u.%u.%u", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -155,10 +162,12 @@ void UpdateInfo::ParseLine(std::string_view line)
 
 std::string FormatUpdateRequestUrl(std::string_view endpoint)
 {
-    const uint32_t v = kProgramPackedVersion;
-    return FormatString("%.*s?version=%u.%u.%u.%u&source=%s", static_cast<int>(endpoint.size()),
-                        endpoint.data(), v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF,
-                        "application");
+    return std::string(endpoint) + "?version=" + UpdateVersionText() + "&source=application";
+}
+
+std::string UpdateUserAgent()
+{
+    return "Mirsand/" + UpdateVersionText();
 }
 
 HttpsAuthority ParseStrictHttpsAuthority(std::string_view address)

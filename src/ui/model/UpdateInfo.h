@@ -70,6 +70,8 @@ private:
 
 // The request address: "<endpoint>?version=1.6.0.0&source=application".
 std::string FormatUpdateRequestUrl(std::string_view endpoint);
+// The agent name sent with the request: "Mirsand/1.6.0.0", the same version.
+std::string UpdateUserAgent();
 
 // Host (without brackets for IPv6 literals, lower case) and port of an https address written
 // strictly: "https://" (scheme in any case), a host with an optional ":port" (1..65535), then

@@ -3,6 +3,7 @@
 #include "ui/controls/FontSpec.h"
 #include "ui/controls/InfoBarButton.h"
 #include "ui/controls/PanelActivation.h"
+#include "ui/model/panels/PanelGeometry.h"
 #include "ui/panels/PanelFrame.h"
 
 #include <QKeyEvent>
@@ -120,18 +121,10 @@ void PanelInfoBar::Layout()
 
 void PanelInfoBar::MoveFocus(int delta)
 {
-    const int count = static_cast<int>(m_buttons.size());
-    if (count == 0)
+    const int next = MoveInfoBarFocus(m_focused, delta, static_cast<int>(m_buttons.size()));
+    if (next < 0)
         return;
-    if (m_focused >= 0) {
-        m_focused += delta;
-        if (m_focused < 0)
-            m_focused = count - 1;
-        else if (m_focused >= count)
-            m_focused = 0;
-    } else {
-        m_focused = delta < 0 ? count - 1 : 0;
-    }
+    m_focused = next;
     if (InfoBarButton *button = m_buttons[static_cast<size_t>(m_focused)])
         button->setFocus(Qt::TabFocusReason);
 }
