@@ -224,6 +224,47 @@ TEST(ItemCommandsTest, ParentTargetOfRows)
     EXPECT_EQ(top.row, f.model.Root());
 }
 
+// The pickers of a download start where the item would be on the local side: in its
+// directory's local folder, else the nearest one above that exists locally, else the root.
+TEST(ItemCommandsTest, DownloadStartsInTheLocalFolderOfTheItemsDirectory)
+{
+    TreeBuilder tree;
+    tree.BothFiles("docs/readme");
+    tree.LocalDirectory("docs/Guide");
+    tree.ServerFile("docs/Guide/server.txt");
+    tree.ServerFile("docs/remote/deep/file.txt");
+    tree.ServerFile("top.txt");
+    const std::shared_ptr<DirectoryModelNode> root = tree.Build();
+    auto child = [](const std::shared_ptr<DirectoryModelNode> &parent, const std::string &name) {
+        for (const auto &directory : parent->subdirectories) {
+            if (directory->serverName == name || directory->localName == name)
+                return directory;
+        }
+        return std::shared_ptr<DirectoryModelNode>();
+    };
+    auto file = [](const std::shared_ptr<DirectoryModelNode> &parent, const std::string &name) {
+        for (const auto &item : parent->files) {
+            if (item->serverName == name)
+                return item;
+        }
+        return std::shared_ptr<FileModelNode>();
+    };
+    const auto docs = child(root, "docs");
+    ASSERT_TRUE(docs);
+    const auto guide = child(docs, "Guide");
+    const auto remote = child(docs, "remote");
+    ASSERT_TRUE(guide && remote);
+    const auto deep = child(remote, "deep");
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(DownloadStartFolder("/site", *file(root, "top.txt")), "/site");
+    EXPECT_EQ(DownloadStartFolder("/site", *docs), "/site");
+    EXPECT_EQ(DownloadStartFolder("/site", *file(docs, "readme")), "/site/docs");
+    EXPECT_EQ(DownloadStartFolder("/site", *file(guide, "server.txt")), "/site/docs/Guide");
+    // "remote" and "deep" are on the server only.
+    EXPECT_EQ(DownloadStartFolder("/site", *file(deep, "file.txt")), "/site/docs");
+    EXPECT_EQ(DownloadStartFolder("/site", *deep), "/site/docs");
+}
+
 TEST(ItemCommandsTest, DownloadProposalOnlyForUsableNames)
 {
     struct Case

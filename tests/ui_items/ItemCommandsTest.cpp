@@ -377,6 +377,8 @@ private slots:
         site.ServerWrite("README", "no extension");
         site.ServerWrite("d/one.txt", "one");
         site.ServerWrite("d/sub/two.txt", "two");
+        site.ServerWrite("both/three.txt", "three");
+        site.local.Write("both/mine.txt", "mine");
         TemporaryFolder target("mirsand-download");
         const std::string existing = target.Path() + "/existing.txt";
         WriteFileAt(existing, "mine");
@@ -393,7 +395,9 @@ private slots:
             QCOMPARE(ReadTree(target.Path())["got.txt"], std::string("fetched"));
             QCOMPARE(pickers.requests.back().kind, PickerKind::SaveFile);
             QCOMPARE(pickers.requests.back().title, QString("Select Local File Path"));
-            QCOMPARE(pickers.requests.back().path, QString("get.txt"));
+            // The pickers start in the local folder where the item would be.
+            const QString localRoot = QString::fromStdString(site.local.Root());
+            QCOMPARE(pickers.requests.back().path, localRoot + "/get.txt");
             QCOMPARE(pickers.requests.back().defaultExtension, QString("txt"));
             QVERIFY(!pickers.requests.back().confirmOverwrite);
             QCOMPARE(pickers.requests.back().filters.size(), size_t(2));
@@ -413,7 +417,19 @@ private slots:
             pickers.answers = {std::nullopt};
             Run(frame, view, ActionId::DownloadFromServer);
             QCOMPARE(pickers.requests.back().filters.size(), size_t(1));
-            QCOMPARE(pickers.requests.back().path, QString("README"));
+            QCOMPARE(pickers.requests.back().path, localRoot + "/README");
+
+            // In a directory that is on the local side too: its folder; in one that is only on
+            // the server: the nearest one above that is on the local side.
+            view.RowModel()->ToggleExpand(RowNamed(view, "both"));
+            Select(view, "three.txt");
+            pickers.answers = {std::nullopt};
+            Run(frame, view, ActionId::DownloadFromServer);
+            QCOMPARE(pickers.requests.back().path, localRoot + "/both/three.txt");
+            Select(view, "one.txt");
+            pickers.answers = {std::nullopt};
+            Run(frame, view, ActionId::DownloadFromServer);
+            QCOMPARE(pickers.requests.back().path, localRoot + "/one.txt");
 
             // A directory: a folder without a preselection; the whole subtree comes.
             Select(view, "d");
@@ -421,7 +437,7 @@ private slots:
             Run(frame, view, ActionId::DownloadFromServer);
             QCOMPARE(pickers.requests.back().kind, PickerKind::Folder);
             QCOMPARE(pickers.requests.back().title, QString("Select Local Directory Path"));
-            QCOMPARE(pickers.requests.back().path, QString());
+            QCOMPARE(pickers.requests.back().path, localRoot);
             QCOMPARE(ReadTree(target.Path() + "/d"), ReadTree(site.www + "/d"));
             QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
         }));

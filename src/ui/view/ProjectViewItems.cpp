@@ -240,9 +240,13 @@ void ProjectView::DownloadFromServer()
     if (!row || !row->GetNode()->ServerItem())
         return;
     const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
+    // The pickers open where the item would be on the local side.
+    const std::string startFolder =
+        DownloadStartFolder(m_project->settings.localRoot, *row->GetNode());
     try {
         if (row->IsDirectory()) {
             FolderPicker picker(Widget(), T::kSelectLocalDirectory);
+            picker.SetInitialFolder(Text(startFolder));
             if (picker.Run() != QDialog::Accepted || picker.Path().isEmpty())
                 return;
             const std::string folder = picker.Path().toStdString();
@@ -266,7 +270,10 @@ void ProjectView::DownloadFromServer()
                 filters.push_back({Text(proposal.extension), QString()});
             filters.push_back({"*", T::kAllFiles});
             // No question about an existing file: the download never replaces one.
-            QString path = Text(proposal.name);
+            QString path;
+            if (!startFolder.empty())
+                path = Text(startFolder.back() == '/' ? startFolder : startFolder + "/");
+            path += Text(proposal.name);
             if (!SaveFileDialog(Widget(), T::kSelectLocalFile, filters, Text(proposal.extension),
                                 path, OverwritePrompt::DoNotAsk)) {
                 return;

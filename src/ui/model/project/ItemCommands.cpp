@@ -134,4 +134,12 @@ DownloadProposal ProposeDownloadFile(std::string_view serverName)
     return {std::string(serverName), GetExtension(serverName)};
 }
 
+std::string DownloadStartFolder(const std::string &localRoot, const ModelNode &item)
+{
+    std::shared_ptr<DirectoryModelNode> directory = item.parent.lock();
+    while (directory && !directory->localDirectory)
+        directory = directory->parent.lock();
+    return directory ? JoinPath(localRoot, LocalPathOfModelNode(*directory)) : localRoot;
+}
+
 } // namespace mirsand

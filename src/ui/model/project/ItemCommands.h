@@ -143,4 +143,8 @@ struct DownloadProposal
 };
 DownloadProposal ProposeDownloadFile(std::string_view serverName);
 
+// Where a download's picker starts: the local folder of the item's directory, or of the
+// nearest directory above it that exists locally; the local root for an item at the top.
+std::string DownloadStartFolder(const std::string &localRoot, const ModelNode &item);
+
 } // namespace mirsand
