@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace mirsand;
 using namespace mirsand::test;
 
@@ -257,6 +259,105 @@ TEST(RowListControllerTest, PacingWaitsOnlyWhenTenMillisecondsOrMoreAreLeft)
     f.clock.sleeps.clear();
     f.controller.ScrollTo(190, true);
     EXPECT_EQ(f.clock.sleeps, std::vector<uint32_t>(4, 30));
+}
+
+// A view that keeps, for each pixel line of its page, which line of which row it shows, as a
+// back buffer would. It moves its lines like pixels, or (movesLines false, a screen whose pixel
+// ratio is not whole) refuses to, and the controller must paint the part instead.
+class LineMapView : public RowView
+{
+public:
+    struct Line
+    {
+        const TreeRow *row = nullptr; // null: below the last row
+        int line = 0;
+        bool operator==(const Line &) const = default;
+    };
+
+    LineMapView(const TreeRowModel &model, int page, bool movesLines)
+        : m_model(model)
+        , m_movesLines(movesLines)
+        , lines(static_cast<size_t>(page), Line{nullptr, -1})
+    {}
+
+    int PageHeight() const override { return static_cast<int>(lines.size()); }
+    int ScreenLeft() const override { return 0; }
+    void SetScrollBar(int, int, bool) override {}
+    void PaintRows(int firstRow, int y, int top, int bottom) override
+    {
+        for (int d = std::max(top, 0); d < std::min(bottom, PageHeight()); ++d)
+            lines[static_cast<size_t>(d)] = Expected(firstRow * 19 + d - y);
+    }
+    bool ScrollBy(int y, int dy) override
+    {
+        if (!m_movesLines)
+            return false;
+        const std::vector<Line> old = lines;
+        for (int d = y; d < PageHeight(); ++d) {
+            const int from = d - dy;
+            if (from >= y && from < PageHeight())
+                lines[static_cast<size_t>(d)] = old[static_cast<size_t>(from)];
+        }
+        return true;
+    }
+    void Update() override {}
+
+    Line Expected(int content) const
+    {
+        const int row = content / 19;
+        if (row >= m_model.RowCount())
+            return {nullptr, content % 19};
+        return {m_model.RowAt(row).get(), content % 19};
+    }
+    // The first line that does not show what the scroll position says; -1 when all do.
+    int FirstWrongLine(int scroll) const
+    {
+        for (int d = 0; d < PageHeight(); ++d) {
+            if (!(lines[static_cast<size_t>(d)] == Expected(scroll + d)))
+                return d;
+        }
+        return -1;
+    }
+
+private:
+    const TreeRowModel &m_model;
+    bool m_movesLines;
+
+public:
+    std::vector<Line> lines;
+};
+
+// Whether the views move their pixels or have the moved part painted, every animation leaves
+// each line of the page showing the row the scroll position puts there.
+TEST(RowListControllerTest, AnimationsEndWithThePageTheScrollPositionShows)
+{
+    for (const bool movesLines : {true, false}) {
+        SCOPED_TRACE(movesLines ? "moving lines" : "painting the moved part");
+        ControllerFixture f(40, 6);
+        LineMapView view(*f.model, 190, movesLines);
+        f.controller.AddView(&view);
+        auto check = [&](const char *what) {
+            EXPECT_EQ(view.FirstWrongLine(f.controller.Scroll()), -1) << what;
+        };
+        for (int notch = 0; notch < 8; ++notch) {
+            f.controller.ScrollTo(f.controller.Scroll() + 95 * (notch < 5 ? 1 : -1), true);
+            check("wheel");
+        }
+        f.controller.ScrollTo(0, true);
+        f.model->ToggleExpand(0); // six rows slide in at the top
+        check("rows inserted in the page");
+        f.model->ToggleExpand(0);
+        check("rows removed in the page");
+        f.model->ToggleExpand(0);
+        f.controller.ScrollTo(76, true);
+        check("scrolled into the open directory");
+        f.model->ToggleExpand(0); // part of the run is above the page
+        check("rows removed across the top");
+        f.controller.ScrollToEnd();
+        check("end");
+        f.controller.SelectFirst();
+        check("home");
+    }
 }
 
 } // namespace

@@ -102,9 +102,10 @@ public:
         calls.push_back("paint " + std::to_string(firstRow) + "@" + std::to_string(y) + " [" +
                         std::to_string(top) + "," + std::to_string(bottom) + ")");
     }
-    void ScrollBy(int y, int dy) override
+    bool ScrollBy(int y, int dy) override
     {
         calls.push_back("scroll " + std::to_string(y) + " " + std::to_string(dy));
+        return true;
     }
     void Update() override {}
 

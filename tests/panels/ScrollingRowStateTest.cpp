@@ -14,7 +14,11 @@ namespace {
 class RecordingSurface : public ScrollingRowSurface
 {
 public:
-    void ScrollBuffer(int dy) override { calls.push_back("scroll " + std::to_string(dy)); }
+    bool ScrollBuffer(int dy) override
+    {
+        calls.push_back("scroll " + std::to_string(dy));
+        return movesPixels;
+    }
     void RepaintStrip(int top, int bottom) override
     {
         calls.push_back("strip " + std::to_string(top) + " " + std::to_string(bottom));
@@ -30,6 +34,7 @@ public:
     bool IsRowSelectable(int row) const override { return !unselectable.count(row); }
 
     std::set<int> unselectable;
+    bool movesPixels = true;
     std::vector<std::string> calls;
 };
 
@@ -137,6 +142,19 @@ TEST(ScrollingRowStateTest, AnimationStepsAndStrips)
     EXPECT_EQ(std::count_if(f.surface.calls.begin(), f.surface.calls.end(),
                             [](const std::string &call) { return call == "scroll 19"; }),
               4);
+}
+
+// A buffer that cannot move its pixels exactly has the whole client area repainted at each
+// step, at the step's position.
+TEST(ScrollingRowStateTest, ABufferThatCannotMoveIsRepaintedWhole)
+{
+    StateFixture f(100);
+    f.surface.movesPixels = false;
+    f.surface.calls.clear();
+    f.state.Wheel(-120);
+    EXPECT_EQ(f.state.Scroll(), 19);
+    EXPECT_EQ(f.surface.calls, (std::vector<std::string>{"scroll -9", "strip 0 95", "scroll -10",
+                                                         "strip 0 95", "range 1908 95 19"}));
 }
 
 TEST(ScrollingRowStateTest, RowCountShrinkMovesTheSelectionToTheLastRow)

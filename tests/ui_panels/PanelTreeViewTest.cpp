@@ -355,6 +355,63 @@ private slots:
                         .save(folder + QStringLiteral("/panels-scrolled-window.png")));
     }
 
+    // At a pixel ratio that is not whole (1.25, common on laptops) rows lie at fractions of a
+    // device pixel: after animated wheel steps, rows sliding in and out and jumps, both trees
+    // show exactly what a full repaint of their page shows, in the window too. (Moving the
+    // pixels by whole device pixels left the rows a little higher with every step.)
+    void scrolledRowsAtAFractionalRatioEqualAFullRepaint()
+    {
+        if (IsWholeRatio(qApp->devicePixelRatio())) {
+            QVERIFY(RunTestFunctionScaled(
+                "PanelTreeViewTest", "scrolledRowsAtAFractionalRatioEqualAFullRepaint", "1.25"));
+            return;
+        }
+        PanelHost host(300);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        PanelTreeView *trees[] = {host.local->Tree().get(), host.server->Tree().get()};
+        QCOMPARE(trees[0]->devicePixelRatioF(), 1.25);
+        // At a fractional ratio a widget inside the window lies at a fraction of a device
+        // pixel too, so the window is compared with itself: before and after a full repaint.
+        auto shownInTheWindow = [](QWidget *tree) {
+            QWidget *window = tree->window();
+            const QPoint at = tree->mapTo(window, QPoint(0, 0));
+            return window->screen()
+                ->grabWindow(window->winId(), at.x(), at.y(), tree->width(), tree->height())
+                .toImage();
+        };
+        auto check = [&](const char *what) {
+            QCoreApplication::processEvents();
+            for (PanelTreeView *tree : trees) {
+                const QImage shown = shownInTheWindow(tree);
+                const QImage scrolled = tree->grab().toImage();
+                tree->SetActive(tree->IsActive()); // paints the whole page again, at once
+                QVERIFY2(tree->grab().toImage() == scrolled, what);
+                QVERIFY2(shownInTheWindow(tree) == shown, what);
+            }
+        };
+        for (int notch = 0; notch < 8; ++notch)
+            Wheel(trees[1], -120);
+        check("eight notches down");
+        for (int notch = 0; notch < 3; ++notch)
+            Wheel(trees[0], 120);
+        check("three notches up");
+        host.controller->ScrollTo(0, true);
+        host.model->ToggleExpand(RowNamed(*host.model, "docs")); // a row slides in
+        check("a row inserted");
+        host.model->ToggleExpand(RowNamed(*host.model, "docs"));
+        check("a row removed");
+        host.controller->ScrollToEnd();
+        check("the end");
+        if (const QString folder = qEnvironmentVariable(kScreenshotsVariable); !folder.isEmpty()) {
+            host.controller->ScrollTo(0, false);
+            for (int notch = 0; notch < 8; ++notch)
+                Wheel(trees[1], -120);
+            QVERIFY(host.window.screen()
+                        ->grabWindow(host.window.winId())
+                        .save(folder + QStringLiteral("/panels-scrolled-at-125.png")));
+        }
+    }
+
     // Over a long list a row moves the thumb by a fraction of a pixel: the scroll bar is
     // painted again only when its picture changes, and the window always shows its value.
     void theScrollBarRepaintsOnlyWhenItsPictureChanges()

@@ -76,6 +76,30 @@ class ScrollingRowViewTest : public QObject
 private slots:
     void init() { ResetUiTestState(); }
 
+    // At a pixel ratio that is not whole (1.25) the rows lie at fractions of a device pixel:
+    // after animated scrolling the list shows exactly what a full repaint shows.
+    void scrolledRowsAtAFractionalRatioEqualAFullRepaint()
+    {
+        if (IsWholeRatio(qApp->devicePixelRatio())) {
+            QVERIFY(RunTestFunctionScaled(
+                "ScrollingRowViewTest", "scrolledRowsAtAFractionalRatioEqualAFullRepaint", "1.25"));
+            return;
+        }
+        NumberedRows view(200);
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.devicePixelRatioF(), 1.25);
+        for (int notch = 0; notch < 8; ++notch)
+            Wheel(&view, -120);
+        view.ScrollTo(view.Scroll() + 95, true);
+        QVERIFY(view.Scroll() > 0);
+        QCoreApplication::processEvents();
+        const QImage scrolled = view.grab().toImage();
+        view.RepaintRows(0, 200 * 19);
+        QCOMPARE(view.grab().toImage(), scrolled);
+    }
+
     void scrollBarOnlyForALongListAndAWheelNotchIsARow()
     {
         NumberedRows shortList(3);

@@ -408,10 +408,16 @@ void PanelTreeView::PaintRows(int firstRow, int y, int top, int bottom)
     update(strip);
 }
 
-void PanelTreeView::ScrollBy(int y, int dy)
+bool PanelTreeView::ScrollBy(int y, int dy)
 {
     if (m_backBuffer.isNull() || dy == 0)
-        return;
+        return true;
+    // With a pixel ratio that is not whole, rows lie at fractions of a device pixel while a
+    // move goes by whole ones: moved rows would drift from where they are painted (and
+    // clicked) a little more with every step. The caller repaints the part instead.
+    const qreal ratio = m_backBuffer.devicePixelRatio();
+    if (!IsWholeRatio(ratio))
+        return false;
     // Only the part from y down changes: the pixels there move by dy inside it, in the back
     // buffer and in the window alike. The window keeps what it shows and is left to paint
     // only the strip the move uncovers (a window that cannot move its pixels repaints the
@@ -419,15 +425,15 @@ void PanelTreeView::ScrollBy(int y, int dy)
     const int clientWidth = ClientWidth();
     const QRect part(0, y, clientWidth, height() - y);
     if (part.isEmpty())
-        return;
-    const qreal ratio = m_backBuffer.devicePixelRatio();
-    m_backBuffer.scroll(
-        0, qRound(dy * ratio),
-        QRect(0, qRound(y * ratio), qRound(clientWidth * ratio), qRound(part.height() * ratio)));
+        return true;
+    const int scale = static_cast<int>(ratio);
+    m_backBuffer.scroll(0, dy * scale,
+                        QRect(0, y * scale, clientWidth * scale, part.height() * scale));
     const QRegion moved = m_unshown.intersected(part).translated(0, dy).intersected(part);
     const QRegion uncovered = QRegion(part).subtracted(part.translated(0, dy));
     m_unshown = m_unshown.subtracted(part).united(moved).united(uncovered);
     scroll(0, dy, part);
+    return true;
 }
 
 void PanelTreeView::Update()

@@ -71,7 +71,7 @@ public:
     int ScreenLeft() const override;
     void SetScrollBar(int position, int totalHeight, bool show) override;
     void PaintRows(int firstRow, int y, int top, int bottom) override;
-    void ScrollBy(int y, int dy) override;
+    bool ScrollBy(int y, int dy) override;
     void Update() override;
 
     // The side's menu at a point of the tree: the full one with a selected row, else the short

@@ -53,15 +53,20 @@ ScrollingRowView::ScrollingRowView(QWidget *parent, PacingClock &clock)
     m_state.SetWindowExists(true);
 }
 
-void ScrollingRowView::ScrollBuffer(int dy)
+bool ScrollingRowView::ScrollBuffer(int dy)
 {
     if (m_backBuffer.isNull() || dy == 0)
-        return;
-    // The pixels move inside the client area; the strip they leave is repainted by the caller.
+        return true;
+    // Rows at fractions of a device pixel cannot move by whole ones without drifting: the
+    // caller repaints the client area instead.
     const qreal ratio = m_backBuffer.devicePixelRatio();
-    m_backBuffer.scroll(
-        0, qRound(dy * ratio),
-        QRect(0, 0, qRound(m_state.ClientWidth() * ratio), qRound(m_state.ClientHeight() * ratio)));
+    if (!IsWholeRatio(ratio))
+        return false;
+    // The pixels move inside the client area; the strip they leave is repainted by the caller.
+    const int scale = static_cast<int>(ratio);
+    m_backBuffer.scroll(0, dy * scale,
+                        QRect(0, 0, m_state.ClientWidth() * scale, m_state.ClientHeight() * scale));
+    return true;
 }
 
 void ScrollingRowView::RepaintStrip(int top, int bottom)

@@ -56,7 +56,7 @@ protected:
 
 private:
     // ScrollingRowSurface
-    void ScrollBuffer(int dy) override;
+    bool ScrollBuffer(int dy) override;
     void RepaintStrip(int top, int bottom) override;
     void UpdateNow() override;
     void ShowScrollBar(bool show) override;

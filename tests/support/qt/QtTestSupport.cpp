@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <map>
+#include <memory>
 
 namespace mirsand::test {
 
@@ -84,6 +86,47 @@ bool SaveGrab(QWidget *widget, const QString &name)
         return false;
     }
     return true;
+}
+
+bool FlushPostedEvents()
+{
+    const auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        qApp, [reached] { *reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([reached] { return *reached; }, 30000);
+}
+
+bool RunTimersStartedBefore(int milliseconds)
+{
+    // A coarse timer (Qt's default) may fire up to 5 % of its interval late: the marker waits
+    // that much longer, to the millisecond.
+    const int interval = milliseconds + milliseconds / 20 + 1;
+    const auto fired = std::make_shared<bool>(false);
+    QTimer::singleShot(interval, Qt::PreciseTimer, qApp, [fired] { *fired = true; });
+    return QTest::qWaitFor([fired] { return *fired; }, interval + 30000);
+}
+
+bool RunTestFunctionScaled(const char *testClass, const char *function, const char *scaleFactor)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromUtf8(scaleFactor));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromUtf8(testClass), QString::fromUtf8(function)});
+    // A test function's own time limit: the child is a whole test program under sanitizers.
+    if (!child.waitForFinished(240000)) {
+        child.kill();
+        child.waitForFinished();
+        qWarning("RunTestFunctionScaled: %s::%s did not end", testClass, function);
+        return false;
+    }
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        return true;
+    qWarning("RunTestFunctionScaled: %s::%s at scale %s failed:\n%s", testClass, function,
+             scaleFactor, child.readAll().constData());
+    return false;
 }
 
 void WhenTrue(std::function<bool()> condition, std::function<void()> action, QObject *owner)

@@ -36,6 +36,24 @@ QString TestRuntimeFolder();
 bool SaveGrab(QWidget *widget, const QString &name);
 inline constexpr const char *kScreenshotsVariable = "MIRSAND_SCREENSHOTS";
 
+// Runs the event loop until everything posted to the UI thread before the call has been
+// handled: a marker posted now comes after it. What a test must see not happen, when it would
+// come from an event already posted (a queued call, a posted action, a notice), has then had
+// its chance. False when the marker did not come within the time limit.
+bool FlushPostedEvents();
+
+// Runs the event loop until a timer of the given interval (and the slack Qt allows a coarse
+// timer), started now, has fired: every timer of the same or a shorter interval that was
+// running already has fired before it. For what only a timer would do, where no later event
+// can show that it did not happen.
+bool RunTimersStartedBefore(int milliseconds);
+
+// Runs one test function of a class again, in a child process of this test program whose
+// windows are scaled by a factor (Qt's QT_SCALE_FACTOR, e.g. "1.25" as on many laptops), and
+// returns whether it passed; its output goes to the test log when it did not. A test that
+// needs a pixel ratio the process does not have runs its own function that way.
+bool RunTestFunctionScaled(const char *testClass, const char *function, const char *scaleFactor);
+
 // Runs action once on the UI thread (inside whatever modal loop runs then) as soon as
 // condition holds, looking every 10 ms. The check stops with owner (the application when none).
 void WhenTrue(std::function<bool()> condition, std::function<void()> action,

@@ -24,6 +24,13 @@ public:
     }
 };
 
+// Paints the strip [top, bottom) of a view whose client y shows content y + offset.
+void PaintContent(RowView &view, int top, int bottom, int offset)
+{
+    const int row = (top + offset) / kRowHeight;
+    view.PaintRows(row, row * kRowHeight - offset, top, bottom);
+}
+
 } // namespace
 
 PacingClock &SystemPacingClock()
@@ -130,23 +137,17 @@ void RowListController::ScrollTo(int target, bool animated)
         const int after = distance * i / steps;
         const int h = after - before;
         PaceStep(i);
-        if (up) {
-            const int content = scrollTo + distance - after;
-            const int row = content / kRowHeight;
-            ForEachView([&](RowView &view) {
-                view.ScrollBy(0, h);
-                view.PaintRows(row, row * kRowHeight - content, 0, h);
-                view.Update();
-            });
-        } else {
-            const int content = scrollTo - distance + before + page;
-            const int row = content / kRowHeight;
-            ForEachView([&](RowView &view) {
-                view.ScrollBy(0, -h);
-                view.PaintRows(row, row * kRowHeight - content + page - h, page - h, page);
-                view.Update();
-            });
-        }
+        // The content at the top of the page after this step.
+        const int top = up ? scrollTo + distance - after : scrollTo - distance + after;
+        ForEachView([&](RowView &view) {
+            if (!view.ScrollBy(0, up ? h : -h))
+                PaintContent(view, 0, page, top);
+            else if (up)
+                PaintContent(view, 0, h, top);
+            else
+                PaintContent(view, page - h, page, top);
+            view.Update();
+        });
     }
     m_scroll = scrollTo;
     RepaintViews();
@@ -304,12 +305,13 @@ void RowListController::OnRowsInserted(int first, int count)
         const int before = visible * (i - 1) / steps;
         const int h = visible * i / steps - before;
         const int p = y + before;
-        const int row = (m_scroll + p) / kRowHeight;
-        const int rowY = row * kRowHeight - m_scroll;
         PaceStep(i);
         ForEachView([&](RowView &view) {
-            view.ScrollBy(p, h);
-            view.PaintRows(row, rowY, p, p + h);
+            // Below the new rows shown so far come the rows that follow the run, still above
+            // their place by the part of the run not shown yet.
+            if (!view.ScrollBy(p, h))
+                PaintContent(view, p + h, page, m_scroll + height - (before + h));
+            PaintContent(view, p, p + h, m_scroll);
             view.Update();
         });
     }
@@ -346,13 +348,15 @@ void RowListController::OnRowsRemoved(int first, int count)
         const int after = visible * i / steps;
         const int h = after - before;
         const int q = bottom - after;
-        const int content = m_scroll + page - h - (visible - after);
-        const int row = content / kRowHeight;
-        const int rowY = row * kRowHeight - content + page - h;
+        // From q down the page shows the rows that follow the run, below the part of the run
+        // still shown.
+        const int offset = m_scroll - (visible - after);
         PaceStep(i);
         ForEachView([&](RowView &view) {
-            view.ScrollBy(q, -h);
-            view.PaintRows(row, rowY, page - h, page);
+            if (view.ScrollBy(q, -h))
+                PaintContent(view, page - h, page, offset);
+            else
+                PaintContent(view, q, page, offset);
             view.Update();
         });
     }

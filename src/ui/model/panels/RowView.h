@@ -18,10 +18,20 @@ public:
     // firstRow whose top is at y, and invalidate the strip.
     virtual void PaintRows(int firstRow, int y, int top, int bottom) = 0;
     // Scroll the back buffer by dy from y down to the bottom: that part receives the pixels
-    // that were dy above (dy > 0) or |dy| below (dy < 0). The caller repaints the stale strip.
-    virtual void ScrollBy(int y, int dy) = 0;
+    // that were dy above (dy > 0) or |dy| below (dy < 0), and the caller repaints the stale
+    // strip. False when the view cannot move its pixels by exactly dy (a pixel ratio that is
+    // not whole puts rows at fractions of a device pixel): it then leaves the part as it is,
+    // and the caller repaints all of it.
+    virtual bool ScrollBy(int y, int dy) = 0;
     virtual void Update() = 0;
 };
+
+// Whether a device pixel ratio puts every logical pixel on whole device pixels, so that a back
+// buffer's pixels can move by a logical distance without drifting from where rows are painted.
+inline bool IsWholeRatio(double ratio)
+{
+    return ratio >= 1 && ratio == static_cast<double>(static_cast<int>(ratio));
+}
 
 // The pacing of animation steps: a tick count and a sleep. The windowed program uses the steady
 // clock; tests use one that never waits.

@@ -103,9 +103,11 @@ void ScrollingRowState::ScrollTo(int target, bool animated)
         const int change = position - m_scroll;
         if (change == 0)
             continue;
-        m_surface.ScrollBuffer(-change);
+        const bool moved = m_surface.ScrollBuffer(-change);
         m_scroll = position;
-        if (change < 0)
+        if (!moved)
+            m_surface.RepaintStrip(0, m_clientHeight);
+        else if (change < 0)
             m_surface.RepaintStrip(0, std::min(-change, m_clientHeight));
         else
             m_surface.RepaintStrip(std::max(m_clientHeight - change, 0), m_clientHeight);

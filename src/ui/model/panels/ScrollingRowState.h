@@ -13,8 +13,10 @@ class ScrollingRowSurface
 {
 public:
     virtual ~ScrollingRowSurface() = default;
-    // Scroll the whole back buffer by dy (positive: the pixels move down).
-    virtual void ScrollBuffer(int dy) = 0;
+    // Scroll the whole back buffer by dy (positive: the pixels move down). False when the
+    // pixels cannot move by exactly dy (a pixel ratio that is not whole): the buffer is left
+    // as it is and the whole client area is repainted instead.
+    virtual bool ScrollBuffer(int dy) = 0;
     // Repaint the client strip [top, bottom) into the back buffer (content y = client y +
     // scroll) and invalidate it.
     virtual void RepaintStrip(int top, int bottom) = 0;
