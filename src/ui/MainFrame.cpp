@@ -97,6 +97,9 @@ MainFrame::MainFrame(const QString &projectPath, QWidget *parent)
 {
     setObjectName("mainWindow");
     setWindowIcon(QIcon(":/pictures/mirsand.svg"));
+    // The client area without a project shows the darker grey of a button's shadow.
+    setBackgroundRole(QPalette::Dark);
+    setAutoFillBackground(true);
     setMinimumSize(400, 300);
     resize(800, 560);
 }

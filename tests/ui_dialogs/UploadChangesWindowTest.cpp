@@ -13,6 +13,7 @@
 #include "ui/panels/FileIconProvider.h"
 #include "ui/panels/PanelPictures.h"
 
+#include <QFrame>
 #include <QPushButton>
 #include <QTest>
 
@@ -236,7 +237,14 @@ private slots:
         }
         window.resize(900, 400);
         QCOMPARE(view.Columns().size(), size_t(7));
-        QCOMPARE(view.geometry(), QRect(10, 10, 880, 400 - 56));
+        // The list inside a sunken 1-px edge.
+        QFrame *edge = window.ListEdge();
+        QCOMPARE(edge->geometry(), QRect(10, 10, 880, 400 - 56));
+        QCOMPARE(edge->frameShape(), QFrame::Panel);
+        QCOMPARE(edge->frameShadow(), QFrame::Sunken);
+        QCOMPARE(edge->lineWidth(), 1);
+        QCOMPARE(view.parentWidget(), edge);
+        QCOMPARE(view.geometry(), QRect(1, 1, 878, 400 - 58));
         QCOMPARE(window.UploadButton()->geometry(), QRect((900 - 210) / 2, 400 - 36, 100, 26));
         QCOMPARE(window.CancelButton()->geometry().left(), (900 - 210) / 2 + 110);
     }

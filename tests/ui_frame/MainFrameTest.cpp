@@ -150,6 +150,12 @@ private slots:
         frame.Create();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QVERIFY(SaveGrab(&frame, "frame-without-project"));
+        // Without a project the client area shows the darker grey of a button's shadow; the
+        // bars keep their own colour.
+        const QImage empty = frame.grab().toImage();
+        QCOMPARE(empty.pixel(frame.rect().center()), frame.palette().color(QPalette::Dark).rgb());
+        QCOMPARE(frame.menuBar()->grab().toImage().pixel(frame.menuBar()->width() - 2, 2),
+                 frame.palette().color(QPalette::Window).rgb());
         Run(frame, ActionId::NewProject);
         QCOMPARE(frame.windowTitle(), QString("Untitled Project - Corvame Mirsand"));
         // A new project speaks UTF-8 to the server, the encoding of this system's file names.

@@ -8,8 +8,13 @@
 #include "ui/controls/InfoBarButton.h"
 #include "ui/panels/PanelInfoBar.h"
 
+#include "ui/controls/ProgramWideHolders.h"
+#include "ui/model/ButtonInput.h"
+
 #include <QApplication>
 #include <QTest>
+
+#include <cmath>
 
 namespace mirsand::test {
 
@@ -65,7 +70,7 @@ private slots:
         QVERIFY(!host.server->Caption()->IsActive());
         const QImage active = host.local->Caption()->grab().toImage();
         const QImage inactive = host.server->Caption()->grab().toImage();
-        QCOMPARE(active.height(), 20);
+        QCOMPARE(active.height(), 19); // inside the panel's 1-px edge, ending at y 20
         QCOMPARE(active.pixelColor(active.width() - 2, 10), QColor(0x00, 0x00, 0xFF));
         // Title pixels: white in the active caption, light grey in the other.
         auto hasColour = [](const QImage &image, QColor colour) {
@@ -81,6 +86,51 @@ private slots:
         QVERIFY(!hasColour(inactive, Qt::white));
         QVERIFY(SaveGrab(host.local->Caption(), "panel-caption-active"));
         QVERIFY(SaveGrab(host.server->Caption(), "panel-caption-inactive"));
+    }
+
+    // A sunken 1-px edge goes round each panel, the caption inside it; the reload picture is
+    // clear against the caption's blue, enabled or not.
+    void aSunkenEdgeAndAReloadPictureThatShows()
+    {
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        for (DirectoryPanel *panel : {static_cast<DirectoryPanel *>(host.local),
+                                      static_cast<DirectoryPanel *>(host.server)}) {
+            QCOMPARE(panel->frameShape(), QFrame::Panel);
+            QCOMPARE(panel->frameShadow(), QFrame::Sunken);
+            QCOMPARE(panel->lineWidth(), 1);
+            QCOMPARE(panel->Caption()->geometry(), QRect(1, 1, panel->width() - 2, 19));
+            QCOMPARE(panel->Tree()->geometry(),
+                     QRect(1, kPanelCaptionHeight, panel->width() - 2, panel->height() - 21));
+        }
+        const QImage caption = host.local->Caption()->grab().toImage();
+        const QColor blue = caption.pixelColor(caption.width() - 2, 10);
+        // The contrast of the picture's strongest colour with the caption (WCAG ratio: 3 is
+        // the least for a picture that must be seen).
+        auto luminance = [](QColor colour) {
+            auto channel = [](double value) {
+                return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                   0.0722 * channel(colour.blueF());
+        };
+        const QImage strip = ProgramWide<ImageButtonPictures>().strip.toImage();
+        const int size = ImageButtonPictures::kSize;
+        for (const ImageButtonLook look : {ImageButtonLook::Normal, ImageButtonLook::Disabled}) {
+            const int left = static_cast<int>(look) * size;
+            QColor strongest;
+            for (int y = 0; y < size; ++y)
+                for (int x = left; x < left + size; ++x)
+                    if (strip.pixelColor(x, y).alpha() > strongest.alpha() || !strongest.isValid())
+                        strongest = strip.pixelColor(x, y);
+            const double a = luminance(strongest) + 0.05;
+            const double b = luminance(blue) + 0.05;
+            QVERIFY2(std::max(a, b) / std::min(a, b) >= 3.0,
+                     qPrintable(QString("look %1: %2 on %3")
+                                    .arg(static_cast<int>(look))
+                                    .arg(strongest.name(), blue.name())));
+        }
+        QVERIFY(SaveGrab(&host.window, "panels-edges"));
     }
 
     void everyPartOfAPanelActivatesItFirst()
@@ -245,7 +295,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&host.window));
         PanelTreeView &tree = *host.local->Tree();
         QVERIFY(tree.IsShown());
-        QCOMPARE(tree.geometry(), QRect(0, 20, host.local->width(), host.local->height() - 20));
+        // Below the caption, inside the panel's 1-px edge.
+        QCOMPARE(tree.geometry(), QRect(1, 20, host.local->width() - 2, host.local->height() - 21));
         host.local->ShowNoDirectory();
         QVERIFY(!tree.IsShown());
         QVERIFY(host.local->InfoBar()->IsActive());

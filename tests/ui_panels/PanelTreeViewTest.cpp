@@ -667,7 +667,8 @@ private slots:
             {1000, {0, 1, 2, 3}},
         };
         for (const auto &c : cases) {
-            host.local->resize(c.width, host.local->height());
+            // The panel's 1-px edge on either side of the tree.
+            host.local->resize(c.width + 2, host.local->height());
             QCOMPARE(local->ClientWidth(), c.width);
             QCOMPARE(kinds(), c.kinds);
             // The name takes what the others leave, never less than its own width.

@@ -46,9 +46,11 @@ ImageButtonPictures::ImageButtonPictures()
     strip.fill(Qt::transparent);
     QPainter painter(&strip);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // The button sits on the panel's pure blue caption: white at rest, a dimmer blue-grey
+    // while disabled, both clear against the blue.
     const QColor none;
-    DrawReloadPicture(painter, QPointF(0, 0), QColor(0x3C, 0x3C, 0x3C), none, none);
-    DrawReloadPicture(painter, QPointF(kSize, 0), QColor(0xB4, 0xB4, 0xB4), none, none);
+    DrawReloadPicture(painter, QPointF(0, 0), QColor(0xFF, 0xFF, 0xFF), none, none);
+    DrawReloadPicture(painter, QPointF(kSize, 0), QColor(0x9A, 0x9A, 0xD8), none, none);
     DrawReloadPicture(painter, QPointF(2 * kSize, 0), QColor(0x1E, 0x5A, 0xA0),
                       QColor(0xDC, 0xEB, 0xFC), QColor(0x7E, 0xB4, 0xEA));
     DrawReloadPicture(painter, QPointF(3 * kSize, 0), QColor(0x10, 0x40, 0x7A),

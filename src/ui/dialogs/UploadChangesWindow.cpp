@@ -6,6 +6,7 @@
 #include "ui/dialogs/UploadTreeView.h"
 #include "ui/model/BusyMark.h"
 
+#include <QFrame>
 #include <QPushButton>
 
 #include <algorithm>
@@ -36,7 +37,12 @@ UploadChangesWindow::UploadChangesWindow(QWidget *owner, std::string serverRoot,
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(400, 600);
 
-    m_view = new UploadTreeView(std::move(serverRoot), std::move(planRoot), this);
+    // The list sits in a sunken 1-px edge.
+    m_edge = new QFrame(this);
+    m_edge->setObjectName("UploadListEdge");
+    m_edge->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_edge->setLineWidth(1);
+    m_view = new UploadTreeView(std::move(serverRoot), std::move(planRoot), m_edge);
     const QFont buttonFont = CreateFontFromSpec(kUploadChangesWindowFont);
     m_upload = new QPushButton("Upload", this);
     m_upload->setObjectName("Upload");
@@ -54,9 +60,10 @@ void UploadChangesWindow::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     const QRect client = rect();
-    m_view->setGeometry(kMargin, kMargin, std::max(0, client.width() - 2 * kMargin),
+    m_edge->setGeometry(kMargin, kMargin, std::max(0, client.width() - 2 * kMargin),
                         std::max(0, client.height() - kMargin - kBottomBand));
-    const int top = m_view->geometry().bottom() + 1 + kMargin;
+    m_view->setGeometry(m_edge->contentsRect());
+    const int top = m_edge->geometry().bottom() + 1 + kMargin;
     const int left = (kMargin + (client.width() - kMargin) - (2 * kButtonWidth + 10)) / 2;
     m_upload->setGeometry(left, top, kButtonWidth, kButtonHeight);
     m_cancel->setGeometry(left + kButtonWidth + 10, top, kButtonWidth, kButtonHeight);

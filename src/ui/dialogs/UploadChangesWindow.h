@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class QFrame;
 class QPushButton;
 
 namespace mirsand {
@@ -27,6 +28,8 @@ public:
                         std::shared_ptr<DirectoryPlanItem> planRoot);
 
     UploadTreeView *View() const { return m_view; }
+    // The sunken edge round the list.
+    QFrame *ListEdge() const { return m_edge; }
     QPushButton *UploadButton() const { return m_upload; }
     QPushButton *CancelButton() const { return m_cancel; }
 
@@ -39,7 +42,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    UploadTreeView *m_view = nullptr; // child
+    QFrame *m_edge = nullptr;         // child
+    UploadTreeView *m_view = nullptr; // child of m_edge
     QPushButton *m_upload = nullptr;  // child
     QPushButton *m_cancel = nullptr;  // child
 };

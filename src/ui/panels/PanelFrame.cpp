@@ -89,6 +89,8 @@ PanelFrame::PanelFrame()
     background.setColor(QPalette::Window, Qt::white);
     setPalette(background);
     setAutoFillBackground(true);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -109,7 +111,7 @@ void PanelFrame::Create(QWidget *parent, std::shared_ptr<CommandRouter> router, 
 
 void PanelFrame::Layout()
 {
-    const QRect client = rect();
+    const QRect client = contentsRect();
     m_caption->setGeometry(client.left(), client.top(), client.width(),
                            kPanelCaptionHeight - client.top());
     if (m_content)
@@ -174,7 +176,7 @@ bool PanelFrame::event(QEvent *event)
         RequestPanelActivation(this);
         return true;
     }
-    return QWidget::event(event);
+    return QFrame::event(event);
 }
 
 void PanelFrame::keyPressEvent(QKeyEvent *event)

@@ -10,6 +10,7 @@
 #include "ui/panels/PanelPart.h"
 
 #include <QFont>
+#include <QFrame>
 #include <QString>
 #include <QWidget>
 
@@ -50,7 +51,8 @@ private:
     bool m_active = false;
 };
 
-class PanelFrame : public QWidget
+// A sunken 1-px edge goes round the panel; the caption and the content lie inside it.
+class PanelFrame : public QFrame
 {
     Q_OBJECT
 
