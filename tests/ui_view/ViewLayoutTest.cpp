@@ -12,6 +12,7 @@
 
 #include "engine/settings/RegistryKey.h"
 
+#include <QCursor>
 #include <QWheelEvent>
 
 #include <optional>
@@ -162,6 +163,64 @@ private slots:
         QCOMPARE(view.ActivePanel(), static_cast<PanelFrame *>(view.ServerPanel()));
         QVERIFY(!view.LocalPanel()->IsActive());
         QVERIFY(HasFocusInside(view.ServerPanel()));
+    }
+
+    // With real presses (Qt gives the focus on a click before the press is handled): a click
+    // in the right panel's tree makes that panel the one the view's focus goes to; a drag of
+    // the bar gives the focus back to the tree, where Down goes on moving the selection; Left
+    // and Right during a drag take the pointer along, so the next mouse movement goes on from
+    // there.
+    void aDragOfTheBarLeavesTheKeysInThePanel()
+    {
+        LocalSite site;
+        for (int i = 0; i < 20; ++i)
+            site.Write("file" + std::to_string(100 + i) + ".txt", "x");
+        auto project = MakeProject();
+        project->settings.localRoot = site.Root();
+        WriteOrDelete(kPanelLayoutValue, 1); // the local panel on the right
+        ViewHost host;
+        ProjectView &view = host.Open(project);
+        QVERIFY(QTest::qWaitForWindowActive(&host.frame));
+        PaneSplitter *splitter = Splitter(view);
+        QWidget *tree = view.LocalPanel()->Tree().get();
+        QCOMPARE(splitter->Pane(1), static_cast<QWidget *>(view.LocalPanel()));
+        QCOMPARE(Shown(view.LocalPanel()), QString("tree"));
+
+        QTest::mouseClick(tree, Qt::LeftButton, {}, QPoint(60, 19 + 9));
+        QCOMPARE(view.RowModel()->SelectedIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), tree);
+        QCOMPARE(splitter->DefaultActivePane(), 1);
+
+        const int bar = splitter->Layout().BarRect().left;
+        const QPoint press(bar + 1, splitter->height() / 2);
+        QTest::mousePress(splitter, Qt::LeftButton, {}, press);
+        QVERIFY(splitter->Dragging());
+        QTest::mouseMove(splitter, press + QPoint(40, 0));
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, press + QPoint(40, 0));
+        QVERIFY(!splitter->Dragging());
+        QCOMPARE(splitter->Layout().Position(), bar + 40);
+        QCOMPARE(QApplication::focusWidget(), tree);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(view.RowModel()->SelectedIndex(), 2);
+
+        // The focus given to the view goes to the panel pressed last, into its tree.
+        view.ServerPanel()->setFocus(Qt::OtherFocusReason);
+        splitter->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), tree);
+
+        // Right moves the bar and the pointer by 10 px; the mouse then moves 1 px on.
+        const QPoint second(splitter->Layout().BarRect().left + 1, splitter->height() / 2);
+        QCursor::setPos(splitter->mapToGlobal(second)); // the pointer is where it presses
+        QTest::mousePress(splitter, Qt::LeftButton, {}, second);
+        QTest::keyClick(splitter, Qt::Key_Right);
+        QCOMPARE(splitter->Layout().Position(), bar + 50);
+        const QPoint pointer = splitter->mapFromGlobal(QCursor::pos());
+        QCOMPARE(pointer, second + QPoint(10, 0));
+        QTest::mouseMove(splitter, pointer + QPoint(1, 0));
+        QCOMPARE(splitter->Layout().Position(), bar + 51);
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, pointer + QPoint(1, 0));
+        QCOMPARE(splitter->Layout().Position(), bar + 51);
+        QCOMPARE(QApplication::focusWidget(), tree);
     }
 
     void theWheelOverTheInactivePanelScrollsAndKeepsTheFocus()

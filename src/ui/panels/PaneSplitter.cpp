@@ -1,6 +1,7 @@
 #include "ui/panels/PaneSplitter.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,22 +42,19 @@ PaneSplitter::PaneSplitter(QWidget *parent)
     : QWidget(parent)
 {
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // A click must not move the focus to the host before the press is handled: a press on the
+    // bar first remembers where the focus was, then takes it for the drag.
+    setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
+    // Presses anywhere inside a pane (on its tree, its caption, a button) choose the pane that
+    // gets the focus with the host; the panes' children take their presses themselves.
+    qApp->installEventFilter(this);
 }
 
 void PaneSplitter::SetPanes(QWidget *left, QWidget *right)
 {
-    for (QWidget *pane : m_panes) {
-        if (pane)
-            pane->removeEventFilter(this);
-    }
     m_panes[0] = left;
     m_panes[1] = right;
-    for (QWidget *pane : m_panes) {
-        if (pane)
-            pane->installEventFilter(this);
-    }
     UpdatePanes();
 }
 
@@ -110,11 +108,13 @@ void PaneSplitter::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    // The drag begins before the host takes the focus, so the focus stays with the host (the
+    // keys of the drag come here) instead of going on to a pane.
     m_focusBeforeDrag = QApplication::focusWidget();
-    setFocus(Qt::MouseFocusReason);
-    setCursor(Qt::SizeHorCursor);
     m_layout.BeginDrag(point.x());
     m_lastDragX = point.x();
+    setFocus(Qt::MouseFocusReason);
+    setCursor(Qt::SizeHorCursor);
     if (!m_liveDrag)
         ShowGhost();
 }
@@ -165,9 +165,12 @@ void PaneSplitter::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Left:
     case Qt::Key_Right: {
-        // The mouse follows the bar, as if the user had moved it by the difference.
+        // The pointer moves with the bar, as if the user had moved the mouse by the difference:
+        // the next movement of the mouse goes on from there instead of snapping the bar back.
         const int target = m_layout.KeyTarget(event->key() == Qt::Key_Left ? -10 : 10);
-        DragTo(m_lastDragX + target - m_layout.Position());
+        const int dx = target - m_layout.Position();
+        QCursor::setPos(QCursor::pos() + QPoint(dx, 0));
+        DragTo(m_lastDragX + dx);
         break;
     }
     default:
@@ -221,13 +224,17 @@ void PaneSplitter::focusInEvent(QFocusEvent *event)
     }
 }
 
-// A press inside a pane makes it the one that gets the focus with the host.
+// A press inside a pane, on the pane or anything in it, makes it the one that gets the focus
+// with the host.
 bool PaneSplitter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
-        for (int pane = 0; pane < 2; ++pane) {
-            if (watched == m_panes[pane])
-                m_defaultActivePane = pane;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (auto *widget = qobject_cast<QWidget *>(watched)) {
+            for (int pane = 0; pane < 2; ++pane) {
+                if (m_panes[pane] &&
+                    (widget == m_panes[pane] || m_panes[pane]->isAncestorOf(widget)))
+                    m_defaultActivePane = pane;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -30,7 +30,8 @@ public:
     void UpdateLayout();
     void UpdatePanes();
 
-    // The pane that gets the focus when the host gets it: 0, 1 or -1 for none.
+    // The pane that gets the focus when the host gets it: 0, 1 or -1 for none. A press
+    // anywhere in a pane makes it that pane.
     void SetDefaultActivePane(int pane) { m_defaultActivePane = pane; }
     int DefaultActivePane() const { return m_defaultActivePane; }
     // Live drag (the panes follow the mouse) or a ghost bar (the panes move at the end).
@@ -59,7 +60,7 @@ private:
     void ApplyStyleMetrics();
 
     SplitterLayout m_layout;
-    QWidget *m_panes[2] = {nullptr, nullptr}; // not owned: children of this host
+    QPointer<QWidget> m_panes[2]; // not owned: children of this host
     QPointer<QWidget> m_focusBeforeDrag;
     int m_defaultActivePane = -1;
     bool m_liveDrag = true;

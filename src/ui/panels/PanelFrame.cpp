@@ -179,6 +179,15 @@ bool PanelFrame::event(QEvent *event)
     return QFrame::event(event);
 }
 
+// The focus given to the frame (a click on its caption, the host passing it on) goes on to
+// the content, where the keys of the panel are handled.
+void PanelFrame::focusInEvent(QFocusEvent *event)
+{
+    QFrame::focusInEvent(event);
+    if (m_content)
+        m_content->SetFocus();
+}
+
 void PanelFrame::keyPressEvent(QKeyEvent *event)
 {
     if (!PreTranslateKey(event->key(), event->modifiers()))
