@@ -1,5 +1,6 @@
 #include "ui/Seams.h"
 
+#include "ui/controls/FocusReturn.h"
 #include "ui/frame/FileDialogs.h"
 
 #include <QDesktopServices>
@@ -59,6 +60,7 @@ public:
         // Paths and server texts are shown as they are, never as markup.
         box.setTextFormat(Qt::PlainText);
         SetMessageBoxDetail(box, detail);
+        const FocusReturn focusReturn(owner);
         switch (box.exec()) {
         case QMessageBox::Ok:
             return MessageAnswer::Ok;
@@ -95,6 +97,7 @@ public:
         QFileDialog dialog(owner, title, path);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
+        const FocusReturn focusReturn(owner);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return false;
         }
@@ -119,6 +122,7 @@ private:
             dialog.setDirectory(info.absolutePath());
             dialog.selectFile(info.fileName());
         }
+        const FocusReturn focusReturn(owner);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return false;
         }

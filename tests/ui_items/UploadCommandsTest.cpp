@@ -9,6 +9,8 @@
 #include "ui/dialogs/UploadChangesWindow.h"
 #include "ui/dialogs/UploadTreeView.h"
 #include "ui/model/ActionId.h"
+#include "ui/panels/DirectoryPanels.h"
+#include "ui/panels/PanelTreeView.h"
 
 #include <QPushButton>
 
@@ -97,6 +99,37 @@ private slots:
             QCOMPARE(box.icon, MessageIcon::Information);
             QCOMPARE(site.Count("USER"), logins);
             QCOMPARE(site.Count("STOR"), stores);
+        }));
+    }
+
+    // The review window and the task window give the keyboard back to the panel that had it:
+    // F9 typed in the tree after an upload works without a click into the window first.
+    void afterAnUploadTheKeysGoOnInThePanel()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.local.Write("a.txt", "a");
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            frame.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&frame));
+            QWidget *tree = view.LocalPanel()->Tree().get();
+            QCOMPARE(QApplication::focusWidget(), tree);
+            m_script.OnDialog("mirsand::UploadChangesWindow", [&](QDialog &dialog) {
+                QTest::mouseClick(static_cast<UploadChangesWindow &>(dialog).UploadButton(),
+                                  Qt::LeftButton);
+            });
+            QTest::keyClick(tree, Qt::Key_F9);
+            QTRY_VERIFY_WITH_TIMEOUT(Idle() && PendingActions(view) == 0, 30000);
+            QCOMPARE(site.ServerTree(), site.LocalTree());
+            // No click, no activation by the test: the window comes back by itself.
+            QVERIFY(QTest::qWaitFor(
+                [&] { return frame.isActiveWindow() && QApplication::focusWidget() == tree; }));
+            QVERIFY(SaveGrab(&frame, "items-main-window-keys-after-upload"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+            QTRY_COMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+            QCOMPARE(Seams().messageBoxes.shown.front().text,
+                     QString("There are no changes for uploading."));
         }));
     }
 

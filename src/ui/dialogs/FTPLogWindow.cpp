@@ -3,6 +3,7 @@
 #include "engine/settings/RegistryKey.h"
 #include "ui/Seams.h"
 #include "ui/WindowPlacement.h"
+#include "ui/controls/FocusReturn.h"
 #include "ui/dialogs/WaitDialog.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/model/BusyMark.h"
@@ -56,6 +57,7 @@ FTPLogWindow::~FTPLogWindow() = default;
 void FTPLogWindow::Run(QWidget *owner)
 {
     BusyHold busy;
+    const FocusReturn focusReturn(owner);
     setParent(owner ? owner->window() : nullptr, Qt::Window);
     setWindowModality(Qt::ApplicationModal);
     RestoreWindowPlacement(ProgramRegistryKey().SubKey(kLogPlacementKey), kLogRestoreMask, this);

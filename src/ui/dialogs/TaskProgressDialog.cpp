@@ -3,6 +3,7 @@
 #include "base/StopSignal.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
+#include "ui/controls/FocusReturn.h"
 #include "ui/dialogs/DialogUnits.h"
 #include "ui/dialogs/TextProgressBar.h"
 #include "ui/model/BusyMark.h"
@@ -75,6 +76,7 @@ void TaskProgressDialog::Run(QWidget *owner, std::function<void()> task)
 {
     // Commands and settings reloads wait while the worker changes the trees.
     BusyHold busy;
+    const FocusReturn focusReturn(owner);
     setParent(owner ? owner->window() : nullptr, windowFlags());
     CentreOverOwner(this, owner);
 

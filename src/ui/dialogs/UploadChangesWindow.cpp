@@ -2,6 +2,7 @@
 
 #include "engine/settings/RegistryKey.h"
 #include "ui/WindowPlacement.h"
+#include "ui/controls/FocusReturn.h"
 #include "ui/controls/FontSpec.h"
 #include "ui/dialogs/UploadTreeView.h"
 #include "ui/model/BusyMark.h"
@@ -79,6 +80,7 @@ bool RunUploadChangesWindow(QWidget *owner, const std::string &serverRoot,
                             const std::shared_ptr<DirectoryPlanItem> &planRoot)
 {
     BusyHold busy;
+    const FocusReturn focusReturn(owner);
     UploadChangesWindow window(owner, serverRoot, planRoot);
     RestoreWindowPlacement(ProgramRegistryKey().SubKey(kUploadPlacementKey), kUploadRestoreMask,
                            &window);

@@ -1,5 +1,6 @@
 #include "ui/dialogs/WaitDialog.h"
 
+#include "ui/controls/FocusReturn.h"
 #include "ui/dialogs/DialogUnits.h"
 #include "ui/model/BusyMark.h"
 #include "ui/model/dialogs/WaitDialogRun.h"
@@ -65,6 +66,7 @@ void RunWithWaitDialog(QWidget *owner, const QString &text, bool showAtOnce,
                        std::function<void()> task)
 {
     BusyHold busy;
+    const FocusReturn focusReturn(owner);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

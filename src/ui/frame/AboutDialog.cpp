@@ -1,6 +1,7 @@
 #include "ui/frame/AboutDialog.h"
 
 #include "ui/Seams.h"
+#include "ui/controls/FocusReturn.h"
 #include "ui/controls/HyperLink.h"
 
 #include "base/TextHelpers.h"
@@ -65,6 +66,7 @@ AboutDialog::AboutDialog(QWidget *owner)
 
 void ShowAboutDialog(QWidget *owner)
 {
+    const FocusReturn focusReturn(owner);
     AboutDialog dialog(owner);
     dialog.exec();
 }

@@ -1,6 +1,7 @@
 #include "ui/frame/NameDialogs.h"
 
 #include "ui/Seams.h"
+#include "ui/controls/FocusReturn.h"
 #include "ui/model/frame/NameChecks.h"
 
 #include <QDialogButtonBox>
@@ -117,6 +118,7 @@ void NameDialog::accept()
 QString AskNewDirectoryName(QWidget *owner, const QString &title, const NameExistsChecker *checker,
                             const QString &parentPath)
 {
+    const FocusReturn focusReturn(owner);
     CreateDirectoryDialog dialog(owner, title, checker, parentPath);
     return dialog.exec() == QDialog::Accepted ? dialog.Name() : QString();
 }
@@ -124,6 +126,7 @@ QString AskNewDirectoryName(QWidget *owner, const QString &title, const NameExis
 bool RunNameDialog(QWidget *owner, const QString &title, QString &name,
                    const NameExistsChecker *checker)
 {
+    const FocusReturn focusReturn(owner);
     NameDialog dialog(owner, title, name, checker);
     if (dialog.exec() != QDialog::Accepted) {
         return false;

@@ -2,6 +2,7 @@
 
 #include "ui/InstanceBroadcast.h"
 #include "ui/Seams.h"
+#include "ui/controls/FocusReturn.h"
 
 #include "base/TextHelpers.h"
 #include "engine/common/KeywordTables.h"
@@ -185,6 +186,7 @@ void SetupDialog::accept()
 
 void ShowSetupDialog(QWidget *owner, InstanceBroadcast &broadcast)
 {
+    const FocusReturn focusReturn(owner);
     SetupDialog dialog(owner, broadcast);
     dialog.exec();
 }

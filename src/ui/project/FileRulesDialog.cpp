@@ -1,6 +1,7 @@
 #include "ui/project/FileRulesDialog.h"
 
 #include "ui/Seams.h"
+#include "ui/controls/FocusReturn.h"
 #include "ui/project/PatternDialogs.h"
 #include "ui/project/TabbedDialog.h"
 
@@ -106,6 +107,7 @@ FileRulesDialog::~FileRulesDialog() = default;
 
 int FileRulesDialog::DoModal()
 {
+    const FocusReturn focusReturn(parentWidget());
     return exec();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/project/MinuteCombo.h"
 
+#include "ui/controls/FocusReturn.h"
 #include "ui/model/project/MinuteCombos.h"
 #include "ui/model/project/ServerSettingsRules.h"
 #include "ui/project/TabbedDialog.h"
@@ -62,6 +63,7 @@ bool ShowTimeZoneDialog(QWidget *owner, int &minutes)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     combo->setFocus();
+    const FocusReturn focusReturn(owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     minutes = GetComboMinutes(combo);

@@ -1,6 +1,7 @@
 #include "ui/project/PatternDialogs.h"
 
 #include "ui/Seams.h"
+#include "ui/controls/FocusReturn.h"
 #include "ui/model/project/FileRulesEditing.h"
 #include "ui/project/TabbedDialog.h"
 
@@ -77,6 +78,7 @@ bool EditExcludePattern(QWidget *owner, const PatternExistsChecker &checker, std
         return true;
     });
     edit->setFocus();
+    const FocusReturn focusReturn(owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     pattern = accepted;
@@ -109,6 +111,7 @@ bool EditRenameRule(QWidget *owner, const PatternExistsChecker &checker, RenameR
         return true;
     });
     patternEdit->setFocus();
+    const FocusReturn focusReturn(owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     rule = accepted;

@@ -1,5 +1,7 @@
 #include "ui/project/TabbedDialog.h"
 
+#include "ui/controls/FocusReturn.h"
+
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -43,6 +45,7 @@ void TabbedDialog::InitDialog()
 
 int TabbedDialog::DoModal()
 {
+    const FocusReturn focusReturn(parentWidget());
     InitDialog();
     return exec();
 }
