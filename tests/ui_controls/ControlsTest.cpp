@@ -220,8 +220,9 @@ private slots:
             QVERIFY2(button->hasFocus(), c.what);
 
             Drive(button, &elsewhere, c.steps);
-            // Enter posts after its pressed look has been shown.
-            QTest::qWait(2 * InfoBarButtonInput::kEnterPressedMilliseconds);
+            // Enter posts after its pressed look has been shown, from a timer of that length:
+            // one as long, started now, fires after it.
+            QVERIFY(RunTimersStartedBefore(InfoBarButtonInput::kEnterPressedMilliseconds));
             QVERIFY2(static_cast<int>(fixture.delivery->queued.size()) == c.posts, c.what);
             fixture.delivery->DeliverAll();
             QVERIFY2(static_cast<int>(fixture.handler.executed.size()) == c.posts, c.what);

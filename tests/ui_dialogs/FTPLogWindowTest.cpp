@@ -116,6 +116,7 @@ private slots:
         QCOMPARE(request.filters[0].extension, QString("log"));
         QCOMPARE(request.filters[0].description, QString("Log-Files"));
         QCOMPARE(request.defaultExtension, QString("log"));
+        QVERIFY(request.confirmOverwrite); // a file that exists is replaced only when confirmed
         QVERIFY(Seams().messageBoxes.shown.empty());
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -180,7 +180,8 @@ private slots:
                          cancel(dialog);
                          QVERIFY(!dialog.CancelButton()->isEnabled());
                          QVERIFY(stop.IsSet());
-                         QTest::qWait(150);
+                         // Whatever the cancel posted has run; the task still holds.
+                         QVERIFY(FlushPostedEvents());
                          stayed = dialog.isVisible();
                      });
             QCOMPARE(TaskCodeOf([&] { dialog.Run(nullptr, task.Body(dialog)); }),

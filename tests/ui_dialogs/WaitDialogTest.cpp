@@ -102,7 +102,7 @@ private slots:
                      QWidget *dialog = VisibleWindow("WaitDialog");
                      QTest::keyClick(dialog, Qt::Key_Escape);
                      dialog->close();
-                     QTest::qWait(50);
+                     QVERIFY(FlushPostedEvents());
                      stayed = dialog->isVisible();
                      release.set_value();
                  });

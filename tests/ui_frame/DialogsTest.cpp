@@ -230,7 +230,7 @@ private slots:
         dialog.reject();
         QVERIFY(!QFile::exists(SettingsFile()));
         QVERIFY(CurrentProgramSettings() == ProgramSettings{});
-        QTest::qWait(50);
+        QVERIFY(FlushPostedEvents()); // an instance hears itself through the queue
         QCOMPARE(heard.count(), 0);
     }
 
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(CurrentProgramSettings() == before);
         dialog.reject();
         QVERIFY(CurrentProgramSettings() == before);
-        QTest::qWait(50);
+        QVERIFY(FlushPostedEvents()); // an instance hears itself through the queue
         QCOMPARE(heard.count(), 0);
     }
 

@@ -160,17 +160,18 @@ private slots:
              true,
              "new.mirsand",
              2},
+            // As the log window's Save Log asks: an existing file is replaced only after the
+            // question.
             {"picker-save-log",
              "Select Log-File Name",
              [&](QString &path) {
-                 return SaveFileDialog(nullptr, "Select Log-File Name", logs, "log", path,
-                                       OverwritePrompt::DoNotAsk);
+                 return SaveFileDialog(nullptr, "Select Log-File Name", logs, "log", path);
              },
              site + "/server.log",
              QFileDialog::AcceptSave,
              QFileDialog::AnyFile,
              {"Log-Files (*.log)"},
-             false,
+             true,
              "server.log",
              2},
             {"picker-folder",

@@ -571,12 +571,13 @@ private slots:
             BusyHold busy;
             frame.Broadcast().Send(BroadcastMessage::ProgramSettingsChanged);
             frame.Broadcast().Send(BroadcastMessage::ProgramSettingsChanged);
-            QTest::qWait(200);
+            // Both were heard (this instance hears itself through the queue), and held back.
+            QVERIFY(FlushPostedEvents());
             QVERIFY(views.script->calls.empty());
         }
         QTRY_COMPARE(views.script->calls,
                      (std::vector<std::string>{"CloseSessions(1,0)", "MeasureColumns"}));
-        QTest::qWait(100);
+        QVERIFY(FlushPostedEvents());
         QCOMPARE(views.script->calls.size(), size_t(2));
     }
 

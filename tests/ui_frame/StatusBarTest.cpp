@@ -3,6 +3,7 @@
 
 #include "ui/CommandRouting.h"
 #include "ui/StatusBar.h"
+#include "ui/model/frame/StatusParts.h"
 
 #include "engine/server/ServerTimeInfo.h"
 
@@ -118,7 +119,7 @@ private slots:
         for (int part = 0; part < kStatusPartCount; ++part) {
             QTest::mouseClick(m_bar.get(), Qt::LeftButton, {}, m_bar->PartRect(part).center());
         }
-        QTest::qWait(50);
+        QVERIFY(FlushPostedEvents());
         QVERIFY(m_handler->executed.empty()); // posted, but nothing enabled
 
         m_handler->owned = {26, 34, 37};
@@ -172,7 +173,9 @@ private slots:
         m_bar->SetSessionState(0);
         QVERIFY(!m_bar->IsAnimating());
         QCOMPARE(m_bar->Part(kSessionPart), SessionPart(0, 0));
-        QTest::qWait(250);
+        // Only the animation's timer moves the frames: one as long, started now, fires after
+        // any frame that was still due.
+        QVERIFY(RunTimersStartedBefore(SessionFrameInterval(2)));
         QCOMPARE(m_bar->Part(kSessionPart), SessionPart(0, 0));
     }
 

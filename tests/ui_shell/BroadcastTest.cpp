@@ -155,7 +155,9 @@ private slots:
         }
         SendRaw(broadcast.SocketPath(), "S");
         QTRY_COMPARE(settings.count(), 1);
-        QTest::qWait(200);
+        // The junk came in before "S", so it was taken first; once every connection taken has
+        // been read and closed, nothing more can be heard from it.
+        QTRY_VERIFY(broadcast.findChildren<QLocalSocket *>().isEmpty());
         QCOMPARE(recent.count(), 0);
         QCOMPARE(settings.count(), 1);
     }

@@ -244,18 +244,18 @@ private slots:
             dialog.setModal(true);
             dialog.show();
             QVERIFY(QApplication::activeModalWidget() == &dialog);
-            QTest::qWait(50);
+            QVERIFY(FlushPostedEvents()); // the action arrives while the dialog is open
         }
-        QTest::qWait(50);
+        QVERIFY(FlushPostedEvents());
         QVERIFY(handler.executed.empty());
 
         // Posted, then a task window takes the busy mark.
         window.Router()->PostAction(ActionId::NewProject);
         {
             BusyHold busy;
-            QTest::qWait(50);
+            QVERIFY(FlushPostedEvents());
         }
-        QTest::qWait(50);
+        QVERIFY(FlushPostedEvents());
         QVERIFY(handler.executed.empty());
 
         window.Router()->PostAction(ActionId::NewProject);

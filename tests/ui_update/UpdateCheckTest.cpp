@@ -266,13 +266,14 @@ private slots:
         QVERIFY(check->Start());
         QVERIFY(!check->Start());
         QVERIFY(finished.wait(10000));
-        QTest::qWait(200);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
-        QCOMPARE(service.Requests().size(), size_t(1));
-        // Once over, a new check may start.
+        // Once over, a new check may start. It ends by the same time limit after the first:
+        // an exchange the refused start had begun would have ended before it.
         QVERIFY(check->Start());
         QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(Seams().messageBoxes.shown.size(), size_t(2));
+        QCOMPARE(service.Requests().size(), size_t(2));
     }
 
     // The window goes while the service is still silent: no box, ever.
@@ -286,8 +287,16 @@ private slots:
         QVERIFY(check->Start());
         QTRY_COMPARE(service.Requests().size(), size_t(1));
         window.reset();
-        QTest::qWait(1000);
-        QVERIFY(Seams().messageBoxes.shown.empty());
+        // A second check with the same time limit, started later, ends later than the first
+        // would have: its box is the only one.
+        QWidget other;
+        auto *second = new UpdateCheck(&other);
+        second->SetTimeoutMilliseconds(500);
+        QSignalSpy finished(second, &UpdateCheck::finished);
+        QVERIFY(second->Start());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+        QCOMPARE(Seams().messageBoxes.shown[0].text, QString(UpdateCheckTexts::kConnectionError));
     }
 
     // The three boxes as the user sees them (real message boxes, grabbed and closed).

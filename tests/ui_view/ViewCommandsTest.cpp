@@ -11,6 +11,7 @@
 #include "ui/InstanceBroadcast.h"
 #include "ui/dialogs/FTPLogWindow.h"
 #include "ui/dialogs/TaskProgressDialog.h"
+#include "ui/model/BusyMark.h"
 #include "ui/model/RecentProjects.h"
 #include "ui/model/frame/StatusParts.h"
 #include "ui/project/FileRulesDialog.h"
@@ -497,8 +498,15 @@ private slots:
         host.frame.Router()->PostAction(ActionId::ReloadServerTree);
         host.frame.Router()->PostAction(ActionId::ReloadServerTree);
         QTRY_COMPARE(Count(site.server, "MLSD"), listings + 1);
-        QTest::qWait(1500);
-        QCOMPARE(Count(site.server, "MLSD"), listings + 1);
+        QTRY_VERIFY(!IsProgramBusy());
+        // A reload posted now comes after the second one: had that not been dropped, it would
+        // have listed before this one ends.
+        host.frame.Router()->UpdateStates();
+        host.frame.Router()->PostAction(ActionId::ReloadServerTree);
+        QTRY_COMPARE(Count(site.server, "MLSD"), listings + 2);
+        QTRY_VERIFY(!IsProgramBusy());
+        QVERIFY(FlushPostedEvents());
+        QCOMPARE(Count(site.server, "MLSD"), listings + 2);
     }
 };
 

@@ -169,7 +169,8 @@ private slots:
         HandMadeView made(project);
         QVERIFY(made.EnsureOnWorker());
         QCOMPARE(made.failure, std::optional<uint32_t>(uint32_t(code)));
-        QTest::qWait(100);
+        // Every notice the worker posted before it ended has been handled.
+        QVERIFY(FlushPostedEvents());
         QCOMPARE(What(made.observer.heard), QStringList());
         QVERIFY(!made.view->HasSessionPool());
         QCOMPARE(made.view->PoolState(), 0);
@@ -188,7 +189,7 @@ private slots:
         HandMadeView made(MakeServerProject(server, ""));
         QVERIFY(made.EnsureOnWorker());
         made.view.reset();
-        QTest::qWait(100);
+        QVERIFY(FlushPostedEvents());
         QCOMPARE(What(made.observer.heard), QStringList());
     }
 
