@@ -51,6 +51,9 @@ StatusBar::StatusBar(QWidget *parent)
 {
     setObjectName("statusBar");
     setSizeGripEnabled(true);
+    // The main window's client area is the darker grey; the bar keeps the window colour.
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
     // The parts have fixed widths made for a compact status font; a larger application font
     // would cut the zone text ("Fixed: GMT+02:00-00:30") short.
     QFont small = font();

@@ -156,6 +156,9 @@ private slots:
         QCOMPARE(empty.pixel(frame.rect().center()), frame.palette().color(QPalette::Dark).rgb());
         QCOMPARE(frame.menuBar()->grab().toImage().pixel(frame.menuBar()->width() - 2, 2),
                  frame.palette().color(QPalette::Window).rgb());
+        const QWidget *statusBar = frame.statusBar();
+        QCOMPARE(empty.pixel(statusBar->mapTo(&frame, QPoint(0, 0))),
+                 frame.palette().color(QPalette::Window).rgb());
         Run(frame, ActionId::NewProject);
         QCOMPARE(frame.windowTitle(), QString("Untitled Project - Corvame Mirsand"));
         // A new project speaks UTF-8 to the server, the encoding of this system's file names.

@@ -67,6 +67,10 @@ private slots:
         QCOMPARE(FailureOf([&] { DeleteLocalFile(trash, site.local.Root(), site.f); }), QString());
         QCOMPARE(FailureOf([&] { DeleteLocalDirectory(trash, site.local.Root(), site.sub); }),
                  QString());
+        // The directory's delete runs on a worker and leaves the loaded tree alone; the view
+        // drops the node afterwards on its own thread.
+        QCOMPARE(site.a->subdirectories.size(), size_t{1});
+        RemoveFromParent(site.sub);
 
         QVERIFY(ReadTree(site.local.Root()) == (TreeSnapshot{{"a", "<dir>"}}));
         QVERIFY(site.a->files.empty());
