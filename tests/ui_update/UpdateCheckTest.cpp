@@ -282,19 +282,22 @@ private slots:
         UpdateService service("", ServerCertificate::Trusted, true);
         Seams().updateEndpoint.address = QUrl(service.Address());
         auto window = std::make_unique<QWidget>();
+        // The limit leaves the request time to reach the service over TLS on a loaded machine
+        // (a sanitizer build); the window must close while the check still runs.
+        constexpr int kLimitMs = 4000;
         auto *check = new UpdateCheck(window.get());
-        check->SetTimeoutMilliseconds(500);
+        check->SetTimeoutMilliseconds(kLimitMs);
         QVERIFY(check->Start());
-        QTRY_COMPARE(service.Requests().size(), size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(service.Requests().size(), size_t(1), kLimitMs);
         window.reset();
         // A second check with the same time limit, started later, ends later than the first
         // would have: its box is the only one.
         QWidget other;
         auto *second = new UpdateCheck(&other);
-        second->SetTimeoutMilliseconds(500);
+        second->SetTimeoutMilliseconds(kLimitMs);
         QSignalSpy finished(second, &UpdateCheck::finished);
         QVERIFY(second->Start());
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(4 * kLimitMs));
         QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
         QCOMPARE(Seams().messageBoxes.shown[0].text, QString(UpdateCheckTexts::kConnectionError));
     }
