@@ -24,6 +24,10 @@ inline constexpr const char *kUploadingFile = "Uploading file: %s";
 inline constexpr const char *kLinkConflict = "Conflict with a link on the FTP-server: %s";
 inline constexpr const char *kUnknownTypeConflict =
     "Conflict with an item of unknown type on the FTP-server: %s";
+// A server item the update was to delete, left in place: its local counterpart appeared on the
+// local disk after the local tree was read.
+inline constexpr const char *kLocalItemConflict =
+    "Conflict with a local item that appeared after loading, kept on the FTP-server: %s";
 
 // Warnings on standard error: the run goes on as the file's rules say.
 // An upload found the server's times off by whole quarter hours (MDTM on its local clock): the

@@ -30,6 +30,7 @@
 
 #include <exception>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace mirsand {
@@ -238,8 +239,21 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
         ConsoleProgressPrinter printer;
         ProgressObserver *observer = quiet ? nullptr : &printer;
         const std::shared_ptr<ServerTimeInfo> &timeInfo = server->TimeInfo();
-        UploadJob(server->Pool(), timeInfo, serverRoot, settings.localRoot, plan, observer, false)
-            .Run();
+        // Deletions a run kept on the server (their local items appeared after the local tree
+        // was read) are said after it, also before its failure, each path once.
+        std::set<std::string> kept;
+        const auto run = [&](const std::shared_ptr<DirectoryPlanItem> &items) {
+            try {
+                UploadJob(server->Pool(), timeInfo, serverRoot, settings.localRoot, items, observer,
+                          false)
+                    .Run();
+            } catch (...) {
+                PrintKeptDeletions(serverRoot, *items, kept);
+                throw;
+            }
+            PrintKeptDeletions(serverRoot, *items, kept);
+        };
+        run(plan);
         if (timeInfo->clockDifference != 0) {
             // The comparison read the server's times off by that much: a same-size edit may
             // have looked older than its server copy. Compared again with the difference, the
@@ -253,15 +267,14 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
                 .Run();
             const std::shared_ptr<DirectoryPlanItem> rest = BuildUploadPlan(BuildSyncModel(
                 timeInfo->copyFileTimes, project->syncProperties, rules, localRoot, relisted));
-            if (rest) {
-                UploadJob(server->Pool(), timeInfo, serverRoot, settings.localRoot, rest, observer,
-                          false)
-                    .Run();
-            }
+            if (rest)
+                run(rest);
         }
         sayLowered();
         PrintLine(messages::kUpdateCompleted);
-        return outcome;
+        // A kept deletion leaves the server unequal to the local tree: like a conflict, it is
+        // reported and the run ends with 3.
+        return kept.empty() ? outcome : kExitRunFailure;
     } catch (const TaskFTPException &error) {
         PrintTaskError(error);
         return kExitRunFailure;

@@ -4,6 +4,7 @@
 #include "console/ConsoleMessages.h"
 #include "console/ConsoleOutput.h"
 #include "engine/common/PathHelpers.h"
+#include "engine/upload/UploadJob.h"
 
 namespace mirsand {
 namespace {
@@ -60,6 +61,16 @@ void PrintConflicts(const std::string &serverRoot,
                                  : console_messages::kUnknownTypeConflict;
         PrintLine(
             FormatString(format, JoinServerPath(serverRoot, ServerPathOfModelNode(*node)).c_str()));
+    }
+}
+
+void PrintKeptDeletions(const std::string &serverRoot, const DirectoryPlanItem &plan,
+                        std::set<std::string> &said)
+{
+    for (const auto &item : CollectKeptDeletions(plan)) {
+        const std::string path = FullServerPath(serverRoot, *item);
+        if (said.insert(path).second)
+            PrintLine(FormatString(console_messages::kLocalItemConflict, path.c_str()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/compare/UploadPlan.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,10 @@ void PrintPlannedUploads(const std::string &serverRoot, const DirectoryPlanItem 
 // stands in its way.
 void PrintConflicts(const std::string &serverRoot,
                     const std::vector<std::shared_ptr<ModelNode>> &conflicts);
+
+// One line per deletion the update kept on the server (CollectKeptDeletions), with its server
+// path, unless the path is among those already said; the printed paths join them.
+void PrintKeptDeletions(const std::string &serverRoot, const DirectoryPlanItem &plan,
+                        std::set<std::string> &said);
 
 } // namespace mirsand

@@ -140,6 +140,51 @@ TEST(Safety, HostileListingNames)
     }
 }
 
+// A file that appears on the local disk while an update runs, after the local tree was read,
+// is not deleted from the server when its turn comes: a conflict line names it, the rest goes
+// on, and the run ends with 3, since the server is then not equal to the local folder.
+TEST(Safety, LocalFileAppearingDuringAnUpdateIsNotDeleted)
+{
+    // The first deletion waits at the server until the other file has appeared locally; with
+    // one connection the second deletion starts only after it.
+    PyServerSite s({.replies = {{.command = "DELE", .times = 1, .held = true}}});
+    s.project->settings.connectionCount = 1;
+    WriteFileAt(s.www + "/a.txt", "a");
+    WriteFileAt(s.www + "/b.txt", "b");
+    s.site.Write("index.html", "home");
+    CliProject runner(*s.project);
+
+    std::string first;
+    std::thread localEditor([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<std::string> deletions;
+        while ((deletions = CommandsWithVerb(s.server, "DELE")).empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!deletions.empty()) {
+            first = deletions.front().substr(std::string("DELE ").size());
+            s.site.Write(first.find("a.txt") != std::string::npos ? "b.txt" : "a.txt", "local");
+        }
+        s.server.ReleaseHeldReplies();
+    });
+    const CliResult update = runner.Run({"-u"});
+    localEditor.join();
+
+    ASSERT_FALSE(first.empty());
+    const std::string deleted = first.find("a.txt") != std::string::npos ? "a.txt" : "b.txt";
+    const std::string kept = deleted == "a.txt" ? "b.txt" : "a.txt";
+    EXPECT_EQ(update.exitCode, 3);
+    EXPECT_EQ(update.errors, "");
+    EXPECT_EQ(update.lines,
+              WithLoadingLines({"Deleting file: /www/" + deleted, "Uploading file: /www/index.html",
+                                "Conflict with a local item that appeared after loading, kept on "
+                                "the FTP-server: /www/" +
+                                    kept,
+                                "Update completed"}));
+    EXPECT_EQ(ReadTree(s.www), (TreeSnapshot{{"index.html", "home"}, {kept, kept.substr(0, 1)}}));
+    EXPECT_EQ(CommandsWithVerb(s.server, "DELE").size(), 1u);
+}
+
 // A PASV reply naming another address: data connections still go to the server the control
 // connection reached (127.0.0.2 would refuse them: the server listens on 127.0.0.1 only).
 TEST(Safety, PassiveReplyNamingAnotherAddress)

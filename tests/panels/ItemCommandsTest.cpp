@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace mirsand;
 using namespace mirsand::test;
 
@@ -72,6 +74,34 @@ TEST(ItemCommandsTest, ErrorBoxesShowControlCharactersAsQuestionMarks)
               "Delete file error (/l/caf??.txt)");
     EXPECT_EQ(FillName(ItemCommandText::kDeleteServerFile, "x\ny\u00e9"),
               "Delete file \"x?y\u00e9\" from the FTP server?");
+}
+
+TEST(ItemCommandsTest, KeptDeletionsBoxNamesTheFirstPathsAndCountsTheRest)
+{
+    const std::string message = ItemCommandText::kDeletionsKept;
+    struct Case
+    {
+        size_t paths;
+        size_t lines; // after the message and the empty line
+        const char *last;
+    };
+    const Case cases[] = {
+        {1, 1, "/www/f1"},
+        {kKeptPathsShown, kKeptPathsShown, "/www/f20"},
+        {kKeptPathsShown + 2, kKeptPathsShown + 1, "... and 2 more"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.paths);
+        std::vector<std::string> paths;
+        for (size_t i = 1; i <= c.paths; ++i)
+            paths.push_back("/www/f" + std::to_string(i));
+        const std::string text = KeptDeletionsBoxText(paths);
+        ASSERT_EQ(text.rfind(message + "\n\n/www/f1", 0), 0u) << text;
+        EXPECT_EQ(size_t(std::count(text.begin(), text.end(), '\n')), c.lines + 1);
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), c.last);
+    }
+    // A server name cannot add a line of its own.
+    EXPECT_EQ(KeptDeletionsBoxText({"/www/a\nb"}), message + "\n\n/www/a?b");
 }
 
 TEST(ItemCommandsTest, FillNameTakesTheNameLiterally)

@@ -9,6 +9,7 @@
 #include "ui/dialogs/UploadChangesWindow.h"
 #include "ui/dialogs/UploadTreeView.h"
 #include "ui/model/ActionId.h"
+#include "ui/model/project/ItemCommands.h"
 #include "ui/panels/DirectoryPanels.h"
 #include "ui/panels/PanelTreeView.h"
 
@@ -201,6 +202,102 @@ private slots:
             QCOMPARE(site.ServerTree(), expected);
             // Still to do: x/other.txt, top.txt, and x for what changes below it.
             QCOMPARE(PendingActions(view), 3);
+        }));
+    }
+
+    // Files appear on the local disk after the window read it (here the same file is put on
+    // both sides, as a console run beside the window would), and the server panel is loaded
+    // again: until the local side is read again it looks like a server-only file to delete.
+    void uploadActsOnTheLocalDiskAsItIsNow_data()
+    {
+        QTest::addColumn<bool>("selectedItem");
+        QTest::newRow("upload-changes") << false;
+        QTest::newRow("synchronize-selected-item") << true;
+    }
+    void uploadActsOnTheLocalDiskAsItIsNow()
+    {
+        QFETCH(bool, selectedItem);
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.local.Write("docs/a.txt", "a");
+        const QString path = site.Save();
+
+        const QString tag = QTest::currentDataTag();
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            site.local.Write("docs/new.txt", "new");
+            site.ServerWrite("docs/new.txt", "new");
+            view.ExecuteAction(ActionNumber(ActionId::ReloadServerTree));
+            TreeRowModel &rows = *view.RowModel();
+            rows.ToggleExpand(RowNamed(view, "docs"));
+            const int stale = RowNamed(view, "new.txt");
+            QVERIFY(stale >= 0);
+            QCOMPARE(rows.RowAt(stale)->GetNode()->action, ModelAction::Delete);
+            frame.resize(780, 460);
+            QVERIFY(SaveGrab(&frame, "items-main-window-stale-local-" + tag));
+
+            QStringList reviewed;
+            m_script.OnDialog("mirsand::UploadChangesWindow", [&](QDialog &dialog) {
+                auto &window = static_cast<UploadChangesWindow &>(dialog);
+                for (const auto &row : window.View()->Rows()) {
+                    if (!row.header)
+                        reviewed << QString::fromStdString(row.item->modelNode->serverName) + ":" +
+                                        QString::number(int(row.item->modelNode->action));
+                }
+                QVERIFY(SaveGrab(&dialog, "items-review-after-local-change-" + tag));
+                QTest::mouseClick(window.UploadButton(), Qt::LeftButton);
+            });
+            if (selectedItem) {
+                rows.SetSelected(RowNamed(view, "docs"));
+                Press(frame, QKeySequence(Qt::CTRL | Qt::Key_Y));
+            } else {
+                Press(frame, QKeySequence(Qt::Key_F9));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!reviewed.isEmpty() && Idle(), 30000);
+            const TreeSnapshot expected{
+                {"docs", "<dir>"}, {"docs/a.txt", "a"}, {"docs/new.txt", "new"}};
+            QCOMPARE(site.ServerTree(), expected);
+            QCOMPARE(site.Count("DELE"), size_t(0));
+            // Only a.txt to create: new.txt is on both sides and equal.
+            QCOMPARE(reviewed, QStringList{"a.txt:" + QString::number(int(ModelAction::Create))});
+            QCOMPARE(PendingActions(view), 0);
+            QVERIFY(Seams().messageBoxes.shown.empty());
+        }));
+    }
+
+    // The file appears on the local disk while the plan that deletes it is being reviewed: the
+    // upload leaves it on the server, says so, and reads both trees again.
+    void aFileAppearingDuringTheReviewStaysOnTheServer()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.local.Write("index.html", "home");
+        site.ServerWrite("new.txt", "old");
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            bool reviewed = false;
+            m_script.OnDialog("mirsand::UploadChangesWindow", [&](QDialog &dialog) {
+                auto &window = static_cast<UploadChangesWindow &>(dialog);
+                QVERIFY(ReviewRow(*window.View(), "new.txt") >= 0);
+                site.local.Write("new.txt", "new on the local disk");
+                reviewed = true;
+                QTest::mouseClick(window.UploadButton(), Qt::LeftButton);
+            });
+            PictureBoxes(&frame, "items-box-deletions-kept");
+            Press(frame, QKeySequence(Qt::Key_F9));
+            QTRY_VERIFY_WITH_TIMEOUT(reviewed && Idle(), 30000);
+            QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+            const ShownMessageBox &box = Seams().messageBoxes.shown.front();
+            QCOMPARE(box.caption, QString("Warning"));
+            QCOMPARE(box.icon, MessageIcon::Warning);
+            QCOMPARE(box.text, QString::fromStdString(KeptDeletionsBoxText({"/www/new.txt"})));
+            const TreeSnapshot expected{{"index.html", "home"}, {"new.txt", "old"}};
+            QCOMPARE(site.ServerTree(), expected);
+            QCOMPARE(site.Count("DELE"), size_t(0));
+            // Both sides read again: the local file is newer, so it is to upload now.
+            QVERIFY(view.LocalTree() && view.ServerTree());
+            const int row = RowNamed(view, "new.txt");
+            QVERIFY(row >= 0);
+            QCOMPARE(view.RowModel()->RowAt(row)->GetNode()->action, ModelAction::Upload);
+            QCOMPARE(PendingActions(view), 1);
         }));
     }
 

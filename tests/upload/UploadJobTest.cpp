@@ -233,6 +233,133 @@ TEST(UploadJobTest, DirectoryToDeleteIsRemovedOnlyAfterWhatTakesPartBelowIt)
                             "DELE /site/gone.txt", "MLSD /site/old/deep", "RMD /site/old"));
 }
 
+// The plan is made from the local tree as it was loaded; items appear on the local disk later
+// (an editor, a build, another run). A deletion whose local counterpart exists when its turn
+// comes is not made, the directories holding it stay, and everything else goes on.
+TEST(UploadJobTest, DeletionWhoseLocalCounterpartExistsNowIsKept)
+{
+    using Change = std::function<void(UploadScenario &)>;
+    const Change oldWithAFile = [](UploadScenario &scenario) {
+        scenario.LocalDirectory("old");
+        scenario.LocalFile("old/x", "local");
+    };
+    struct Case
+    {
+        const char *name;
+        Change before; // on the local disk after the plan was made, before the run
+        // On the local disk while the run works: right after this command.
+        const char *afterVerb;
+        const char *afterPath;
+        Change during;
+        std::vector<std::string> kept; // server paths below /site, in the deletion walk's order
+    };
+    const Case cases[] = {
+        {"file appeared before the run",
+         [](UploadScenario &scenario) { scenario.LocalFile("gone.txt", "local"); },
+         nullptr,
+         nullptr,
+         nullptr,
+         {"gone.txt"}},
+        {"file appeared during the run, in a directory to remove",
+         nullptr,
+         "DELE",
+         "/site/keep/stale",
+         oldWithAFile,
+         {"old/x", "old"}},
+        {"directory appeared: its contents go, it stays",
+         [](UploadScenario &scenario) {
+             scenario.LocalDirectory("old");
+             scenario.LocalDirectory("old/deep");
+         },
+         nullptr,
+         nullptr,
+         nullptr,
+         {"old/deep", "old"}},
+        {"a directory where the server has a file is no counterpart",
+         [](UploadScenario &scenario) { scenario.LocalDirectory("gone.txt"); },
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
+        {"a file where the server has a directory is no counterpart",
+         [](UploadScenario &scenario) { scenario.LocalFile("old", "local"); },
+         nullptr,
+         nullptr,
+         nullptr,
+         {}},
+        // The file kept below "old" makes "old" stay even when the local "old" is gone again by
+        // the time of its removal: the server would refuse to remove it anyway.
+        {"directory holding a kept file stays without a local counterpart",
+         oldWithAFile,
+         "DELE",
+         "/site/gone.txt",
+         [](UploadScenario &scenario) {
+             EXPECT_EQ(unlink(scenario.LocalPath("old/x").c_str()), 0);
+             EXPECT_EQ(rmdir(scenario.LocalPath("old").c_str()), 0);
+         },
+         {"old/x", "old"}},
+    };
+    for (const Case &row : cases) {
+        for (const bool windowed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.name << (windowed ? " windowed" : " console"));
+            UploadScenario scenario;
+            MixedChanges(scenario);
+            ASSERT_TRUE(scenario.Plan());
+            const std::vector<std::string> treeBefore = DescribeServerTree(*scenario.serverTree);
+            if (row.before)
+                row.before(scenario);
+            if (row.during) {
+                scenario.server.After(row.afterVerb, row.afterPath,
+                                      [&scenario, &row] { row.during(scenario); });
+            }
+            ASSERT_EQ(scenario.Run(1, windowed), -1);
+
+            // Every command of the plan but those of the kept items, in the plan's order.
+            std::vector<std::string> expected;
+            for (const std::string &line : kMixedOrder) {
+                const std::string path = line.substr(line.find(' ') + 1);
+                if (std::find_if(row.kept.begin(), row.kept.end(), [&](const std::string &kept) {
+                        return path == "/site/" + kept;
+                    }) == row.kept.end())
+                    expected.push_back(line);
+            }
+            std::vector<std::string> sent;
+            for (const std::string &line : scenario.server.CommandLines()) {
+                if (line.rfind("MLSD", 0) != 0)
+                    sent.push_back(line);
+            }
+            EXPECT_EQ(sent, expected);
+            std::vector<std::string> kept;
+            for (const std::shared_ptr<PlanItem> &item : CollectKeptDeletions(*scenario.plan)) {
+                kept.push_back(ServerPathOfModelNode(*item->modelNode));
+                EXPECT_TRUE(scenario.server.Exists("/site/" + kept.back())) << kept.back();
+            }
+            EXPECT_EQ(kept, row.kept);
+            if (windowed && !row.kept.empty()) {
+                // The server no longer holds what the plan predicts: the tree is left as it
+                // was, for the caller to load again.
+                EXPECT_EQ(DescribeServerTree(*scenario.serverTree), treeBefore);
+                EXPECT_THAT(scenario.completedTimes, IsEmpty());
+            }
+        }
+    }
+}
+
+TEST(UploadJobTest, ServerFileThatALocalFileIsRenamedAwayFromIsStillDeleted)
+{
+    // The local "a.htm" goes up as "a.html": the server's "a.htm" has no local counterpart,
+    // although a local file of that name exists.
+    UploadScenario scenario;
+    scenario.renameRules = {{"*.htm", "*.html"}};
+    scenario.LocalFile("a.htm", "a");
+    scenario.ServerFile("a.htm", "old");
+    ASSERT_TRUE(scenario.Plan());
+    ASSERT_EQ(scenario.Run(1, false), -1);
+    EXPECT_THAT(scenario.server.CommandLines(),
+                ElementsAre("DELE /site/a.htm", "STOR /site/a.html"));
+    EXPECT_THAT(CollectKeptDeletions(*scenario.plan), IsEmpty());
+}
+
 TEST(UploadJobTest, DeletionFailureLetsNoCreationStartOnAnyConnection)
 {
     UploadScenario scenario;

@@ -77,12 +77,13 @@ struct CommandPlan
         item->state.store(PlanItemState::Queued);
         ProgressObserver *observer = &scenario.observer;
         const std::string root = UploadScenario::kServerRoot;
+        const std::string local = scenario.LocalPath("");
         switch (row.step) {
         case ProgressStepKind::RemoveDirectory:
-            return MakeRemoveServerDirectoryTask(observer, root,
+            return MakeRemoveServerDirectoryTask(observer, root, local,
                                                  std::static_pointer_cast<DirectoryPlanItem>(item));
         case ProgressStepKind::DeleteFile:
-            return MakeDeleteServerFileTask(observer, root,
+            return MakeDeleteServerFileTask(observer, root, local,
                                             std::static_pointer_cast<FilePlanItem>(item));
         default:
             return MakeMakeServerDirectoryTask(observer, root,
@@ -123,6 +124,28 @@ TEST(CommandTaskTest, DirectoryThatWaitsForNothingCountsNothing)
     ASSERT_EQ(RunTask(*setup.Task(kCommandCases[1]), setup.scenario.server), -1);
     EXPECT_EQ(setup.item->state.load(), PlanItemState::Done);
     EXPECT_EQ(setup.directory->finishedChildTasks.load(), 0);
+}
+
+TEST(CommandTaskTest, DeletionWhoseLocalItemNowExistsSendsNothingAndKeepsTheItem)
+{
+    // The plan was made before the item appeared on the local disk.
+    for (const CommandCase &row : {kCommandCases[0], kCommandCases[1]}) {
+        SCOPED_TRACE(row.name);
+        CommandPlan setup;
+        setup.directory->childTaskCount = 3;
+        if (row.step == ProgressStepKind::RemoveDirectory)
+            setup.scenario.LocalDirectory(row.path);
+        else
+            setup.scenario.LocalFile(row.path, "local");
+        ASSERT_EQ(RunTask(*setup.Task(row), setup.scenario.server), -1);
+
+        EXPECT_THAT(setup.scenario.server.CommandLines(), IsEmpty());
+        EXPECT_THAT(setup.scenario.observer.Lines(), IsEmpty());
+        EXPECT_TRUE(setup.scenario.server.Exists(std::string("/site/") + row.path));
+        EXPECT_EQ(setup.item->state.load(), PlanItemState::Kept);
+        // It still counts as finished, so its directory is listed again.
+        EXPECT_EQ(setup.directory->finishedChildTasks.load(), 1);
+    }
 }
 
 TEST(CommandTaskTest, RefusedCommandFailsWithTheServerPathAndLeavesTheItemQueued)

@@ -23,6 +23,10 @@ enum class PlanItemState : int32_t
     Pending = 0,
     Queued = 1,
     Done = 2,
+    // A deletion not made: the item's local counterpart existed when its turn came (the plan
+    // was made from an older view of the local disk), or it is a directory that still holds
+    // such an item. The server keeps it.
+    Kept = 3,
 };
 
 struct PlanItem

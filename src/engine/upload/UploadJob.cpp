@@ -33,6 +33,20 @@ ModelAction ActionOf(const PlanItem &item)
     throw TaskFTPException(kTaskErrorServerContentChanged);
 }
 
+void CollectKeptDeletionsInto(const DirectoryPlanItem &directory,
+                              std::vector<std::shared_ptr<PlanItem>> &kept)
+{
+    for (const std::shared_ptr<DirectoryPlanItem> &subdirectory : directory.subdirectories) {
+        CollectKeptDeletionsInto(*subdirectory, kept);
+        if (subdirectory->state.load() == PlanItemState::Kept)
+            kept.push_back(subdirectory);
+    }
+    for (const std::shared_ptr<FilePlanItem> &file : directory.files) {
+        if (file->state.load() == PlanItemState::Kept)
+            kept.push_back(file);
+    }
+}
+
 } // namespace
 
 // Runs one of the task kinds and, when it succeeded, tells the job which item finished: the
@@ -41,21 +55,26 @@ ModelAction ActionOf(const PlanItem &item)
 class UploadJob::ReportingTask : public UploadTask
 {
 public:
-    ReportingTask(UploadJob &owner, std::shared_ptr<UploadTask> task, FinishedItem item)
+    ReportingTask(UploadJob &owner, std::shared_ptr<UploadTask> task,
+                  std::shared_ptr<PlanItem> planItem, FinishedItem report)
         : job(owner)
         , inner(std::move(task))
-        , finishedItem(item)
+        , item(std::move(planItem))
+        , finishedItem(report)
     {}
 
     void ExecuteOn(ServerOperations &server) override
     {
         inner->ExecuteOn(server);
-        job.NoteFinished(finishedItem);
+        FinishedItem finished = finishedItem;
+        finished.kept = item->state.load() == PlanItemState::Kept;
+        job.NoteFinished(finished);
     }
 
 private:
     UploadJob &job; // outlives its queue and so every task
     std::shared_ptr<UploadTask> inner;
+    std::shared_ptr<PlanItem> item;
     FinishedItem finishedItem;
 };
 
@@ -125,7 +144,10 @@ void UploadJob::Run()
     if (clockCheck && clockCheck->differenceMinutes.load() != 0)
         serverTimeInfo->TakeClockDifference(clockCheck->differenceMinutes.load());
 
-    if (!updateServerTree)
+    // A kept deletion leaves on the server what the plan removes: the final check would fail
+    // on it, and what the local disk holds there now is not in the plan either. The caller
+    // loads both trees again.
+    if (!updateServerTree || keptDeletions != 0)
         return;
     const std::shared_ptr<ServerDirectoryNode> serverDirectory =
         planRoot->DirectoryNode()->serverDirectory;
@@ -218,7 +240,7 @@ void UploadJob::StartDeletions(uint32_t directory)
         ++openDeletions;
         file->state.store(PlanItemState::Queued);
         queue->Push(std::make_shared<ReportingTask>(
-            *this, MakeDeleteServerFileTask(progressObserver, serverRoot, file),
+            *this, MakeDeleteServerFileTask(progressObserver, serverRoot, localRoot, file), file,
             FinishedItem{FinishedKind::FileDeleted, directory}));
     }
 }
@@ -234,7 +256,7 @@ void UploadJob::StartCreations(uint32_t directory)
             if (TakesPart(*item) && item->state.load() == PlanItemState::Pending) {
                 item->state.store(PlanItemState::Queued);
                 queue->Push(std::make_shared<ReportingTask>(
-                    *this, MakeMakeServerDirectoryTask(progressObserver, serverRoot, item),
+                    *this, MakeMakeServerDirectoryTask(progressObserver, serverRoot, item), item,
                     FinishedItem{FinishedKind::DirectoryMade, child}));
             }
         } else if (action != ModelAction::Delete) {
@@ -254,19 +276,22 @@ void UploadJob::StartCreations(uint32_t directory)
             *this,
             MakeUploadFileTask(progressObserver, serverRoot, localRoot, file, copyFileTimes,
                                timeCorrection, clockCheck),
-            FinishedItem{FinishedKind::FileUploaded, directory}));
+            file, FinishedItem{FinishedKind::FileUploaded, directory}));
     }
 }
 
 void UploadJob::PushRemoval(uint32_t directory)
 {
-    const std::shared_ptr<DirectoryPlanItem> &item = directories[directory].item;
+    const DirectoryRecord &record = directories[directory];
+    const std::shared_ptr<DirectoryPlanItem> &item = record.item;
     if (item->state.load() != PlanItemState::Pending)
         return;
     item->state.store(PlanItemState::Queued);
     queue->Push(std::make_shared<ReportingTask>(
-        *this, MakeRemoveServerDirectoryTask(progressObserver, serverRoot, item),
-        FinishedItem{FinishedKind::DirectoryRemoved, directory}));
+        *this,
+        MakeRemoveServerDirectoryTask(progressObserver, serverRoot, localRoot, item,
+                                      record.holdsKept),
+        item, FinishedItem{FinishedKind::DirectoryRemoved, directory}));
 }
 
 void UploadJob::PushCompletionWhenDue(uint32_t directory)
@@ -309,6 +334,11 @@ void UploadJob::OnTaskFinished()
         if (report.kind == FinishedKind::FileDeleted ||
             report.kind == FinishedKind::DirectoryRemoved) {
             --openDeletions;
+            if (report.kept) {
+                // Its directory stays too: it is not empty on the server.
+                ++keptDeletions;
+                directories[parent].holdsKept = true;
+            }
             // Close the deletion in its directory, and further up where a directory has
             // nothing open below it any more.
             for (uint32_t directory = parent; directory != kNoDirectory;
@@ -513,6 +543,13 @@ void UploadJob::CheckServerListings(const DirectoryPlanItem &item,
     adoption.relisted = true;
     adoption.files = std::move(files);
     adoption.subdirectories = std::move(subdirectories);
+}
+
+std::vector<std::shared_ptr<PlanItem>> CollectKeptDeletions(const DirectoryPlanItem &root)
+{
+    std::vector<std::shared_ptr<PlanItem>> kept;
+    CollectKeptDeletionsInto(root, kept);
+    return kept;
 }
 
 } // namespace mirsand

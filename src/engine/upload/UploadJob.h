@@ -19,6 +19,11 @@
 // plan does not predict, and completes the fresh file times. The server tree itself, which the
 // window shows while the job runs, is rebuilt from them only by AdoptServerTree, on the UI
 // thread once Run has returned. The console's job does none of this.
+//
+// A deletion whose local counterpart exists when its turn comes is not made (UploadTasks.h):
+// the item is kept on the server, and so is every directory above it that the plan removes.
+// The rest of the run goes on. The windowed program's job then checks nothing and has no
+// server tree to adopt, since the server no longer holds what the plan predicts.
 
 #include "base/TextHelpers.h"
 #include "engine/compare/UploadPlan.h"
@@ -70,7 +75,11 @@ public:
     // 30 from the final check (windowed program). Run never changes the server tree. A job on
     // the pool first checks every name of the plan against the encoding the sessions speak: one
     // they cannot carry fails the run (task error 22) before anything is sent. A job runs once.
+    // After a run that kept a deletion (KeptDeletions) the windowed job does no final check,
+    // completes no times and adopts nothing: the caller lists the server again.
     void Run();
+    // How many deletions the run kept on the server so far (dispatcher thread, or after Run).
+    size_t KeptDeletions() const { return keptDeletions; }
     // Windowed program, after Run returned normally: rebuilds the server tree below the plan's
     // root directory from the checked listings. Call it on the thread that owns the tree.
     void AdoptServerTree() noexcept;
@@ -96,6 +105,7 @@ private:
         // below it is open. A directory to delete may go when this is 0.
         uint32_t openBelow = 0;
         bool removed = false; // it takes part in the run and is to be deleted
+        bool holdsKept = false; // a deletion below it was kept: it is not removed either
     };
 
     // What a finished task did, as the job hears it.
@@ -110,6 +120,7 @@ private:
     {
         FinishedKind kind;
         uint32_t directory; // the record of a directory task's item, of a file task's parent
+        bool kept = false;  // a deletion not made: the item stays on the server
     };
     // A step for a directory that a finished task may have made possible.
     enum class DueStepKind : uint8_t
@@ -173,6 +184,7 @@ private:
 
     std::vector<DirectoryRecord> directories;
     uint32_t openDeletions = 0; // deletions of the whole plan not yet finished
+    size_t keptDeletions = 0;   // deletions finished by keeping the item
     bool creating = false;      // the creation walk has started
 
     std::mutex finishedMutex; // guards finished: filled by the workers, taken by the dispatcher
@@ -180,5 +192,9 @@ private:
     std::vector<Adoption> pendingAdoptions; // checked, for AdoptServerTree
     bool checked = false;                   // Run ended normally with a server tree to rebuild
 };
+
+// The items of a run's plan whose deletion was kept (state Kept), in the order of the deletion
+// walk: a directory after what is inside it.
+std::vector<std::shared_ptr<PlanItem>> CollectKeptDeletions(const DirectoryPlanItem &root);
 
 } // namespace mirsand

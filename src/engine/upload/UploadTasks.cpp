@@ -13,6 +13,9 @@
 #include "ftp/ProgressObserver.h"
 #include "ftp/SessionErrorTable.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
 
@@ -30,9 +33,9 @@ std::shared_ptr<Item> Checked(std::shared_ptr<Item> item)
 
 // The item is done; its directory learns that one more of the child tasks it waits for has
 // finished (only a directory that waits for its children counts them).
-void FinishItem(PlanItem &item)
+void FinishItem(PlanItem &item, PlanItemState state = PlanItemState::Done)
 {
-    item.state.exchange(PlanItemState::Done);
+    item.state.exchange(state);
     if (const std::shared_ptr<DirectoryPlanItem> parent = item.parent.lock()) {
         if (parent->childTaskCount != 0)
             parent->finishedChildTasks.fetch_add(1);
@@ -49,6 +52,20 @@ std::string ServerPathOfPlanItem(const std::string &serverRoot, const PlanItem &
 std::string LocalPathOfPlanItem(const std::string &localRoot, const PlanItem &item)
 {
     return JoinPath(localRoot, LocalPathOfModelNode(*item.modelNode));
+}
+
+bool LocalCounterpartExists(const std::string &localRoot, const PlanItem &item)
+{
+    const ModelNode &node = *item.modelNode;
+    if (node.nameState == NameState::ServerOnly || node.localName.empty())
+        return false;
+    struct stat info = {};
+    if (::stat(LocalPathOfPlanItem(localRoot, item).c_str(), &info) != 0) {
+        // Missing, a dangling link or a loop of links: the tree loader reads nothing there
+        // either.
+        return !(errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG);
+    }
+    return item.IsDirectory() ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
 }
 
 FileTime CopiedFileTime(FileTime localTime, int32_t timeCorrection)
@@ -79,6 +96,10 @@ void ServerItemCommandTask::ExecuteOn(ServerOperations &server)
     ProgressStep step;
     step.kind = stepKind;
     step.text = ServerPathOfPlanItem(serverRoot, *item);
+    if (KeepOnServer()) {
+        FinishItem(*item, PlanItemState::Kept);
+        return;
+    }
     if (progressObserver)
         progressObserver->OnStepBegin(step);
     try {
@@ -92,9 +113,13 @@ void ServerItemCommandTask::ExecuteOn(ServerOperations &server)
 }
 
 RemoveServerDirectoryTask::RemoveServerDirectoryTask(ProgressObserver *observer, std::string root,
-                                                     std::shared_ptr<DirectoryPlanItem> planItem)
+                                                     std::string local,
+                                                     std::shared_ptr<DirectoryPlanItem> planItem,
+                                                     bool holdsKept)
     : ServerItemCommandTask(observer, std::move(root), std::move(planItem),
                             ProgressStepKind::RemoveDirectory)
+    , localRoot(std::move(local))
+    , holdsKeptItems(holdsKept)
 {}
 
 void RemoveServerDirectoryTask::SendCommand(ServerOperations &server, const std::string &path)
@@ -102,15 +127,27 @@ void RemoveServerDirectoryTask::SendCommand(ServerOperations &server, const std:
     server.RemoveDirectory(path);
 }
 
+bool RemoveServerDirectoryTask::KeepOnServer() const
+{
+    return holdsKeptItems || LocalCounterpartExists(localRoot, Item());
+}
+
 DeleteServerFileTask::DeleteServerFileTask(ProgressObserver *observer, std::string root,
+                                           std::string local,
                                            std::shared_ptr<FilePlanItem> planItem)
     : ServerItemCommandTask(observer, std::move(root), std::move(planItem),
                             ProgressStepKind::DeleteFile)
+    , localRoot(std::move(local))
 {}
 
 void DeleteServerFileTask::SendCommand(ServerOperations &server, const std::string &path)
 {
     server.DeleteFile(path);
+}
+
+bool DeleteServerFileTask::KeepOnServer() const
+{
+    return LocalCounterpartExists(localRoot, Item());
 }
 
 MakeServerDirectoryTask::MakeServerDirectoryTask(ProgressObserver *observer, std::string root,
@@ -238,16 +275,18 @@ void FinishDirectoryTask::ExecuteOn(ServerOperations &server)
 
 std::shared_ptr<RemoveServerDirectoryTask>
 MakeRemoveServerDirectoryTask(ProgressObserver *observer, const std::string &serverRoot,
-                              const std::shared_ptr<DirectoryPlanItem> &item)
+                              const std::string &localRoot,
+                              const std::shared_ptr<DirectoryPlanItem> &item, bool holdsKeptItems)
 {
-    return std::make_shared<RemoveServerDirectoryTask>(observer, serverRoot, item);
+    return std::make_shared<RemoveServerDirectoryTask>(observer, serverRoot, localRoot, item,
+                                                       holdsKeptItems);
 }
 
 std::shared_ptr<DeleteServerFileTask>
 MakeDeleteServerFileTask(ProgressObserver *observer, const std::string &serverRoot,
-                         const std::shared_ptr<FilePlanItem> &item)
+                         const std::string &localRoot, const std::shared_ptr<FilePlanItem> &item)
 {
-    return std::make_shared<DeleteServerFileTask>(observer, serverRoot, item);
+    return std::make_shared<DeleteServerFileTask>(observer, serverRoot, localRoot, item);
 }
 
 std::shared_ptr<MakeServerDirectoryTask>

@@ -9,6 +9,11 @@
 //
 // A failed task leaves its item queued (state 1) and its directory's count unchanged, so no
 // completion is ever queued for that directory.
+//
+// The plan was made from a view of the local disk that may be older than the disk: a deletion
+// task looks at the local disk right before its command, and when the item's local counterpart
+// exists then it sends nothing and leaves the item on the server (state Kept); it still counts
+// as finished for its directory.
 
 #include "base/FileTime.h"
 #include "engine/compare/UploadPlan.h"
@@ -45,6 +50,10 @@ protected:
     ServerItemCommandTask(ProgressObserver *observer, std::string serverRoot,
                           std::shared_ptr<PlanItem> item, ProgressStepKind stepKind);
     virtual void SendCommand(ServerOperations &server, const std::string &path) = 0;
+    // Asked right before the command: true leaves the item on the server (state Kept) without
+    // a command or a progress step.
+    virtual bool KeepOnServer() const { return false; }
+    const PlanItem &Item() const { return *item; }
 
 private:
     ProgressObserver *progressObserver; // not owned, may be null
@@ -53,24 +62,35 @@ private:
     ProgressStepKind stepKind;
 };
 
+// Kept when the local directory exists, or when something below it was kept (holdsKeptItems):
+// the directory is then not empty on the server.
 class RemoveServerDirectoryTask : public ServerItemCommandTask
 {
 public:
     RemoveServerDirectoryTask(ProgressObserver *observer, std::string serverRoot,
-                              std::shared_ptr<DirectoryPlanItem> item);
+                              std::string localRoot, std::shared_ptr<DirectoryPlanItem> item,
+                              bool holdsKeptItems);
 
 private:
     void SendCommand(ServerOperations &server, const std::string &path) override;
+    bool KeepOnServer() const override;
+
+    std::string localRoot;
+    bool holdsKeptItems;
 };
 
+// Kept when the local file exists.
 class DeleteServerFileTask : public ServerItemCommandTask
 {
 public:
-    DeleteServerFileTask(ProgressObserver *observer, std::string serverRoot,
+    DeleteServerFileTask(ProgressObserver *observer, std::string serverRoot, std::string localRoot,
                          std::shared_ptr<FilePlanItem> item);
 
 private:
     void SendCommand(ServerOperations &server, const std::string &path) override;
+    bool KeepOnServer() const override;
+
+    std::string localRoot;
 };
 
 class MakeServerDirectoryTask : public ServerItemCommandTask
@@ -135,12 +155,12 @@ private:
     int32_t timeSource;
 };
 
-std::shared_ptr<RemoveServerDirectoryTask>
-MakeRemoveServerDirectoryTask(ProgressObserver *observer, const std::string &serverRoot,
-                              const std::shared_ptr<DirectoryPlanItem> &item);
+std::shared_ptr<RemoveServerDirectoryTask> MakeRemoveServerDirectoryTask(
+    ProgressObserver *observer, const std::string &serverRoot, const std::string &localRoot,
+    const std::shared_ptr<DirectoryPlanItem> &item, bool holdsKeptItems = false);
 std::shared_ptr<DeleteServerFileTask>
 MakeDeleteServerFileTask(ProgressObserver *observer, const std::string &serverRoot,
-                         const std::shared_ptr<FilePlanItem> &item);
+                         const std::string &localRoot, const std::shared_ptr<FilePlanItem> &item);
 std::shared_ptr<MakeServerDirectoryTask>
 MakeMakeServerDirectoryTask(ProgressObserver *observer, const std::string &serverRoot,
                             const std::shared_ptr<DirectoryPlanItem> &item);
@@ -157,6 +177,13 @@ MakeFinishDirectoryTask(ProgressObserver *observer, const std::string &serverRoo
 // root-relative path.
 std::string ServerPathOfPlanItem(const std::string &serverRoot, const PlanItem &item);
 std::string LocalPathOfPlanItem(const std::string &localRoot, const PlanItem &item);
+
+// Whether the local disk holds, right now, the item's local counterpart: a directory for a
+// directory item, a regular file (also through a link) for a file item, as the local tree
+// loader would read it. Items without a local name (server-only) have none. When the disk
+// cannot tell (a directory on the way cannot be searched), the answer is yes: a deletion is
+// never made on a guess.
+bool LocalCounterpartExists(const std::string &localRoot, const PlanItem &item);
 
 // The server time to set for a file whose local last-write time is localTime, under a time
 // correction in minutes; never below 0.

@@ -141,6 +141,9 @@ public:
     void UseAutoTimeZone();
 
     // Upload and synchronisation commands.
+    // Reads the local tree again before a plan is made (behind the progress dialog, as the
+    // reload command does); false when there is then nothing to upload from.
+    bool ReadLocalTreeForUpload();
     void UploadChanges();
     void SynchronizeSelectedItem();
     void RunUpload(const std::shared_ptr<PlanItem> &plan);

@@ -5,6 +5,8 @@
 #include "ui/model/operations/ItemNames.h"
 #include "ui/model/project/ProjectViewState.h"
 
+#include <algorithm>
+
 namespace mirsand {
 namespace {
 
@@ -63,6 +65,19 @@ std::string TaskErrorBoxText(const TaskLocalMessageException &failure)
 std::string TaskErrorBoxDetail(const TaskFTPException &failure)
 {
     return MessageText(failure.cause);
+}
+
+std::string KeptDeletionsBoxText(const std::vector<std::string> &serverPaths)
+{
+    std::string text = ItemCommandText::kDeletionsKept;
+    text += "\n";
+    const size_t shown = std::min(serverPaths.size(), kKeptPathsShown);
+    for (size_t i = 0; i < shown; ++i)
+        text += "\n" + MessageText(serverPaths[i]);
+    if (serverPaths.size() > shown)
+        text += "\n" + FillName(ItemCommandText::kMoreDeletionsKept,
+                                std::to_string(serverPaths.size() - shown));
+    return text;
 }
 
 TargetChoice ChooseTargetDirectory(const TreeRowModel &model)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirsand {
 
@@ -28,6 +29,10 @@ inline constexpr const char *kServerClockOff =
     "To keep it, set the time correction to %d minutes in Select FTP Server, or choose Copy file "
     "times.";
 inline constexpr const char *kUploadingFiles = "Uploading Files";
+inline constexpr const char *kDeletionsKept =
+    "These items were not deleted from the FTP server: they appeared on the local disk after the "
+    "local directory was read.";
+inline constexpr const char *kMoreDeletionsKept = "... and %s more";
 
 inline constexpr const char *kCreateLocalDirectory = "Create Local Directory";
 inline constexpr const char *kRenameLocalDirectory = "Rename Local Directory";
@@ -76,6 +81,11 @@ std::string TaskErrorBoxText(const TaskLocalMessageException &failure);
 // The box's detail below its text: the failure's cause (the server's reply, the TLS library's
 // reason, or what went wrong inside the program), shown as by MessageText; empty without one.
 std::string TaskErrorBoxDetail(const TaskFTPException &failure);
+
+// The box after an upload that kept deletions: the message, an empty line, then one server path
+// a line; past the first kKeptPathsShown paths one line says how many more there are.
+inline constexpr size_t kKeptPathsShown = 20;
+std::string KeptDeletionsBoxText(const std::vector<std::string> &serverPaths);
 
 // The first node of [first, last) whose name equals name exactly (case-sensitive, same length);
 // last when none does.
