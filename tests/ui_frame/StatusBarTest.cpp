@@ -130,6 +130,28 @@ private slots:
         QTRY_COMPARE(m_handler->executed, (std::vector<int>{34, 37, 26}));
     }
 
+    void partsFollowTheWidthAfterAResize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1200") << 1200;
+        QTest::newRow("800") << 800;
+        QTest::newRow("500") << 500;
+    }
+    void partsFollowTheWidthAfterAResize()
+    {
+        QFETCH(int, width);
+        m_bar->resize(width, 24);
+        QCOMPARE(m_bar->width(), width);
+        const StatusBorders borders = StatusBar::kBorders;
+        const std::vector<int> edges = LayoutParts(width, borders);
+        for (int part = 0; part < kStatusPartCount; ++part) {
+            const QRect rect = m_bar->PartRect(part);
+            QCOMPARE(rect.left(),
+                     part == 0 ? borders.horizontal : edges[size_t(part) - 1] + borders.spacing);
+            QCOMPARE(rect.right(), edges[size_t(part)] - 1);
+        }
+    }
+
     void logLinkFollowsItsAction()
     {
         QCOMPARE(m_bar->Part(kLogLinkPart), LogLinkPart(false));
