@@ -308,22 +308,53 @@ TEST(TreeRowModelTest, EmptiedOrUnlistedDirectoryCollapses)
 
 TEST(TreeRowModelTest, ExpansionBelowACollapsedDirectorySurvivesAReload)
 {
-    TreeBuilder tree;
-    tree.LocalFile("top/mid/low/f.txt");
-    tree.LocalFile("top/other/g.txt");
-    TreeRowModel model;
-    Load(model, tree);
-    model.ToggleExpand(0);                        // top
-    model.ToggleExpand(RowIndexOf(model, "mid")); // top/mid
-    model.ToggleExpand(RowIndexOf(model, "low")); // top/mid/low
-    model.ToggleExpand(0);                        // collapse top: the rest stays expanded
-    EXPECT_EQ(VisibleRows(model), "top/\n");
-    tree.LocalFile("top/mid/added.txt");
-    Load(model, tree);
-    EXPECT_EQ(VisibleRows(model), "top/\n");
-    model.ToggleExpand(0);
-    EXPECT_EQ(VisibleRows(model),
-              "top/+\n  mid/+\n    low/+\n      f.txt\n    added.txt\n  other/\n");
+    // "top/mid" and "top/mid/low" are open below the collapsed "top"; the reload changes what
+    // is beside or inside "mid".
+    struct Case
+    {
+        const char *what;
+        std::vector<const char *> before; // local files besides the two below
+        std::vector<const char *> after;
+        const char *expanded; // the rows once "top" is opened again
+    };
+    const Case cases[] = {
+        {"a file added",
+         {},
+         {"top/mid/added.txt"},
+         "top/+\n  mid/+\n    low/+\n      f.txt\n    added.txt\n  other/\n"},
+        {"a directory added before it",
+         {},
+         {"top/early/e.txt"},
+         "top/+\n  early/\n  mid/+\n    low/+\n      f.txt\n  other/\n"},
+        {"a directory before it removed",
+         {"top/early/e.txt"},
+         {},
+         "top/+\n  mid/+\n    low/+\n      f.txt\n  other/\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto build = [](const std::vector<const char *> &files) {
+            TreeBuilder tree;
+            tree.LocalFile("top/mid/low/f.txt");
+            tree.LocalFile("top/other/g.txt");
+            for (const char *file : files)
+                tree.LocalFile(file);
+            return tree;
+        };
+        TreeBuilder before = build(c.before);
+        TreeRowModel model;
+        Load(model, before);
+        model.ToggleExpand(0);                        // top
+        model.ToggleExpand(RowIndexOf(model, "mid")); // top/mid
+        model.ToggleExpand(RowIndexOf(model, "low")); // top/mid/low
+        model.ToggleExpand(0);                        // collapse top: the rest stays expanded
+        EXPECT_EQ(VisibleRows(model), "top/\n");
+        TreeBuilder after = build(c.after);
+        Load(model, after);
+        EXPECT_EQ(VisibleRows(model), "top/\n");
+        model.ToggleExpand(0);
+        EXPECT_EQ(VisibleRows(model), c.expanded);
+    }
 }
 
 } // namespace
