@@ -335,6 +335,47 @@ private slots:
         QVERIFY(SaveGrab(&view, "upload-review-file-icons"));
     }
 
+    void checkBoxPicturesShowTheStateInTheActionsColour_data()
+    {
+        QTest::addColumn<int>("image");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<char>("family"); // the leading channel of the action's colour
+        QTest::newRow("create") << int(kCheckCreate) << false << 'g';
+        QTest::newRow("create, checked") << int(kCheckCreateChecked) << true << 'g';
+        QTest::newRow("upload") << int(kCheckUpload) << false << 'b';
+        QTest::newRow("upload, checked") << int(kCheckUploadChecked) << true << 'b';
+        QTest::newRow("delete") << int(kCheckDelete) << false << 'r';
+        QTest::newRow("delete, checked") << int(kCheckDeleteChecked) << true << 'r';
+    }
+    void checkBoxPicturesShowTheStateInTheActionsColour()
+    {
+        QFETCH(int, image);
+        QFETCH(bool, checked);
+        QFETCH(char, family);
+        const QImage picture = UploadTreeView::CheckBoxPictures()[size_t(image)].toImage();
+        const auto leading = [](const QColor &colour) {
+            const int r = colour.red(), g = colour.green(), b = colour.blue();
+            return r > g && r > b ? 'r' : g > r && g > b ? 'g' : b > r && b > g ? 'b' : '?';
+        };
+        // Inside the border only the tick may be dark; the box itself is light.
+        int dark = 0;
+        QColor strongest = Qt::white;
+        for (int y = 3; y <= 12; ++y) {
+            for (int x = 3; x <= 12; ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                dark += pixel.lightness() < 128;
+                if (pixel.hsvSaturation() > strongest.hsvSaturation())
+                    strongest = pixel;
+            }
+        }
+        if (checked)
+            QVERIFY2(dark >= 6, qPrintable(QString::number(dark)));
+        else
+            QCOMPARE(dark, 0);
+        QCOMPARE(leading(picture.pixelColor(8, 1)), family); // the border
+        QCOMPARE(leading(strongest), family);                // the tick or the faint fill
+    }
+
     void checkBoxPictures()
     {
         // Seven different pictures, each with something drawn.
