@@ -65,20 +65,23 @@ TEST(NameChecksTest, RenameAcceptsTheUnchangedNameAndACaseOnlyChange)
         std::string typed;
         std::string current;
         NameCheck check;
+        std::string name; // the name the dialog goes on with
     };
     const RenameCase cases[] = {
-        {"docs", "docs", NameCheck::Accepted},             // unchanged
-        {" docs ", "docs", NameCheck::Accepted},           // unchanged after trimming
-        {"README.TXT", "Readme.txt", NameCheck::Accepted}, // case only, no item of that name
-        {"Readme.txt", "docs", NameCheck::AlreadyExists},  // another item's name
-        {"readme.txt", "docs", NameCheck::Accepted},       // exact names only
-        {"", "docs", NameCheck::Empty},
-        {"x/y", "docs", NameCheck::InadmissibleCharacters},
-        {"..", "docs", NameCheck::NotValid},
+        {"docs", "docs", NameCheck::Accepted, "docs"},                   // unchanged
+        {" docs ", "docs", NameCheck::Accepted, "docs"},                 // unchanged after trimming
+        {"README.TXT", "Readme.txt", NameCheck::Accepted, "README.TXT"}, // case only, no namesake
+        {"Readme.txt", "docs", NameCheck::AlreadyExists, "Readme.txt"},  // another item's name
+        {"readme.txt", "docs", NameCheck::Accepted, "readme.txt"},       // exact names only
+        {"", "docs", NameCheck::Empty, ""},
+        {"x/y", "docs", NameCheck::InadmissibleCharacters, "x/y"},
+        {"..", "docs", NameCheck::NotValid, ".."},
     };
     for (const RenameCase &c : cases) {
         SCOPED_TRACE(c.typed + " <- " + c.current);
-        EXPECT_EQ(CheckNewItemName(c.typed, c.current, Exists).check, c.check);
+        const NameCheckResult result = CheckNewItemName(c.typed, c.current, Exists);
+        EXPECT_EQ(result.check, c.check);
+        EXPECT_EQ(result.name, c.name);
     }
 }
 
