@@ -89,38 +89,40 @@ void GraftListing(const std::shared_ptr<ServerDirectoryNode> &shown, ServerDirec
 
 namespace {
 
-template<typename Node, typename List>
-void EraseFromList(List &list, const std::shared_ptr<Node> &node)
+// Drops the node from the list of its parent that holds it (files or subdirectories); a node
+// whose parent is gone is in no list.
+template<typename Node, typename Parent, typename List>
+void EraseFromParentList(const std::shared_ptr<Node> &node, List Parent::*list)
 {
-    const auto found = std::find(list.begin(), list.end(), node);
-    if (found != list.end())
-        list.erase(found);
+    const std::shared_ptr<Parent> parent = node->parent.lock();
+    if (!parent)
+        return;
+    List &items = (*parent).*list;
+    const auto found = std::find(items.begin(), items.end(), node);
+    if (found != items.end())
+        items.erase(found);
 }
 
 } // namespace
 
 void RemoveFromParent(const std::shared_ptr<ServerDirectoryNode> &directory)
 {
-    if (const std::shared_ptr<ServerDirectoryNode> parent = directory->parent.lock())
-        EraseFromList(parent->subdirectories, directory);
+    EraseFromParentList(directory, &ServerDirectoryNode::subdirectories);
 }
 
 void RemoveFromParent(const std::shared_ptr<ServerFileNode> &file)
 {
-    if (const std::shared_ptr<ServerDirectoryNode> parent = file->parent.lock())
-        EraseFromList(parent->files, file);
+    EraseFromParentList(file, &ServerDirectoryNode::files);
 }
 
 void RemoveFromParent(const std::shared_ptr<LocalDirectoryNode> &directory)
 {
-    if (const std::shared_ptr<LocalDirectoryNode> parent = directory->parent.lock())
-        EraseFromList(parent->subdirectories, directory);
+    EraseFromParentList(directory, &LocalDirectoryNode::subdirectories);
 }
 
 void RemoveFromParent(const std::shared_ptr<LocalFileNode> &file)
 {
-    if (const std::shared_ptr<LocalDirectoryNode> parent = file->parent.lock())
-        EraseFromList(parent->files, file);
+    EraseFromParentList(file, &LocalDirectoryNode::files);
 }
 
 } // namespace mirsand
