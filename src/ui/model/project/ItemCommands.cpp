@@ -72,11 +72,15 @@ std::string KeptDeletionsBoxText(const std::vector<std::string> &serverPaths)
     std::string text = ItemCommandText::kDeletionsKept;
     text += "\n";
     const size_t shown = std::min(serverPaths.size(), kKeptPathsShown);
-    for (size_t i = 0; i < shown; ++i)
-        text += "\n" + MessageText(serverPaths[i]);
-    if (serverPaths.size() > shown)
-        text += "\n" + FillName(ItemCommandText::kMoreDeletionsKept,
-                                std::to_string(serverPaths.size() - shown));
+    for (size_t i = 0; i < shown; ++i) {
+        text += '\n';
+        text += MessageText(serverPaths[i]);
+    }
+    if (serverPaths.size() > shown) {
+        text += '\n';
+        text += FillName(ItemCommandText::kMoreDeletionsKept,
+                         std::to_string(serverPaths.size() - shown));
+    }
     return text;
 }
 
