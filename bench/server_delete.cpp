@@ -5,9 +5,9 @@
 // the tree grows.
 
 #include "InstantConnectionSource.h"
+#include "engine/operations/ServerDeleteJob.h"
 #include "engine/tasks/ServerOperations.h"
 #include "engine/trees/TreeNodes.h"
-#include "ui/model/operations/ServerDeleteJob.h"
 
 #include <benchmark/benchmark.h>
 

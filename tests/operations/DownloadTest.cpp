@@ -3,11 +3,11 @@
 // put there: nothing existing is overwritten, nothing is written through a link, and server
 // names that cannot be one plain local name stop the download before anything is made.
 
+#include "engine/operations/Downloads.h"
 #include "engine/tasks/PoolConnectionSource.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskQueue.h"
 #include "operations/OperationsTestSupport.h"
-#include "ui/model/operations/Downloads.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

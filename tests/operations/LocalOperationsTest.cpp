@@ -1,13 +1,13 @@
 // The manual local operations on a real folder: what they make, rename and hand to the trash,
 // how they keep the loaded local tree in step, and that a failure changes neither disk nor tree.
 
-#include "ui/model/operations/LocalOperations.h"
+#include "engine/operations/LocalOperations.h"
 #include "engine/compare/ModelNode.h"
+#include "engine/operations/Trash.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodes.h"
 #include "support/ServerProcess.h"
 #include "support/SiteSupport.h"
-#include "ui/model/operations/Trash.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

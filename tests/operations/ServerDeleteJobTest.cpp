@@ -2,7 +2,7 @@
 // of a walk over the whole tree repeated after every finished task, its rules hold with many
 // connections, and a failure stops it before anything above the failed item is removed.
 
-#include "ui/model/operations/ServerDeleteJob.h"
+#include "engine/operations/ServerDeleteJob.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "ftp/ProgressObserver.h"
 #include "support/TaskErrorOf.h"

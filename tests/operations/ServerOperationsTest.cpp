@@ -2,11 +2,11 @@
 // order, what they leave on the server's disk, and how they keep the loaded server tree in step.
 
 #include "engine/compare/ModelNode.h"
+#include "engine/operations/ServerDeleteJob.h"
+#include "engine/operations/ServerItemOperations.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "ftp/FTPConnection.h"
 #include "operations/OperationsTestSupport.h"
-#include "ui/model/operations/ServerDeleteJob.h"
-#include "ui/model/operations/ServerItemOperations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

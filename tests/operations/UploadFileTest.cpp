@@ -2,9 +2,9 @@
 // server, the node that replaces the old one (with the times a fresh load would give), the zone
 // detected from the uploaded file, and task error 30 when the listing lacks it.
 
+#include "engine/operations/ServerItemOperations.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "operations/OperationsTestSupport.h"
-#include "ui/model/operations/ServerItemOperations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

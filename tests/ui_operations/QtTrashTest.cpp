@@ -6,9 +6,9 @@
 #include "support/SiteSupport.h"
 #include "support/qt/QtTestSupport.h"
 
+#include "engine/operations/LocalOperations.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodes.h"
-#include "ui/model/operations/LocalOperations.h"
 #include "ui/operations/QtTrash.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 // The freedesktop trash of the user (under $XDG_DATA_HOME), as Qt moves items into it.
 
-#include "ui/model/operations/Trash.h"
+#include "engine/operations/Trash.h"
 
 namespace mirsand {
 

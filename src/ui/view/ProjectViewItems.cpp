@@ -7,6 +7,10 @@
 
 #include "engine/common/PathHelpers.h"
 #include "engine/compare/ModelNode.h"
+#include "engine/operations/Downloads.h"
+#include "engine/operations/LocalOperations.h"
+#include "engine/operations/ServerDeleteJob.h"
+#include "engine/operations/ServerItemOperations.h"
 #include "engine/project/Project.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
@@ -16,10 +20,6 @@
 #include "ui/dialogs/WaitDialog.h"
 #include "ui/frame/FileDialogs.h"
 #include "ui/frame/NameDialogs.h"
-#include "ui/model/operations/Downloads.h"
-#include "ui/model/operations/LocalOperations.h"
-#include "ui/model/operations/ServerDeleteJob.h"
-#include "ui/model/operations/ServerItemOperations.h"
 #include "ui/model/panels/NameExistsChecker.h"
 #include "ui/operations/QtTrash.h"
 

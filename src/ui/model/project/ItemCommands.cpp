@@ -1,8 +1,8 @@
 #include "ui/model/project/ItemCommands.h"
 
 #include "engine/common/PathHelpers.h"
+#include "engine/operations/ItemNames.h"
 #include "ui/model/DisplayTexts.h"
-#include "ui/model/operations/ItemNames.h"
 #include "ui/model/project/ProjectViewState.h"
 
 #include <algorithm>

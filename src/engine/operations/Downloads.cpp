@@ -1,7 +1,8 @@
-#include "ui/model/operations/Downloads.h"
+#include "engine/operations/Downloads.h"
 
 #include "base/StopSignal.h"
 #include "engine/common/PathHelpers.h"
+#include "engine/operations/ItemNames.h"
 #include "engine/server/ServerTreeLoadJob.h"
 #include "engine/server/SyncScope.h"
 #include "engine/tasks/ConnectionSource.h"
@@ -15,7 +16,6 @@
 #include "ftp/FTPSessionPool.h"
 #include "ftp/ProgressObserver.h"
 #include "ftp/SessionErrorTable.h"
-#include "ui/model/operations/ItemNames.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

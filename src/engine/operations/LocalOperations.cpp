@@ -1,10 +1,10 @@
-#include "ui/model/operations/LocalOperations.h"
+#include "engine/operations/LocalOperations.h"
 
 #include "engine/common/PathHelpers.h"
+#include "engine/operations/ItemNames.h"
+#include "engine/operations/Trash.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodePaths.h"
-#include "ui/model/operations/ItemNames.h"
-#include "ui/model/operations/Trash.h"
 
 #include <fcntl.h>
 #include <stdio.h>

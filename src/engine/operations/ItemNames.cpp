@@ -1,4 +1,4 @@
-#include "ui/model/operations/ItemNames.h"
+#include "engine/operations/ItemNames.h"
 
 #include "engine/common/PathHelpers.h"
 

@@ -1,6 +1,7 @@
-#include "ui/model/operations/ServerItemOperations.h"
+#include "engine/operations/ServerItemOperations.h"
 
 #include "engine/common/PathHelpers.h"
+#include "engine/server/ServerTime.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodePaths.h"
@@ -11,7 +12,6 @@
 #include "ftp/LocalFileReader.h"
 #include "ftp/ProgressObserver.h"
 #include "ftp/SessionErrorTable.h"
-#include "ui/model/DisplayTexts.h"
 
 #include <algorithm>
 
@@ -181,7 +181,8 @@ std::shared_ptr<ServerFileNode> MakeUploadedFileNode(const ListEntry &entry,
         if (entry.precision <= 1) {
             if (!exactRead)
                 node->exactTime = getExactTime();
-            timeInfo.SetDetectedZone(FileTimeDiffMinutes(node->listingTime, node->exactTime));
+            timeInfo.SetDetectedZone(
+                ClampOffsetMinutes(ProbeDifferenceMinutes(node->listingTime, node->exactTime)));
         } else if (!exactRead) {
             throw TaskFTPException(kTaskErrorServerContentChanged);
         }

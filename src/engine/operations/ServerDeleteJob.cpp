@@ -1,4 +1,4 @@
-#include "ui/model/operations/ServerDeleteJob.h"
+#include "engine/operations/ServerDeleteJob.h"
 
 #include "engine/common/PathHelpers.h"
 #include "engine/tasks/PoolConnectionSource.h"
