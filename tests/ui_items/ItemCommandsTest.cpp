@@ -318,7 +318,9 @@ private slots:
                 const bool local = rename.action == ActionId::RenameLocalItem;
                 const TreeSnapshot tree = local ? site.LocalTree() : site.ServerTree();
                 QCOMPARE(tree.size(), size_t(1));
-                QCOMPARE(tree.begin()->first, rename.expected);
+                // As bytes, so that a failure shows the names it compared.
+                QCOMPARE(QByteArray::fromStdString(tree.begin()->first),
+                         QByteArray::fromStdString(rename.expected));
                 QCOMPARE(tree.begin()->second, std::string(local ? "local" : "server"));
             }
             // Only the changed text reached the server.
