@@ -157,6 +157,40 @@ TEST_P(ServerOperationsTest, FailedDeleteLeavesTheTreeUnchanged)
     EXPECT_EQ(ReadTree(site.server->Root() + "/d"), (TreeSnapshot{{"new", "x"}}));
 }
 
+// What a link or an entry of unknown type stands for is not known: a delete of one as its root
+// sends nothing, whatever the loaded tree holds below it.
+TEST_P(ServerOperationsTest, LinkOrEntryOfUnknownTypeIsNeverDeleted)
+{
+    const FileTime time = UtcTime(2024, 1, 2, 3, 4, 5);
+    site.disk.Directory("link");
+    site.disk.File("link/f", 1, time);
+    site.disk.Directory("unknown");
+    site.disk.File("unknown/f", 1, time);
+    const auto tree = site.OpenAndLoad();
+    for (const std::string name : {"link", "unknown"}) {
+        SCOPED_TRACE(name);
+        const auto directory = DirectoryAt(tree, name);
+        ASSERT_TRUE(directory);
+        // As the listing marks such entries; the server holds a directory there either way.
+        directory->isLink = name == "link";
+        directory->isUnknownType = name == "unknown";
+        const size_t from = site.RecordSize();
+        std::string detail;
+        EXPECT_EQ(TaskErrorOf(
+                      [&] {
+                          RunDeleteServerDirectoryTask(site.side.pool, site.root, directory,
+                                                       nullptr);
+                      },
+                      &detail),
+                  kTaskErrorDirectoryNotAccessed);
+        EXPECT_EQ(detail, site.ServerPath(name));
+        EXPECT_THAT(site.Changes(from), ElementsAre());
+    }
+    EXPECT_EQ(ReadTree(site.server->Root()),
+              (TreeSnapshot{
+                  {"link", "<dir>"}, {"link/f", "x"}, {"unknown", "<dir>"}, {"unknown/f", "x"}}));
+}
+
 TEST_P(ServerOperationsTest, FileDeleteAndRenamesFollowTheServer)
 {
     const FileTime time = UtcTime(2024, 1, 2, 3, 4, 5);
