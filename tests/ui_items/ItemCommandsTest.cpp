@@ -473,7 +473,11 @@ private slots:
                 Select(view, name);
                 Seams().filePickers.answers = {QString::fromStdString(target.Path())};
                 Run(frame, view, ActionId::DownloadFromServer);
-                QCOMPARE(ReadTree(target.Path() + "/" + name), ReadTree(site.www + "/" + name));
+                const TreeSnapshot got = ReadTree(target.Path() + "/" + name);
+                std::string paths = name + " got:";
+                for (const auto &entry : got)
+                    paths += " " + entry.first;
+                QVERIFY2(got == ReadTree(site.www + "/" + name), paths.c_str());
             }
             QVERIFY(Seams().messageBoxes.shown.empty());
             Select(view, "skip");
