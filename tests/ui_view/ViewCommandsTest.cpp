@@ -200,19 +200,29 @@ private slots:
     void aListingOnDemandLeavesTheShownNodesToTheUiThread_data()
     {
         QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("verb");
         QTest::addColumn<QString>("held");
+        // A listing enters its directory first (CWD), then lists it; with LIST (no MLST in
+        // FEAT) it then asks for the file times there (MDTM), the listing already read.
         QTest::newRow("enter on an unlisted directory")
-            << int(ActionId::ToggleServerDirectory) << QString("/www/p");
+            << int(ActionId::ToggleServerDirectory) << QString("CWD") << QString("/www/p");
+        QTest::newRow("enter, held while the file times are read")
+            << int(ActionId::ToggleServerDirectory) << QString("MDTM") << QString("c.txt");
         QTest::newRow("full sync brings it into scope")
-            << int(ActionId::ItemFullSync) << QString("/www/p/q");
+            << int(ActionId::ItemFullSync) << QString("CWD") << QString("/www/p/q");
     }
     void aListingOnDemandLeavesTheShownNodesToTheUiThread()
     {
         QFETCH(int, action);
+        QFETCH(QString, verb);
         QFETCH(QString, held);
+        const std::string heldVerb = verb.toStdString();
         const std::string heldPath = held.toStdString();
-        // A listing enters its directory first (CWD), then lists it.
-        PyServerSite site({.replies = {{.command = "CWD", .argument = heldPath, .held = true}}});
+        PyFtpOptions options{
+            .replies = {{.command = heldVerb, .argument = heldPath, .held = true}}};
+        if (heldVerb == "MDTM")
+            options.feat = std::vector<std::string>{" MDTM", " SIZE", " UTF8"};
+        PyServerSite site(options);
         site.site.Write("p/q/a.txt", "a");
         WriteFileAt(site.www + "/p/q/b.txt", "b", kBaseTime);
         WriteFileAt(site.www + "/p/c.txt", "c", kBaseTime);
@@ -236,9 +246,8 @@ private slots:
                 site.server.ReleaseHeldReplies();
             },
             [&](TaskProgressDialog *) {
-                const std::vector<std::string> entered = CommandsWithVerb(site.server, "CWD");
-                return std::find(entered.begin(), entered.end(), "CWD " + heldPath) !=
-                       entered.end();
+                const std::vector<std::string> sent = CommandsWithVerb(site.server, heldVerb);
+                return std::find(sent.begin(), sent.end(), heldVerb + " " + heldPath) != sent.end();
             });
         host.Run(ActionId(action));
         QVERIFY(painted);
