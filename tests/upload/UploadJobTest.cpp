@@ -81,7 +81,13 @@ TEST(UploadJobTest, WindowedJobListsEachDirectoryOnceItsTasksHaveFinished)
     scenario.BothDirectories("quiet"); // nothing to do there: not listed again
     scenario.BothFiles("quiet/q", "q");
     ASSERT_TRUE(scenario.Plan());
+    // The window shows the server tree while the job runs: Run leaves it as it was, and only
+    // AdoptServerTree, on the window's thread, takes the listings over.
+    const std::vector<std::string> before = DescribeServerTree(*scenario.serverTree);
+    std::vector<std::string> afterRun;
+    scenario.beforeAdoption = [&] { afterRun = DescribeServerTree(*scenario.serverTree); };
     ASSERT_EQ(scenario.Run(1, true), -1);
+    EXPECT_EQ(afterRun, before);
 
     EXPECT_THAT(scenario.server.CommandLines(),
                 ElementsAre("DELE /site/keep/stale", "DELE /site/old/deep/y", "DELE /site/old/x",

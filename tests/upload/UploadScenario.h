@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -204,6 +205,8 @@ public:
             },
             timeInfo, kServerRoot, local.Path(), plan, &observer, windowed);
         const int64_t error = TaskErrorOf([&job] { job.Run(); }, detail);
+        if (beforeAdoption)
+            beforeAdoption();
         // The window takes the listings over after the run, on its own thread.
         job.AdoptServerTree();
         return error;
@@ -232,6 +235,8 @@ public:
     std::shared_ptr<DirectoryPlanItem> plan;
     // The directories of each time completion.
     std::vector<std::vector<std::shared_ptr<ServerDirectoryNode>>> completedTimes;
+    // Called when a run has returned, before the listings are taken over (AdoptServerTree).
+    std::function<void()> beforeAdoption;
 
 private:
     void Describe(const LocalDirectoryNode &directory, const std::string &prefix,
