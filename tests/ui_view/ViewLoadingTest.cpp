@@ -247,6 +247,18 @@ private slots:
         QVERIFY(SaveGrab(&host.frame, "view-local-error"));
     }
 
+    // A path from the disk stands on the panel's page with its control characters as "?".
+    void aLocalLoadFailureShowsThePathsControlCharactersAsQuestionMarks()
+    {
+        PyFtpServer server = PyFtpServer::Start();
+        LocalSite site;
+        ViewHost host;
+        ProjectView &view = host.Open(MakeServerProject(server, site.Path("gone\n\x1b[31m")));
+        QCOMPARE(view.LocalPanel()->InfoBar()->CaptionText(), QString("No access directory"));
+        QCOMPARE(view.LocalPanel()->InfoBar()->SubCaptionText(),
+                 QString::fromStdString(site.Path("gone??[31m")));
+    }
+
     // A sync setting whose path matches nothing (a letter-case slip) protects nothing: opening
     // the project says so once, in one box naming each such path, and reloading says nothing
     // more. A project whose paths all name something opens without a box.
