@@ -1,7 +1,9 @@
 #include "engine/operations/ServerItemOperations.h"
 
 #include "engine/common/PathHelpers.h"
+#include "engine/server/ListDirectoryTask.h"
 #include "engine/server/ServerTime.h"
+#include "engine/tasks/ServerOperations.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodePaths.h"
@@ -92,20 +94,6 @@ void RenameItem(FTPConnection &connection, const std::string &serverRoot, const 
     RunStep(observer, kind, itemPath, [&] { connection.Rename(parentPath, node.name, newName); });
 }
 
-// The coarsest listing precision each time source takes without asking MDTM.
-int32_t TrustedPrecision(int32_t timeSource)
-{
-    switch (timeSource) {
-    case kTimeSourceMlsd:
-    case kTimeSourceListMdtm:
-        return 0;
-    case kTimeSourceListDateMdtm:
-        return 1;
-    default:
-        return 2;
-    }
-}
-
 FileTime ShiftedByMinutes(FileTime time, int64_t minutes)
 {
     const int64_t shifted =
@@ -164,13 +152,10 @@ std::shared_ptr<ServerFileNode> MakeUploadedFileNode(const ListEntry &entry,
 {
     std::shared_ptr<ServerFileNode> node = MakeServerFileNode();
     node->name = entry.name;
-    node->size = entry.size;
-    node->listingTime = entry.time;
-    node->timePrecision = entry.precision;
+    SetFileFromListEntry(*node, entry, timeInfo.timeSource);
     bool exactRead = false;
-    if (timeInfo.timeSource == kTimeSourceMlsd) {
-        node->exactTime = entry.time;
-    } else if (entry.precision > TrustedPrecision(timeInfo.timeSource)) {
+    if (timeInfo.timeSource != kTimeSourceMlsd &&
+        entry.precision > TimeQueryThreshold(timeInfo.timeSource)) {
         node->exactTime = getExactTime();
         exactRead = true;
     }
@@ -240,9 +225,9 @@ RunUploadFileTask(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeInfo &t
 
     std::shared_ptr<ServerFileNode> node;
     RunStep(observer, ProgressStepKind::ListDirectory, directoryPath, [&] {
-        const SharedListEntryList entries = timeInfo.timeSource == kTimeSourceMlsd
-                                                ? connection->ListDirectoryMlsd(directoryPath)
-                                                : connection->ListDirectory(directoryPath);
+        FTPConnectionOperations server(*connection);
+        const SharedListEntryList entries =
+            ListForTimeSource(server, directoryPath, timeInfo.timeSource);
         const auto found = std::find_if(entries->begin(), entries->end(), [&](const ListEntry &e) {
             return !e.directory && e.name == fileName;
         });

@@ -107,6 +107,38 @@ void SetFileFromListEntry(ServerFileNode &file, const ListEntry &entry, int32_t 
         file.exactTime = entry.time;
 }
 
+SharedListEntryList ListForTimeSource(ServerOperations &server, const std::string &path,
+                                      int32_t timeSource)
+{
+    return timeSource == kTimeSourceMlsd ? server.ListDirectoryMlsd(path)
+                                         : server.ListDirectory(path);
+}
+
+DirectoryListing ListDirectoryNodes(ServerOperations &server, const std::string &path,
+                                    int32_t timeSource)
+{
+    const SharedListEntryList entries = ListForTimeSource(server, path, timeSource);
+    const int32_t threshold = TimeQueryThreshold(timeSource);
+    DirectoryListing listing;
+    for (ListEntry &entry : *entries) {
+        if (entry.directory) {
+            std::shared_ptr<ServerDirectoryNode> directory = MakeServerDirectoryNode();
+            directory->name = std::move(entry.name);
+            directory->isLink = entry.link;
+            directory->isUnknownType = entry.unknownType;
+            listing.directories.push_back(std::move(directory));
+            continue;
+        }
+        std::shared_ptr<ServerFileNode> file = MakeServerFileNode();
+        file->name = std::move(entry.name);
+        SetFileFromListEntry(*file, entry, timeSource);
+        if (file->timePrecision > threshold)
+            listing.coarse.push_back(file);
+        listing.files.push_back(std::move(file));
+    }
+    return listing;
+}
+
 ListDirectoryTask::ListDirectoryTask(ProgressObserver *observer, TaskQueue *queue,
                                      std::string serverRoot,
                                      std::shared_ptr<ServerDirectoryNode> directory,
@@ -143,10 +175,10 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     if (observer_)
         observer_->OnStepBegin(step);
 
-    SharedListEntryList entries;
+    FTPConnectionOperations server(connection);
+    DirectoryListing listing;
     try {
-        entries = timeSource_ == kTimeSourceMlsd ? connection.ListDirectoryMlsd(path)
-                                                 : connection.ListDirectory(path);
+        listing = ListDirectoryNodes(server, path, timeSource_);
     } catch (const FTPException &failure) {
         if (failure.Code() == kSessionDirectoryNotAccessed) {
             directory.notAccessible = true;
@@ -160,25 +192,23 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     }
     directory.listed = true;
 
-    const int32_t threshold = TimeQueryThreshold(timeSource_);
-    ServerFileList coarse;
-    for (ListEntry &entry : *entries) {
-        if (entry.directory) {
-            std::shared_ptr<ServerDirectoryNode> child =
-                AddSubdirectory(directory_, std::move(entry.name));
-            child->isLink = entry.link;
-            child->isUnknownType = entry.unknownType;
-            if (!IsOpaqueEntry(*child) && scope_->Includes(SyncPropertyPathOfTreeNode(*child)))
-                queue_->Push(MakeListDirectoryTask(observer_, queue_, serverRoot_, child,
-                                                   timeSource_, scope_, slotCount_));
-            continue;
-        }
-        std::shared_ptr<ServerFileNode> file = AddFile(directory_, std::move(entry.name));
-        SetFileFromListEntry(*file, entry, timeSource_);
-        if (file->timePrecision > threshold)
-            coarse.push_back(std::move(file));
+    for (const std::shared_ptr<ServerDirectoryNode> &child : listing.directories) {
+        child->parent = directory_;
+        directory.subdirectories.push_back(child);
+    }
+    for (const std::shared_ptr<ServerFileNode> &file : listing.files) {
+        file->parent = directory_;
+        directory.files.push_back(file);
+    }
+    // The subdirectories' tasks go to the queue before the time queries, so idle connections
+    // start on them while this one asks.
+    for (const std::shared_ptr<ServerDirectoryNode> &child : listing.directories) {
+        if (!IsOpaqueEntry(*child) && scope_->Includes(SyncPropertyPathOfTreeNode(*child)))
+            queue_->Push(MakeListDirectoryTask(observer_, queue_, serverRoot_, child, timeSource_,
+                                               scope_, slotCount_));
     }
 
+    ServerFileList &coarse = listing.coarse;
     if (!coarse.empty()) {
         auto queries = std::make_shared<DirectoryTimeQueries>();
         queries->directory = directory_;

@@ -9,6 +9,7 @@
 // is compared, created or deleted (a link such as "current -> ." or one leading out of the root
 // would otherwise let a full sync delete through it).
 
+#include "engine/server/FileTimeTask.h"
 #include "engine/server/SyncScope.h"
 #include "engine/tasks/Task.h"
 #include "engine/trees/TreeNodes.h"
@@ -18,10 +19,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mirsand {
 
 class ProgressObserver;
+class ServerOperations;
 class TaskQueue;
 
 class ListDirectoryTask : public Task
@@ -67,5 +70,27 @@ int32_t TimeQueryThreshold(int32_t timeSource);
 // What a listing entry tells of a file: size, listed time and its precision, and with time
 // source 0 (MLSD, times to the second in UTC) the exact time too.
 void SetFileFromListEntry(ServerFileNode &file, const ListEntry &entry, int32_t timeSource);
+
+// The listing command the time source reads times from: MLSD for time source 0, LIST otherwise.
+// Throws the command's FTPException.
+SharedListEntryList ListForTimeSource(ServerOperations &server, const std::string &path,
+                                      int32_t timeSource);
+
+// One listing of a directory as fresh nodes without a parent, in listing order: whoever reads
+// the listing decides where they go (the loaded tree, or a plan item's listings for the job to
+// adopt).
+struct DirectoryListing
+{
+    std::vector<std::shared_ptr<ServerDirectoryNode>> directories; // with link and type flags
+    ServerFileList files;                                          // SetFileFromListEntry
+    // The files listed more coarsely than TimeQueryThreshold: their exact time is still to be
+    // asked by MDTM.
+    ServerFileList coarse;
+};
+
+// Lists the directory (ListForTimeSource) into a DirectoryListing. Throws the listing's
+// FTPException.
+DirectoryListing ListDirectoryNodes(ServerOperations &server, const std::string &path,
+                                    int32_t timeSource);
 
 } // namespace mirsand

@@ -233,39 +233,20 @@ void FinishDirectoryTask::ExecuteOn(ServerOperations &server)
     if (progressObserver)
         progressObserver->OnStepBegin(step);
 
-    SharedListEntryList entries;
+    DirectoryListing listing;
     try {
         // A directory that can no longer be entered is a failure here: the run just worked in
         // it, so the server changed under it.
-        entries = timeSource == kTimeSourceMlsd ? server.ListDirectoryMlsd(path)
-                                                : server.ListDirectory(path);
+        listing = ListDirectoryNodes(server, path, timeSource);
     } catch (const FTPException &failure) {
         throw TaskFTPException::FromSessionError(failure, path, {});
     }
 
-    DirectoryPlanItem::ServerListings &listings = item->serverListings;
-    listings.directories.clear();
-    listings.files.clear();
-    const int32_t threshold = TimeQueryThreshold(timeSource);
-    std::vector<std::shared_ptr<ServerFileNode>> coarse;
     // The new nodes get their parent when the job adopts them into the server tree.
-    for (ListEntry &entry : *entries) {
-        if (entry.directory) {
-            auto directory = MakeServerDirectoryNode();
-            directory->name = std::move(entry.name);
-            directory->isLink = entry.link;
-            directory->isUnknownType = entry.unknownType;
-            listings.directories.push_back(std::move(directory));
-            continue;
-        }
-        auto file = MakeServerFileNode();
-        file->name = std::move(entry.name);
-        SetFileFromListEntry(*file, entry, timeSource);
-        if (file->timePrecision > threshold)
-            coarse.push_back(file);
-        listings.files.push_back(std::move(file));
-    }
-
+    DirectoryPlanItem::ServerListings &listings = item->serverListings;
+    listings.directories = std::move(listing.directories);
+    listings.files = std::move(listing.files);
+    const ServerFileList &coarse = listing.coarse;
     step.range = static_cast<uint32_t>(coarse.size());
     if (auto failure = QueryExactTimes(server, progressObserver, step, path, coarse))
         throw TaskFTPException::FromSessionError(failure->failure, path, {});
