@@ -2,7 +2,7 @@
 
 #include "base/PrintableText.h"
 #include "engine/common/KeywordTables.h"
-#include "engine/project/Project.h"
+#include "engine/server/ServerTime.h"
 
 #include <algorithm>
 
@@ -212,10 +212,7 @@ std::string FormatSizeText(uint64_t size, const TextWidthFunction &textWidth, in
 
 int FileTimeDiffMinutes(FileTime a, FileTime b)
 {
-    const auto minutesA = static_cast<int64_t>(a / kFileTimeUnitsPerMinute);
-    const auto minutesB = static_cast<int64_t>(b / kFileTimeUnitsPerMinute);
-    return static_cast<int>(
-        std::clamp<int64_t>(minutesA - minutesB, kMinTimeZoneMinutes, kMaxTimeZoneMinutes));
+    return ClampOffsetMinutes(ProbeDifferenceMinutes(a, b));
 }
 
 namespace {
