@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace mirsand {
@@ -184,6 +185,66 @@ TEST_F(TlsConnectionTest, StalledHandshakeEndsByTimeOutOrStop)
                   }),
                   kNetTlsTimeout);
         EXPECT_FALSE(connection->IsConnected());
+    }
+}
+
+// Every TLS call waits for the socket when the library wants it readable or writable first, and
+// that wait ends by the time-out or a stop like any other: a read or a write keeps the
+// connection for the caller to decide, a shutdown gives it up. The peer here says nothing after
+// its "hello": a read finds nothing, sends fill the socket until it takes no more, and the
+// close notification is never answered.
+TEST_F(TlsConnectionTest, WaitsForTheSocketEndByTimeOutOrStop)
+{
+    using Call = std::function<NetResult(NetConnection &, const TimeoutChecker &)>;
+    const Call receive = [](NetConnection &connection, const TimeoutChecker &checker) {
+        char byte = 0;
+        size_t count = 0;
+        return connection.Receive(&byte, 1, count, checker);
+    };
+    const Call sendUntilFull = [](NetConnection &connection, const TimeoutChecker &checker) {
+        const std::string block(256 * 1024, 'x');
+        NetResult result = kNetOk;
+        // Far more than any socket buffer holds: only a wait can end this loop early.
+        for (int i = 0; i < 1024 && result == kNetOk; ++i)
+            result = SendAll(connection, block.data(), block.size(), checker);
+        return result;
+    };
+    const Call shutDown = [](NetConnection &connection, const TimeoutChecker &checker) {
+        return connection.TlsShutdown(checker);
+    };
+    struct Case
+    {
+        const char *what;
+        Call call;
+        NetResult result;
+        bool kept; // connected with TLS active afterwards, else dropped
+    };
+    const Case cases[] = {
+        {"read, nothing comes", receive, kNetTimeout, true},
+        {"write, the peer takes nothing", sendUntilFull, kNetTimeout, true},
+        {"shutdown, no close notification comes back", shutDown, kNetTlsTimeout, false},
+    };
+    TlsServerOptions options;
+    options.silentAfterHello = true;
+    for (const Case &c : cases) {
+        for (const bool byStop : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byStop ? ", stopped" : ", timed out"));
+            TlsTestServer server(options);
+            std::shared_ptr<Connector> connector;
+            auto connection = SecuredTo(server, connector);
+            ASSERT_NE(connection, nullptr);
+            NetResult result;
+            if (byStop) {
+                result = test::StopDuring(
+                    [&](const TimeoutChecker &checker) { return c.call(*connection, checker); });
+            } else {
+                TimeoutChecker checker(nullptr, 200);
+                result = c.call(*connection, checker);
+            }
+            EXPECT_EQ(result, c.result);
+            EXPECT_EQ(connection->IsConnected(), c.kept);
+            EXPECT_EQ(connection->IsTlsActive(), c.kept);
+        }
     }
 }
 

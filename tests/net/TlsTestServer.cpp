@@ -106,8 +106,14 @@ void TlsTestServer::ServeOne(int fd)
             SSL_write(tls, "hello\r\n", 7);
             if (m_options.closeNotifyAfterHello)
                 SSL_shutdown(tls);
+            if (m_options.silentAfterHello) {
+                // Wait for the client's hang-up without reading a byte.
+                pollfd entry{fd, POLLRDHUP, 0};
+                while (!m_stop.load() && ::poll(&entry, 1, 50) == 0) {
+                }
+            }
             char buffer[4096];
-            while (!m_stop.load()) {
+            while (!m_options.silentAfterHello && !m_stop.load()) {
                 const int got = SSL_read(tls, buffer, sizeof buffer);
                 if (got > 0) {
                     if (SSL_write(tls, buffer, got) <= 0)

@@ -3,8 +3,8 @@
 // A small TLS server made in the test with OpenSSL, on 127.0.0.1, for what the FTP servers do
 // not let a test choose: when the handshake stalls, when the close notification comes, which
 // protocol version is spoken, and whether a connection resumed its session. It serves one
-// connection at a time on its own thread: handshake, "hello\r\n", then an echo of every line
-// until the client closes.
+// connection at a time on its own thread: handshake, "hello\r\n", then (unless silent) an echo
+// of every line until the client closes.
 
 #include "LoopbackSockets.h"
 #include "support/TestCertificateAuthority.h"
@@ -24,6 +24,9 @@ struct TlsServerOptions
     int maxVersion = 0;                 // e.g. TLS1_2_VERSION; 0 = the newest
     bool stallHandshake = false;        // accept the connection but never answer the handshake
     bool closeNotifyAfterHello = false; // send the close notification right after "hello"
+    // After "hello" neither read nor answer anything until the client goes: its sends fill the
+    // socket, its reads find nothing, its close notification is never answered.
+    bool silentAfterHello = false;
 };
 
 // What happened to one accepted connection.

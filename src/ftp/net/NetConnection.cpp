@@ -1,10 +1,8 @@
 #include "ftp/net/NetConnection.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
+#include "ftp/net/SocketWait.h"
+#include "ftp/net/TlsChannel.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <linux/sockios.h>
 #include <poll.h>
@@ -15,34 +13,6 @@
 namespace mirsand {
 
 namespace {
-
-constexpr int kPollStepMilliseconds = 100;
-
-// One poll step of at most 100 ms: 1 ready (or the socket reports an error or hang-up, which the
-// next read or write turns into its result), 0 not ready, -1 poll failed.
-int PollOnce(int descriptor, short events)
-{
-    pollfd entry{descriptor, events, 0};
-    const int ready = ::poll(&entry, 1, kPollStepMilliseconds);
-    if (ready < 0)
-        return errno == EINTR ? 0 : -1;
-    return ready > 0 ? 1 : 0;
-}
-
-NetResult WaitFor(int descriptor, short events, const TimeoutChecker &checker)
-{
-    if (checker.IsExpired())
-        return kNetTimeout;
-    for (;;) {
-        const int ready = PollOnce(descriptor, events);
-        if (ready < 0)
-            return kNetSocketError;
-        if (ready > 0)
-            return kNetOk;
-        if (checker.IsExpired())
-            return kNetTimeout;
-    }
-}
 
 bool IsWouldBlock(int error)
 {
@@ -70,32 +40,6 @@ bool IsSocketFailure(int error)
     }
 }
 
-bool IsAddressLiteral(const std::string &host)
-{
-    unsigned char scratch[16];
-    return inet_pton(AF_INET, host.c_str(), scratch) == 1 ||
-           inet_pton(AF_INET6, host.c_str(), scratch) == 1;
-}
-
-// Why a handshake failed, in the TLS library's words: the certificate check's verdict when it
-// refused the server ("certificate has expired", "unable to get local issuer certificate",
-// "hostname mismatch (...)"), else the library's last error ("wrong version number").
-std::string HandshakeFailureReason(SSL *tls, const std::string &host)
-{
-    const long verdict = SSL_get_verify_result(tls);
-    if (verdict != X509_V_OK) {
-        std::string reason = X509_verify_cert_error_string(verdict);
-        if (verdict == X509_V_ERR_HOSTNAME_MISMATCH || verdict == X509_V_ERR_IP_ADDRESS_MISMATCH)
-            reason += " (the certificate does not name " + host + ")";
-        return reason;
-    }
-    const unsigned long error = ERR_peek_last_error();
-    const char *text = error != 0 ? ERR_reason_error_string(error) : nullptr;
-    if (text != nullptr)
-        return text;
-    return "the server ended the TLS handshake";
-}
-
 } // namespace
 
 NetConnection::NetConnection(std::shared_ptr<TlsContext> tlsContext, SharedSocket socket,
@@ -111,37 +55,48 @@ NetConnection::NetConnection(std::shared_ptr<TlsContext> tlsContext, SharedSocke
 
 NetConnection::~NetConnection()
 {
-    FreeTls();
-}
-
-void NetConnection::FreeTls()
-{
-    if (m_tls != nullptr) {
-        SSL_free(m_tls);
-        m_tls = nullptr;
-    }
+    // Before the socket, for the reason Drop gives.
+    m_tls.reset();
 }
 
 void NetConnection::Drop()
 {
     // The TLS object reads and writes the descriptor number: it must go with the socket, or it
     // could later talk to whatever socket reuses that number.
-    FreeTls();
+    m_tls.reset();
     m_socket.reset();
+}
+
+NetResult NetConnection::SettleTls(NetResult result)
+{
+    switch (result) {
+    case kNetOk:
+    case kNetTimeout: // the caller decides
+        break;
+    case kNetTlsClosedByPeer:
+    case kNetTlsShutdownSysError:
+        // TLS is over; the socket stays for Close.
+        m_tls.reset();
+        break;
+    default:
+        Drop();
+        break;
+    }
+    return result;
 }
 
 NetResult NetConnection::WaitReadable(const TimeoutChecker &checker)
 {
     if (!m_socket)
         return kNetTransferError;
-    return WaitFor(m_socket->Get(), POLLIN, checker);
+    return WaitForSocket(m_socket->Get(), POLLIN, checker);
 }
 
 NetResult NetConnection::WaitWritable(const TimeoutChecker &checker)
 {
     if (!m_socket)
         return kNetTransferError;
-    return WaitFor(m_socket->Get(), POLLOUT, checker);
+    return WaitForSocket(m_socket->Get(), POLLOUT, checker);
 }
 
 NetResult NetConnection::Receive(void *buffer, size_t size, size_t &count,
@@ -153,7 +108,7 @@ NetResult NetConnection::Receive(void *buffer, size_t size, size_t &count,
     if (size == 0)
         return kNetOk;
     if (m_tls != nullptr)
-        return TlsTransfer(false, buffer, size, count, checker);
+        return SettleTls(m_tls->Read(buffer, size, count, checker));
     // Data already received is taken at once; the socket is waited for only when it has none.
     if (checker.IsExpired())
         return kNetTimeout;
@@ -185,7 +140,7 @@ NetResult NetConnection::Send(const void *buffer, size_t size, size_t &count,
     if (size == 0)
         return kNetOk;
     if (m_tls != nullptr)
-        return TlsTransfer(true, const_cast<void *>(buffer), size, count, checker);
+        return SettleTls(m_tls->Write(buffer, size, count, checker));
     // A socket with room takes the bytes at once; it is waited for only when it is full.
     if (checker.IsExpired())
         return kNetTimeout;
@@ -240,179 +195,34 @@ NetResult NetConnection::SendFile(int descriptor, uint64_t offset, size_t size, 
     }
 }
 
-NetResult NetConnection::TlsWaitFor(int tlsError, const TimeoutChecker &checker)
-{
-    return tlsError == SSL_ERROR_WANT_READ ? WaitReadable(checker) : WaitWritable(checker);
-}
-
-NetResult NetConnection::TlsTransfer(bool write, void *buffer, size_t size, size_t &count,
-                                     const TimeoutChecker &checker)
-{
-    const int chunk = size > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(size);
-    for (;;) {
-        ERR_clear_error();
-        const int done = write ? SSL_write(m_tls, buffer, chunk) : SSL_read(m_tls, buffer, chunk);
-        if (done > 0) {
-            count = static_cast<size_t>(done);
-            return kNetOk;
-        }
-        const int error = SSL_get_error(m_tls, done);
-        if (error == SSL_ERROR_ZERO_RETURN) {
-            // The peer's close notification: TLS is over, the socket stays for Close.
-            FreeTls();
-            return kNetTlsClosedByPeer;
-        }
-        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-            // Includes a peer that closed the socket without a close notification: the data
-            // may have been cut short, so it is not taken as a clean end.
-            Drop();
-            return kNetTlsError;
-        }
-        const NetResult waited = TlsWaitFor(error, checker);
-        if (waited == kNetTimeout)
-            return kNetTimeout; // connection kept: the caller decides
-        if (waited != kNetOk) {
-            Drop();
-            return waited;
-        }
-    }
-}
-
 TlsSessionRef NetConnection::TlsSession() const
 {
-    if (m_tls == nullptr)
-        return {};
-    // A copy, never the live session: the library changes and frees the live one as tickets
-    // arrive on this connection's thread, while a saved session is read by other connections.
-    SSL_SESSION *live = SSL_get_session(m_tls);
-    return live != nullptr ? AdoptTlsSession(SSL_SESSION_dup(live)) : TlsSessionRef();
+    return m_tls ? m_tls->Session() : TlsSessionRef();
 }
 
 NetResult NetConnection::StartTls(const TimeoutChecker &checker, const TlsSessionRef &session)
 {
     if (!m_socket)
         return kNetTransferError;
-    FreeTls();
-    m_tlsFailureReason.clear();
-    const std::string host = m_tlsContext ? m_tlsContext->ExpectedHostName() : std::string();
-    // Without a host name the certificate's name could not be checked: refuse.
-    if (!m_tlsContext || host.empty()) {
-        m_tlsFailureReason = "no server host name to check the certificate against";
+    m_tls.reset();
+    const NetResult result = TlsChannel::Start(m_socket->Get(), m_tlsContext, session, checker,
+                                               m_tls, m_tlsFailureReason);
+    // A failed handshake gives the connection up.
+    if (result != kNetOk)
         Drop();
-        return kNetTlsHandshakeFailed;
-    }
-    // A context whose trusted roots cannot be read could verify no server: the TLS library is
-    // not usable, as when the context itself could not be made.
-    if (!m_tlsContext->LoadTrustStore()) {
-        m_tlsFailureReason = "the trusted root certificates could not be loaded";
-        Drop();
-        return kNetTlsInitFailed;
-    }
-    m_tls = SSL_new(m_tlsContext->Context());
-    BIO *bio = m_tls != nullptr ? BIO_new_socket(m_socket->Get(), BIO_NOCLOSE) : nullptr;
-    if (bio == nullptr) {
-        m_tlsFailureReason = "the TLS library could not start a connection";
-        Drop();
-        return kNetTlsHandshakeFailed;
-    }
-    SSL_set_bio(m_tls, bio, bio);
-
-    bool named;
-    if (IsAddressLiteral(host)) {
-        // An address is checked against the certificate's IP address entries; no SNI for it.
-        named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_tls), host.c_str()) == 1;
-    } else {
-        named = SSL_set1_host(m_tls, host.c_str()) == 1 &&
-                SSL_set_tlsext_host_name(m_tls, host.c_str()) == 1;
-    }
-    if (!named) {
-        m_tlsFailureReason = "the server host name cannot be checked: " + host;
-        Drop();
-        return kNetTlsHandshakeFailed;
-    }
-
-    const TlsSessionRef offered = session ? session : m_tlsContext->GetSession();
-    if (offered) {
-        // A copy is offered: a connection that ends without a close notification marks its
-        // session as not resumable, and that must not spoil the control connection's session
-        // for the data connections that follow.
-        SSL_SESSION *copy = SSL_SESSION_dup(offered.get());
-        if (copy != nullptr) {
-            SSL_set_session(m_tls, copy);
-            SSL_SESSION_free(copy);
-        }
-    }
-
-    if (checker.IsExpired()) {
-        Drop();
-        return kNetTlsTimeout;
-    }
-    for (;;) {
-        ERR_clear_error();
-        const int done = SSL_connect(m_tls);
-        if (done > 0) {
-            m_tlsContext->SetSession(TlsSession());
-            return kNetOk;
-        }
-        const int error = SSL_get_error(m_tls, done);
-        if (done == 0 || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)) {
-            // A certificate that fails the chain or the name check ends here too.
-            m_tlsFailureReason = HandshakeFailureReason(m_tls, host);
-            Drop();
-            return kNetTlsHandshakeFailed;
-        }
-        const NetResult waited = TlsWaitFor(error, checker);
-        if (waited != kNetOk) {
-            Drop();
-            return waited == kNetTimeout ? kNetTlsTimeout : waited;
-        }
-        if (checker.IsExpired()) {
-            Drop();
-            return kNetTlsTimeout;
-        }
-    }
+    return result;
 }
 
 NetResult NetConnection::TlsShutdown(const TimeoutChecker &checker)
 {
     if (!m_socket)
         return kNetTransferError;
-    if (m_tls == nullptr)
+    if (!m_tls)
         return kNetOk;
-    if (checker.IsExpired()) {
-        Drop();
-        return kNetTlsTimeout;
-    }
-    for (;;) {
-        ERR_clear_error();
-        const int done = SSL_shutdown(m_tls);
-        if (done > 0) {
-            FreeTls();
-            return kNetOk;
-        }
-        if (done == 0) {
-            // Our close notification is out; go on for the peer's.
-            if (checker.IsExpired()) {
-                Drop();
-                return kNetTlsTimeout;
-            }
-            continue;
-        }
-        const int error = SSL_get_error(m_tls, done);
-        if (error == SSL_ERROR_SYSCALL) {
-            FreeTls();
-            return kNetTlsShutdownSysError;
-        }
-        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-            Drop();
-            return kNetTlsError;
-        }
-        const NetResult waited = TlsWaitFor(error, checker);
-        if (waited != kNetOk) {
-            Drop();
-            return waited == kNetTimeout ? kNetTlsTimeout : waited;
-        }
-    }
+    const NetResult result = SettleTls(m_tls->Shutdown(checker));
+    if (result == kNetOk)
+        m_tls.reset();
+    return result;
 }
 
 size_t NetConnection::UnsentBytes() const

@@ -1,9 +1,10 @@
 #pragma once
 
-// One TCP connection with optional TLS on top. Sockets are non-blocking; every wait is a loop
-// of 100 ms polls that consults the caller's TimeoutChecker between polls. Nothing throws:
-// every operation returns a NetResult. "Dropping" the connection releases the socket (closed
-// when nobody else holds it); every later call then returns kNetTransferError.
+// One TCP connection with optional TLS on top (TlsChannel). Sockets are non-blocking; every wait
+// is a loop of 100 ms polls that consults the caller's TimeoutChecker between polls
+// (SocketWait.h). Nothing throws: every operation returns a NetResult. "Dropping" the connection
+// releases the socket (closed when nobody else holds it); every later call then returns
+// kNetTransferError.
 //
 // A connection is used by one thread at a time; only the stop signal behind the checker is
 // touched by other threads.
@@ -13,14 +14,14 @@
 #include "ftp/net/TimeoutChecker.h"
 #include "ftp/net/TlsContext.h"
 
-#include <openssl/ssl.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace mirsand {
+
+class TlsChannel;
 
 class NetConnection
 {
@@ -89,10 +90,10 @@ public:
     NetResult WaitWritable(const TimeoutChecker &checker);
 
 private:
-    NetResult TlsTransfer(bool write, void *buffer, size_t size, size_t &count,
-                          const TimeoutChecker &checker);
-    NetResult TlsWaitFor(int tlsError, const TimeoutChecker &checker);
-    void FreeTls();
+    // Acts on what a TLS channel's result leaves of the connection: nothing to do (kNetOk,
+    // kNetTimeout), TLS over with the socket kept (kNetTlsClosedByPeer,
+    // kNetTlsShutdownSysError), or the connection dropped (any other). Returns the result.
+    NetResult SettleTls(NetResult result);
     void Drop();
 
     std::shared_ptr<TlsContext> m_tlsContext;
@@ -101,7 +102,7 @@ private:
     uint32_t m_remoteAddress;
     uint32_t m_remotePort;
     std::string m_targetHost;
-    SSL *m_tls = nullptr; // owned; present while TLS is active
+    std::unique_ptr<TlsChannel> m_tls; // present while TLS is active
     std::string m_tlsFailureReason;
 };
 
