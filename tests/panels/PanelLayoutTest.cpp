@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace mirsand;
 
@@ -79,27 +80,66 @@ TEST(NamePartsTest, PartsAndTheExpanderHit)
 TEST(InfoBarLayoutTest, BlockCentredAndKeptFromTheTop)
 {
     // Caption 20 high, a sub-caption, two buttons, in 400 x 300.
-    InfoBarLayout layout = LayoutInfoBar(400, 300, 20, true, 2);
+    InfoBarLayout layout = LayoutInfoBar(400, 300, 20, 1, 2);
     // block = 20 + 23 + 80 = 123; top = (300 - 123) / 2 = 88
     EXPECT_EQ(layout.caption, (PanelRect{20, 88, 380, 108}));
     EXPECT_EQ(layout.subCaption, (PanelRect{20, 119, 380, 131}));
+    EXPECT_EQ(layout.subCaptionLines, std::vector<PanelRect>{layout.subCaption});
     ASSERT_EQ(layout.buttons.size(), 2u);
     EXPECT_EQ(layout.buttons[0], (PanelRect{75, 145, 325, 171}));
     EXPECT_EQ(layout.buttons[1], (PanelRect{75, 175, 325, 201}));
 
     // The caption alone is centred; a low client area keeps it 20 px from the top.
-    layout = LayoutInfoBar(400, 300, 20, false, 0);
+    layout = LayoutInfoBar(400, 300, 20, 0, 0);
     EXPECT_EQ(layout.caption, (PanelRect{20, 141, 380, 161}));
     EXPECT_EQ(layout.subCaption, PanelRect{});
-    layout = LayoutInfoBar(400, 60, 20, false, 1);
+    EXPECT_TRUE(layout.subCaptionLines.empty());
+    layout = LayoutInfoBar(400, 60, 20, 0, 1);
     EXPECT_EQ(layout.caption.top, 20);
 
     // Narrower than 250 lays out as 250 wide.
-    layout = LayoutInfoBar(100, 300, 20, false, 1);
+    layout = LayoutInfoBar(100, 300, 20, 0, 1);
     EXPECT_EQ(layout.caption.right, 230);
     EXPECT_EQ(layout.buttons[0].left, 0);
     EXPECT_EQ(InfoBarCaptionWidth(100), 210);
     EXPECT_EQ(InfoBarCaptionWidth(500), 460);
+}
+
+TEST(InfoBarLayoutTest, EachSubCaptionLineIs12HighAnd14BelowTheLastAndPushesTheButtonsDown)
+{
+    // Caption 20 high, one button, in 400 x 300 unless the case says otherwise. Each line
+    // after the first adds 14 px to the block, so the block moves up by half of that.
+    struct Case
+    {
+        int lines;
+        int height;
+        int captionTop;
+        std::vector<int> lineTops; // each line is 12 high, 20..380 wide
+        int buttonTop;
+    };
+    const Case cases[] = {
+        {0, 300, 121, {}, 152},             // block 17 + 40
+        {1, 300, 108, {139}, 165},          // block 43 + 40
+        {2, 300, 101, {132, 146}, 172},     // a path, then a cause: block 57 + 40
+        {3, 300, 94, {125, 139, 153}, 179}, // block 71 + 40
+        {2, 60, 20, {51, 65}, 91},          // too low: kept 20 px from the top
+        {-1, 300, 121, {}, 152},            // no lines at all
+    };
+    for (const Case &c : cases) {
+        const InfoBarLayout layout = LayoutInfoBar(400, c.height, 20, c.lines, 1);
+        EXPECT_EQ(layout.caption, (PanelRect{20, c.captionTop, 380, c.captionTop + 20})) << c.lines;
+        std::vector<PanelRect> lines;
+        for (int top : c.lineTops)
+            lines.push_back({20, top, 380, top + 12});
+        EXPECT_EQ(layout.subCaptionLines, lines) << c.lines;
+        const PanelRect whole = lines.empty()
+                                    ? PanelRect{}
+                                    : PanelRect{20, lines.front().top, 380, lines.back().bottom};
+        EXPECT_EQ(layout.subCaption, whole) << c.lines;
+        ASSERT_EQ(layout.buttons.size(), 1u);
+        EXPECT_EQ(layout.buttons[0], (PanelRect{75, c.buttonTop, 325, c.buttonTop + 26}))
+            << c.lines;
+    }
 }
 
 TEST(InfoBarFocusTest, UpAndDownWrapAround)

@@ -8,10 +8,13 @@
 #include "ui/controls/InfoBarButton.h"
 #include "ui/panels/PanelInfoBar.h"
 
+#include "ui/controls/FontSpec.h"
 #include "ui/controls/ProgramWideHolders.h"
 #include "ui/model/ButtonInput.h"
+#include "ui/model/panels/PanelGeometry.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -250,6 +253,73 @@ private slots:
         QCOMPARE(bar.CaptionRect().top(), 20);
         QCOMPARE(bar.CaptionRect().width(), 250 - 40);
         QCOMPARE(bar.Buttons().front()->x(), 0);
+    }
+
+    void infoBarPlacesWhatLayoutInfoBarGives_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("subCaption");
+        QTest::addColumn<int>("lines"); // of the sub-caption
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QSize>("size"); // of the panel
+        QTest::newRow("caption alone") << "FTP server is not defined"
+                                       << "" << 0 << 0 << QSize(400, 300);
+        QTest::newRow("a path") << "No access directory"
+                                << "/home/ann/site/private" << 1 << 1 << QSize(400, 300);
+        QTest::newRow("a path and a cause")
+            << "FTP-server user name or password is incorrect"
+            << "/www\n530 Login incorrect." << 2 << 1 << QSize(400, 300);
+        QTest::newRow("three lines, two buttons")
+            << "The time zone of the FTP server is not determined"
+            << "one\ntwo\nthree" << 3 << 2 << QSize(520, 420);
+        QTest::newRow("wrapped caption, narrow and low")
+            << "The FTP server refused the connection because too many users are logged in"
+            << "/www/private\n421 Too many users" << 2 << 1 << QSize(200, 100);
+    }
+
+    void infoBarPlacesWhatLayoutInfoBarGives()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, subCaption);
+        QFETCH(int, lines);
+        QFETCH(int, buttons);
+        QFETCH(QSize, size);
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        host.local->ShowMessage("Shown", "");
+        host.local->resize(size);
+        PanelInfoBar &bar = *host.local->InfoBar();
+        bar.SetCaption(caption, subCaption);
+        for (int i = 0; i < buttons; ++i)
+            bar.AddButton(QString("Button %1").arg(i), ActionNumber(ActionId::ReloadLocalTree));
+        const QFont captionFont = CreateFontFromSpec(kPanelInfoBarCaptionFont);
+        const auto placedAsLaidOut = [&] {
+            const int captionHeight =
+                QFontMetrics(captionFont)
+                    .boundingRect(QRect(0, 0, InfoBarCaptionWidth(bar.width()), 0),
+                                  Qt::TextWordWrap, caption)
+                    .height();
+            const InfoBarLayout layout =
+                LayoutInfoBar(bar.width(), bar.height(), captionHeight, lines, buttons);
+            QCOMPARE(bar.CaptionRect(), ToQRect(layout.caption));
+            QCOMPARE(bar.SubCaptionRect(), ToQRect(layout.subCaption));
+            std::vector<QRect> lineRects;
+            for (const PanelRect &line : layout.subCaptionLines)
+                lineRects.push_back(ToQRect(line));
+            QCOMPARE(bar.SubCaptionLineRects(), lineRects);
+            QCOMPARE(bar.Buttons().size(), size_t(buttons));
+            for (size_t i = 0; i < layout.buttons.size(); ++i)
+                QCOMPARE(bar.Buttons()[i]->geometry(), ToQRect(layout.buttons[i]));
+        };
+        placedAsLaidOut();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(SaveGrab(host.local, QString("panel-page-layout-%1")
+                                         .arg(QTest::currentDataTag())
+                                         .replace(QRegularExpression("[ ,]+"), "-")));
+        // A resize lays the page out again.
+        host.local->resize(size + QSize(90, 130));
+        placedAsLaidOut();
     }
 
     void upAndDownGoRoundTheButtonsOfTheActivePanelOnly()

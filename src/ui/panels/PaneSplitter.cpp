@@ -1,5 +1,7 @@
 #include "ui/panels/PaneSplitter.h"
 
+#include "ui/panels/PanelPart.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -30,11 +32,6 @@ protected:
         painter.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
     }
 };
-
-QRect ToQRect(const PanelRect &rect)
-{
-    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
-}
 
 } // namespace
 

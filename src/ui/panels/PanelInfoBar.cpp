@@ -10,18 +10,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <algorithm>
-
 namespace mirsand {
 
 namespace {
 
-constexpr int kMinimumWidth = 250;
-constexpr int kButtonWidth = 250;
-constexpr int kButtonHeight = 26;
-// The sub-caption's lines (a path, then the cause of a failure) are 12 px high, 14 px apart.
-constexpr int kSubCaptionLineHeight = 12;
-constexpr int kSubCaptionLinePitch = 14;
 const QColor kCaptionColor(0xBB, 0x00, 0x00);
 const QColor kSubCaptionColor(0x66, 0x66, 0x66);
 
@@ -63,6 +55,8 @@ void PanelInfoBar::SetCaption(const QString &caption, const QString &subCaption)
 {
     m_caption = caption;
     m_subCaption = subCaption;
+    // Each "\n" part (a path, then the cause of a failure) is a line of its own.
+    m_subCaptionLines = subCaption.isEmpty() ? QStringList() : subCaption.split(QLatin1Char('\n'));
     m_focused = -1;
     for (const auto &button : m_buttons)
         delete button.data();
@@ -86,35 +80,23 @@ void PanelInfoBar::AddButton(const QString &text, int action)
 
 void PanelInfoBar::Layout()
 {
-    const int width = std::max(this->width(), kMinimumWidth);
-    const QFontMetrics captionMetrics(m_captionFont);
-    const int captionHeight =
-        m_caption.isEmpty()
-            ? 0
-            : captionMetrics.boundingRect(QRect(0, 0, width - 40, 0), Qt::TextWordWrap, m_caption)
-                  .height();
-    const int buttons = static_cast<int>(m_buttons.size());
-    const int extraLines = static_cast<int>(m_subCaption.count(QLatin1Char('\n')));
-    const int block =
-        (m_subCaption.isEmpty() ? captionHeight - 3
-                                : captionHeight + 23 + kSubCaptionLinePitch * extraLines) +
-        40 * buttons;
-    const int top = std::max((height() - block) / 2, 20);
-    m_captionRect = QRect(QPoint(20, top), QPoint(width - 20 - 1, top + captionHeight - 1));
-    int y = top + captionHeight - 3;
-    if (!m_subCaption.isEmpty()) {
-        const int height = kSubCaptionLineHeight + kSubCaptionLinePitch * extraLines;
-        m_subCaptionRect = QRect(20, y + 14, width - 40, height);
-        y += 14 + height;
-    } else {
-        m_subCaptionRect = QRect();
-    }
-    const int x = (width - kButtonWidth) / 2;
-    int buttonTop = y + 14;
-    for (const auto &button : m_buttons) {
-        if (button)
-            button->setGeometry(x, buttonTop, kButtonWidth, kButtonHeight);
-        buttonTop += 30;
+    const int captionHeight = m_caption.isEmpty()
+                                  ? 0
+                                  : QFontMetrics(m_captionFont)
+                                        .boundingRect(QRect(0, 0, InfoBarCaptionWidth(width()), 0),
+                                                      Qt::TextWordWrap, m_caption)
+                                        .height();
+    const InfoBarLayout layout =
+        LayoutInfoBar(width(), height(), captionHeight, static_cast<int>(m_subCaptionLines.size()),
+                      static_cast<int>(m_buttons.size()));
+    m_captionRect = ToQRect(layout.caption);
+    m_subCaptionRect = ToQRect(layout.subCaption);
+    m_subCaptionLineRects.clear();
+    for (const PanelRect &line : layout.subCaptionLines)
+        m_subCaptionLineRects.push_back(ToQRect(line));
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons[i])
+            m_buttons[i]->setGeometry(ToQRect(layout.buttons[i]));
     }
     update();
 }
@@ -183,17 +165,14 @@ void PanelInfoBar::paintEvent(QPaintEvent *)
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip,
                          m_caption);
     }
-    if (!m_subCaption.isEmpty()) {
-        painter.setFont(m_subCaptionFont);
-        painter.setPen(kSubCaptionColor);
-        const QFontMetrics metrics(m_subCaptionFont);
-        QRect line(m_subCaptionRect.topLeft(),
-                   QSize(m_subCaptionRect.width(), kSubCaptionLineHeight));
-        for (const QString &text : m_subCaption.split(QLatin1Char('\n'))) {
-            painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
-                             metrics.elidedText(text, Qt::ElideRight, line.width()));
-            line.translate(0, kSubCaptionLinePitch);
-        }
+    painter.setFont(m_subCaptionFont);
+    painter.setPen(kSubCaptionColor);
+    const QFontMetrics metrics(m_subCaptionFont);
+    for (size_t i = 0; i < m_subCaptionLineRects.size(); ++i) {
+        const QRect &line = m_subCaptionLineRects[i];
+        painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                         metrics.elidedText(m_subCaptionLines[static_cast<qsizetype>(i)],
+                                            Qt::ElideRight, line.width()));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -43,6 +44,7 @@ public:
     const QString &SubCaptionText() const { return m_subCaption; }
     QRect CaptionRect() const { return m_captionRect; }
     QRect SubCaptionRect() const { return m_subCaptionRect; }
+    const std::vector<QRect> &SubCaptionLineRects() const { return m_subCaptionLineRects; }
     std::vector<InfoBarButton *> Buttons() const;
     int FocusedIndex() const { return m_focused; }
     bool IsActive() const { return m_active; }
@@ -68,8 +70,10 @@ private:
     std::shared_ptr<CommandRouter> m_router;
     QString m_caption;
     QString m_subCaption;
+    QStringList m_subCaptionLines;
     QRect m_captionRect;
     QRect m_subCaptionRect;
+    std::vector<QRect> m_subCaptionLineRects; // one a line of m_subCaptionLines
     bool m_active = false;
     QFont m_captionFont;
     QFont m_subCaptionFont;

@@ -4,6 +4,8 @@
 // hidden, moved, made active or not, given the focus, offered the keys before the focused
 // widget handles them, and scrolled by the mouse wheel.
 
+#include "ui/model/panels/PanelGeometry.h"
+
 #include <QPointer>
 #include <QRect>
 
@@ -27,6 +29,12 @@ public:
     // A wheel turn in eighths of a degree (one notch: 120), positive away from the user.
     virtual void ScrollByWheel(int delta) = 0;
 };
+
+// A rectangle of the panels' layout arithmetic (right and bottom exclusive) as Qt's.
+inline QRect ToQRect(const PanelRect &rect)
+{
+    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
 
 // The shared pointer of a part that is also a child widget: the parent may destroy the widget
 // first (it destroys its children), and the pointer then deletes nothing.

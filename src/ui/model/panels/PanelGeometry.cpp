@@ -9,18 +9,34 @@ int InfoBarCaptionWidth(int clientWidth)
     return std::max(clientWidth, kInfoBarMinimumWidth) - 40;
 }
 
+namespace {
+
+constexpr int kSubCaptionLineHeight = 12;
+constexpr int kSubCaptionLinePitch = 14;
+
+} // namespace
+
 InfoBarLayout LayoutInfoBar(int clientWidth, int clientHeight, int captionHeight,
-                            bool hasSubCaption, int buttonCount)
+                            int subCaptionLines, int buttonCount)
 {
     const int width = std::max(clientWidth, kInfoBarMinimumWidth);
-    const int block = (hasSubCaption ? captionHeight + 23 : captionHeight - 3) + 40 * buttonCount;
+    const int lines = std::max(subCaptionLines, 0);
+    const int subCaptionHeight =
+        lines == 0 ? 0 : kSubCaptionLineHeight + kSubCaptionLinePitch * (lines - 1);
+    const int block =
+        captionHeight - 3 + (lines == 0 ? 0 : 14 + subCaptionHeight) + 40 * buttonCount;
     const int top = std::max((clientHeight - block) / 2, 20);
     InfoBarLayout layout;
     layout.caption = {20, top, width - 20, top + captionHeight};
     int y = top + captionHeight - 3;
-    if (hasSubCaption) {
-        layout.subCaption = {20, y + 14, width - 20, y + 26};
-        y += 26;
+    if (lines > 0) {
+        layout.subCaption = {20, y + 14, width - 20, y + 14 + subCaptionHeight};
+        for (int line = 0; line < lines; ++line) {
+            const int lineTop = layout.subCaption.top + kSubCaptionLinePitch * line;
+            layout.subCaptionLines.push_back(
+                {20, lineTop, width - 20, lineTop + kSubCaptionLineHeight});
+        }
+        y += 14 + subCaptionHeight;
     }
     const int x = (width - kInfoBarMinimumWidth) / 2;
     int buttonTop = y + 14;

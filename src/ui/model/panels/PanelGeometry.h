@@ -26,15 +26,16 @@ int InfoBarCaptionWidth(int clientWidth);
 struct InfoBarLayout
 {
     PanelRect caption;
-    PanelRect subCaption; // empty without a sub-caption
+    PanelRect subCaption;                   // all its lines; empty without a sub-caption
+    std::vector<PanelRect> subCaptionLines; // one a line, top to bottom
     std::vector<PanelRect> buttons;
 };
 
-// The caption (captionHeight high when wrapped in InfoBarCaptionWidth), the sub-caption and the
-// column of 250 x 26 buttons, 30 px apart, as one block centred vertically but never closer
-// than 20 px to the top.
+// The caption (captionHeight high when wrapped in InfoBarCaptionWidth), the sub-caption's lines
+// (12 px high, 14 px apart: a path, then the cause of a failure) and the column of 250 x 26
+// buttons, 30 px apart, as one block centred vertically but never closer than 20 px to the top.
 InfoBarLayout LayoutInfoBar(int clientWidth, int clientHeight, int captionHeight,
-                            bool hasSubCaption, int buttonCount);
+                            int subCaptionLines, int buttonCount);
 
 // The button that gets the focus for Up (-1) or Down (+1), wrapping around; -1 without buttons.
 int MoveInfoBarFocus(int focused, int delta, int buttonCount);
