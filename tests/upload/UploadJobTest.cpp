@@ -11,7 +11,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <sstream>
+#include <string>
 
 namespace mirsand {
 namespace {
@@ -413,6 +416,16 @@ TEST(UploadJobTest, FinalCheckFailsWhenTheServerChangedWhereTheRunWorked)
         const char *afterPath;
         std::function<void(test::FakeServer &)> change;
         bool noticed;
+        bool emptyDirectory = false; // a new empty directory "empty" in the plan
+    };
+    const auto removeQuiet = [](test::FakeServer &server) {
+        server.Remove("/site/quiet/q");
+        server.Remove("/site/quiet");
+    };
+    const auto removeKeep = [](test::FakeServer &server) {
+        for (const char *file : {"changed", "new", "same"})
+            server.Remove(std::string("/site/keep/") + file);
+        server.Remove("/site/keep");
     };
     const Case cases[] = {
         {"file added in a touched directory", "STOR", "/site/keep/changed",
@@ -426,6 +439,11 @@ TEST(UploadJobTest, FinalCheckFailsWhenTheServerChangedWhereTheRunWorked)
         {"file added in an untouched directory", "STOR", "/site/keep/changed",
          [](test::FakeServer &server) { server.AddFile("/site/quiet/intruder", "i", At(1)); },
          false},
+        {"untouched directory removed in a touched directory", "STOR", "/site/top.txt", removeQuiet,
+         true},
+        {"directory the run works in removed once listed", "MLSD", "/site/keep", removeKeep, true},
+        {"new empty directory removed once made", "MKD", "/site/empty",
+         [](test::FakeServer &server) { server.Remove("/site/empty"); }, true, true},
     };
     for (const Case &row : cases) {
         for (const bool windowed : {true, false}) {
@@ -434,6 +452,8 @@ TEST(UploadJobTest, FinalCheckFailsWhenTheServerChangedWhereTheRunWorked)
             MixedChanges(scenario);
             scenario.BothDirectories("quiet");
             scenario.BothFiles("quiet/q", "q");
+            if (row.emptyDirectory)
+                scenario.LocalDirectory("empty");
             ASSERT_TRUE(scenario.Plan());
             test::FakeServer &server = scenario.server;
             server.After(row.afterVerb, row.afterPath, [&server, &row] { row.change(server); });
@@ -548,6 +568,73 @@ TEST(UploadJobTest, FinalCheckComparesUnknownTypesOfKeptDirectories)
     scenario.serverTree->subdirectories[0]->isUnknownType = true;
     ASSERT_EQ(scenario.serverTree->subdirectories[0]->name, "keep");
     EXPECT_EQ(scenario.Run(1, true), kTaskErrorServerContentChanged);
+}
+
+// The final check settles each subdirectory by what the run did to it, whether the loaded tree
+// knew it and whether the fresh listing shows it. A plan made from that tree never meets the
+// cases below; they are made by changing the loaded tree after the plan. The check takes the
+// server as changed, except where the listing agrees with the tree.
+TEST(UploadJobTest, FinalCheckWhereTheLoadedTreeDisagreesWithThePlan)
+{
+    const auto forget = [](const char *name) {
+        return [name](UploadScenario &scenario) {
+            auto &list = scenario.serverTree->subdirectories;
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [name](const auto &node) { return node->name == name; }),
+                       list.end());
+        };
+    };
+    const auto knowAlready = [](const char *name) {
+        return [name](UploadScenario &scenario) {
+            AddSubdirectory(scenario.serverTree, name)->listed = true;
+        };
+    };
+    const auto removeKeep = [](test::FakeServer &server) {
+        for (const char *file : {"changed", "new", "same"})
+            server.Remove(std::string("/site/keep/") + file);
+        server.Remove("/site/keep");
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(UploadScenario &)> tamper; // the loaded tree, after the plan
+        const char *afterVerb; // another client acts right after this command ("": never)
+        const char *afterPath;
+        std::function<void(test::FakeServer &)> change;
+        int64_t result;
+        bool emptyDirectory = false; // a new empty directory "empty" in the plan
+    };
+    const Case cases[] = {
+        {"directory to make known already, made", knowAlready("fresh"), "", "", nullptr, -1},
+        {"directory to make known already, gone once made", knowAlready("empty"), "MKD",
+         "/site/empty", [](test::FakeServer &server) { server.Remove("/site/empty"); },
+         kTaskErrorServerContentChanged, true},
+        {"directory to remove not known, removed", forget("old"), "", "", nullptr,
+         kTaskErrorServerContentChanged},
+        {"directory to remove not known, made again", forget("old"), "RMD", "/site/old",
+         [](test::FakeServer &server) { server.AddDirectory("/site/old"); },
+         kTaskErrorServerContentChanged},
+        {"directory worked in not known", forget("keep"), "", "", nullptr,
+         kTaskErrorServerContentChanged},
+        {"directory worked in not known, removed once listed", forget("keep"), "MLSD", "/site/keep",
+         removeKeep, kTaskErrorServerContentChanged},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        UploadScenario scenario;
+        MixedChanges(scenario);
+        if (row.emptyDirectory)
+            scenario.LocalDirectory("empty");
+        ASSERT_TRUE(scenario.Plan());
+        row.tamper(scenario);
+        test::FakeServer &server = scenario.server;
+        if (row.change)
+            server.After(row.afterVerb, row.afterPath, [&server, &row] { row.change(server); });
+        EXPECT_EQ(scenario.Run(1, true), row.result);
+        if (row.result == -1) {
+            EXPECT_EQ(DescribeServerTree(*scenario.serverTree), test::DescribeServer(server));
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "engine/upload/UploadTasks.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <tuple>
 #include <unordered_map>
@@ -32,6 +34,200 @@ ModelAction ActionOf(const PlanItem &item)
 {
     throw TaskFTPException(kTaskErrorServerContentChanged);
 }
+
+// The files of a directory listed again: the fresh listing must hold exactly the files known
+// before, plus the uploaded ones, less the deleted ones. Returns the listed files.
+std::vector<std::shared_ptr<ServerFileNode>> CheckListedFiles(const DirectoryPlanItem &item,
+                                                              const ServerDirectoryNode &directory)
+{
+    std::unordered_set<std::string> expected;
+    for (const std::shared_ptr<ServerFileNode> &file : directory.files)
+        expected.insert(file->name);
+    for (const std::shared_ptr<FilePlanItem> &file : item.files) {
+        if (!TakesPart(*file))
+            continue;
+        const ModelAction action = ActionOf(*file);
+        if (action == ModelAction::Create || action == ModelAction::Upload)
+            expected.insert(file->modelNode->serverName);
+        else if (action == ModelAction::Delete)
+            expected.erase(file->modelNode->serverName);
+    }
+    std::vector<std::shared_ptr<ServerFileNode>> files;
+    for (const std::shared_ptr<ServerFileNode> &file : item.serverListings.files) {
+        if (expected.erase(file->name) == 0)
+            ServerContentChanged();
+        files.push_back(file);
+    }
+    if (!expected.empty())
+        ServerContentChanged();
+    return files;
+}
+
+// What the run did to a subdirectory of a directory it listed again.
+enum class DirectoryRole : uint8_t
+{
+    Untouched, // not in the plan, or left out of the run
+    Made,
+    Removed,
+    Entered, // it takes part for what changes below it
+};
+
+DirectoryRole RoleOf(const DirectoryPlanItem &child)
+{
+    if (!TakesPart(child))
+        return DirectoryRole::Untouched;
+    switch (ActionOf(child)) {
+    case ModelAction::Create:
+        return DirectoryRole::Made;
+    case ModelAction::Delete:
+        return DirectoryRole::Removed;
+    default:
+        return DirectoryRole::Entered;
+    }
+}
+
+// What the final check makes of one subdirectory name.
+enum class ListedDirectoryOutcome : uint8_t
+{
+    Absent,     // on neither side: nothing to take
+    KeepKnown,  // the known node stays with its subtree; the listed entry must be of its kind
+    TakeListed, // the listed node comes in as new
+    Gone,       // the known node goes
+    Changed,    // the server holds what the plan does not predict: task error 30
+};
+
+struct ListedDirectoryCase
+{
+    DirectoryRole role;
+    bool known;  // in the server tree as loaded before the run
+    bool listed; // in the directory's fresh listing
+    ListedDirectoryOutcome outcome;
+};
+
+// Every case, in the order OutcomeOf reads them.
+constexpr ListedDirectoryCase kListedDirectoryCases[] = {
+    // The server must hold what it held.
+    {DirectoryRole::Untouched, false, false, ListedDirectoryOutcome::Absent},
+    {DirectoryRole::Untouched, false, true, ListedDirectoryOutcome::Changed},
+    {DirectoryRole::Untouched, true, false, ListedDirectoryOutcome::Changed},
+    {DirectoryRole::Untouched, true, true, ListedDirectoryOutcome::KeepKnown},
+    // Made by the run: new in the listing (a node known before stays).
+    {DirectoryRole::Made, false, false, ListedDirectoryOutcome::Changed},
+    {DirectoryRole::Made, false, true, ListedDirectoryOutcome::TakeListed},
+    {DirectoryRole::Made, true, false, ListedDirectoryOutcome::Changed},
+    {DirectoryRole::Made, true, true, ListedDirectoryOutcome::KeepKnown},
+    // Known before and not there now.
+    {DirectoryRole::Removed, false, false, ListedDirectoryOutcome::Changed},
+    {DirectoryRole::Removed, false, true, ListedDirectoryOutcome::Changed},
+    {DirectoryRole::Removed, true, false, ListedDirectoryOutcome::Gone},
+    {DirectoryRole::Removed, true, true, ListedDirectoryOutcome::Changed},
+    // Still there.
+    {DirectoryRole::Entered, false, false, ListedDirectoryOutcome::Changed},
+    {DirectoryRole::Entered, false, true, ListedDirectoryOutcome::Changed},
+    {DirectoryRole::Entered, true, false, ListedDirectoryOutcome::Changed},
+    {DirectoryRole::Entered, true, true, ListedDirectoryOutcome::KeepKnown},
+};
+
+constexpr size_t CaseIndex(DirectoryRole role, bool known, bool listed)
+{
+    return static_cast<size_t>(role) * 4 + (known ? 2 : 0) + (listed ? 1 : 0);
+}
+
+constexpr bool CasesInIndexOrder()
+{
+    for (size_t i = 0; i < std::size(kListedDirectoryCases); ++i) {
+        const ListedDirectoryCase &row = kListedDirectoryCases[i];
+        if (CaseIndex(row.role, row.known, row.listed) != i)
+            return false;
+    }
+    return std::size(kListedDirectoryCases) == CaseIndex(DirectoryRole::Entered, true, true) + 1;
+}
+static_assert(CasesInIndexOrder(), "one row per case, in index order");
+
+ListedDirectoryOutcome OutcomeOf(DirectoryRole role, bool known, bool listed)
+{
+    return kListedDirectoryCases[CaseIndex(role, known, listed)].outcome;
+}
+
+// The subdirectories of a directory listed again, matched by name: the nodes known before
+// (the loaded server tree) and those of the fresh listing. Each name is settled once; the
+// nodes that stand for the directory's subdirectories afterwards collect in order.
+class SubdirectoryMatch
+{
+public:
+    SubdirectoryMatch(const std::vector<std::shared_ptr<ServerDirectoryNode>> &knownNodes,
+                      const std::vector<std::shared_ptr<ServerDirectoryNode>> &listedNodes)
+        : listed(listedNodes)
+        , listedTaken(listedNodes.size(), false)
+    {
+        for (const std::shared_ptr<ServerDirectoryNode> &node : knownNodes)
+            known.emplace(node->name, node);
+        for (size_t i = 0; i < listed.size(); ++i)
+            listedPlaces.emplace(listed[i]->name, i);
+    }
+
+    // Settles a subdirectory of the plan. Returns the node whose subtree is checked next (the
+    // kept or the listed one), or null.
+    std::shared_ptr<ServerDirectoryNode> Settle(DirectoryRole role, const std::string &name)
+    {
+        const auto place = listedPlaces.find(name);
+        const bool listedNow = place != listedPlaces.end() && !listedTaken[place->second];
+        return Settle(role, name, listedNow ? place->second : kNotListed);
+    }
+
+    // Settles what the plan says nothing about: every listed entry not taken yet, then every
+    // known node left.
+    void SettleTheRest()
+    {
+        for (size_t i = 0; i < listed.size(); ++i) {
+            if (!listedTaken[i])
+                Settle(DirectoryRole::Untouched, listed[i]->name, i);
+        }
+        while (!known.empty())
+            Settle(DirectoryRole::Untouched, known.begin()->first, kNotListed);
+    }
+
+    std::vector<std::shared_ptr<ServerDirectoryNode>> TakeSettled() { return std::move(settled); }
+
+private:
+    static constexpr size_t kNotListed = SIZE_MAX;
+
+    std::shared_ptr<ServerDirectoryNode> Settle(DirectoryRole role, const std::string &name,
+                                                size_t listedPlace)
+    {
+        const auto knownPlace = known.find(name);
+        switch (OutcomeOf(role, knownPlace != known.end(), listedPlace != kNotListed)) {
+        case ListedDirectoryOutcome::Absent:
+            return nullptr;
+        case ListedDirectoryOutcome::Gone:
+            known.erase(knownPlace);
+            return nullptr;
+        case ListedDirectoryOutcome::TakeListed:
+            listedTaken[listedPlace] = true;
+            settled.push_back(listed[listedPlace]);
+            return settled.back();
+        case ListedDirectoryOutcome::KeepKnown: {
+            const ServerDirectoryNode &entry = *listed[listedPlace];
+            if (knownPlace->second->isLink != entry.isLink ||
+                knownPlace->second->isUnknownType != entry.isUnknownType)
+                ServerContentChanged();
+            listedTaken[listedPlace] = true;
+            settled.push_back(knownPlace->second);
+            known.erase(knownPlace);
+            return settled.back();
+        }
+        case ListedDirectoryOutcome::Changed:
+            break;
+        }
+        ServerContentChanged();
+    }
+
+    std::unordered_map<std::string, std::shared_ptr<ServerDirectoryNode>> known;
+    const std::vector<std::shared_ptr<ServerDirectoryNode>> &listed;
+    std::unordered_map<std::string, size_t> listedPlaces; // name -> its first place in listed
+    std::vector<bool> listedTaken;
+    std::vector<std::shared_ptr<ServerDirectoryNode>> settled;
+};
 
 void CollectKeptDeletionsInto(const DirectoryPlanItem &directory,
                               std::vector<std::shared_ptr<PlanItem>> &kept)
@@ -450,99 +646,24 @@ void UploadJob::CheckServerListings(const DirectoryPlanItem &item,
         return;
     }
 
-    // Files: the fresh listing must hold exactly the files known before, plus the uploaded
-    // ones, less the deleted ones.
-    std::unordered_set<std::string> expected;
-    for (const std::shared_ptr<ServerFileNode> &file : directory->files)
-        expected.insert(file->name);
-    for (const std::shared_ptr<FilePlanItem> &file : item.files) {
-        if (!TakesPart(*file))
-            continue;
-        const ModelAction action = ActionOf(*file);
-        if (action == ModelAction::Create || action == ModelAction::Upload)
-            expected.insert(file->modelNode->serverName);
-        else if (action == ModelAction::Delete)
-            expected.erase(file->modelNode->serverName);
-    }
-    std::vector<std::shared_ptr<ServerFileNode>> files;
-    for (const std::shared_ptr<ServerFileNode> &file : item.serverListings.files) {
-        if (expected.erase(file->name) == 0)
-            ServerContentChanged();
-        files.push_back(file);
-    }
-    if (!expected.empty())
-        ServerContentChanged();
+    std::vector<std::shared_ptr<ServerFileNode>> files = CheckListedFiles(item, *directory);
 
-    // Directories: known ones keep their nodes and subtrees, new ones come from the fresh
-    // listing.
-    std::unordered_map<std::string, std::shared_ptr<ServerDirectoryNode>> old;
-    for (const std::shared_ptr<ServerDirectoryNode> &subdirectory : directory->subdirectories)
-        old.emplace(subdirectory->name, subdirectory);
-    std::vector<std::shared_ptr<ServerDirectoryNode>> subdirectories;
-    const auto &freshList = item.serverListings.directories;
-    std::unordered_map<std::string, size_t> fresh; // name -> place in the fresh listing
-    for (size_t i = 0; i < freshList.size(); ++i)
-        fresh.emplace(freshList[i]->name, i);
-    std::vector<bool> freshTaken(freshList.size(), false);
-
-    const auto keepOld = [&](const DirectoryPlanItem *child, const std::string &name,
-                             size_t freshIndex) {
-        const auto known = old.find(name);
-        if (known->second->isLink != freshList[freshIndex]->isLink ||
-            known->second->isUnknownType != freshList[freshIndex]->isUnknownType)
-            ServerContentChanged();
-        std::shared_ptr<ServerDirectoryNode> node = known->second;
-        old.erase(known);
-        freshTaken[freshIndex] = true;
-        subdirectories.push_back(node);
-        if (child)
-            CheckServerListings(*child, node, adoptions);
-    };
-
+    // Directories: the plan's children first, in its order, then what the plan says nothing
+    // about; each is settled by the table. The subtrees are checked once all are settled.
+    SubdirectoryMatch match(directory->subdirectories, item.serverListings.directories);
+    std::vector<std::pair<const DirectoryPlanItem *, std::shared_ptr<ServerDirectoryNode>>> below;
     for (const std::shared_ptr<DirectoryPlanItem> &child : item.subdirectories) {
-        const std::string &name = child->modelNode->serverName;
-        const bool inOld = old.count(name) != 0;
-        const auto freshPlace = fresh.find(name);
-        const bool inFresh = freshPlace != fresh.end() && !freshTaken[freshPlace->second];
-        const ModelAction action = ActionOf(*child);
-        if (!TakesPart(*child)) {
-            if (inOld != inFresh)
-                ServerContentChanged();
-            if (inOld)
-                keepOld(child.get(), name, freshPlace->second);
-        } else if (!inOld) {
-            if (action != ModelAction::Create || !inFresh)
-                ServerContentChanged();
-            const std::shared_ptr<ServerDirectoryNode> &node = freshList[freshPlace->second];
-            freshTaken[freshPlace->second] = true;
-            subdirectories.push_back(node);
-            CheckServerListings(*child, node, adoptions);
-        } else if (!inFresh) {
-            if (action != ModelAction::Delete)
-                ServerContentChanged();
-            old.erase(name);
-        } else {
-            // Still there: a directory the run removed must not be.
-            if (action == ModelAction::Delete)
-                ServerContentChanged();
-            keepOld(child.get(), name, freshPlace->second);
-        }
+        if (auto node = match.Settle(RoleOf(*child), child->modelNode->serverName))
+            below.emplace_back(child.get(), std::move(node));
     }
-    // Directories the plan says nothing about must be the ones known before.
-    for (size_t i = 0; i < freshList.size(); ++i) {
-        if (freshTaken[i])
-            continue;
-        if (old.count(freshList[i]->name) == 0)
-            ServerContentChanged();
-        keepOld(nullptr, freshList[i]->name, i);
-    }
-    if (!old.empty())
-        ServerContentChanged();
+    match.SettleTheRest();
+    for (const auto &[child, node] : below)
+        CheckServerListings(*child, node, adoptions);
 
     Adoption &adoption = adoptions[own];
     adoption.relisted = true;
     adoption.files = std::move(files);
-    adoption.subdirectories = std::move(subdirectories);
+    adoption.subdirectories = match.TakeSettled();
 }
 
 std::vector<std::shared_ptr<PlanItem>> CollectKeptDeletions(const DirectoryPlanItem &root)
