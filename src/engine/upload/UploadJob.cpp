@@ -507,6 +507,30 @@ void UploadJob::NoteFinished(FinishedItem item)
     finished.push_back(item);
 }
 
+UploadJob::DueStep UploadJob::DueStepOf(DueStepKind kind, uint32_t directory) const
+{
+    return DueStep{directories[directory].walkEnd, kind, directory};
+}
+
+void UploadJob::CloseDeletion(uint32_t directory, bool kept, std::vector<DueStep> &due)
+{
+    --openDeletions;
+    if (kept) {
+        // Its directory stays too: it is not empty on the server.
+        ++keptDeletions;
+        directories[directory].holdsKept = true;
+    }
+    for (uint32_t open = directory; open != kNoDirectory; open = directories[open].parent) {
+        DirectoryRecord &record = directories[open];
+        if (--record.openBelow != 0)
+            break;
+        if (record.removed) {
+            due.push_back(DueStepOf(DueStepKind::Removal, open));
+            break;
+        }
+    }
+}
+
 void UploadJob::OnTaskFinished()
 {
     std::vector<FinishedItem> reports;
@@ -519,39 +543,16 @@ void UploadJob::OnTaskFinished()
     // comes right after everything below it, its removal right after its completion.
     std::vector<DueStep> due;
     std::vector<uint32_t> made;
-    const auto dueStep = [this](DueStepKind kind, uint32_t directory) {
-        return DueStep{directories[directory].walkEnd, kind, directory};
-    };
     for (const FinishedItem &report : reports) {
+        const FinishedKindTraits traits = kFinishedKindTraits[static_cast<size_t>(report.kind)];
         const uint32_t parent =
-            report.kind == FinishedKind::FileDeleted || report.kind == FinishedKind::FileUploaded
-                ? report.directory
-                : directories[report.directory].parent;
-        if (report.kind == FinishedKind::FileDeleted ||
-            report.kind == FinishedKind::DirectoryRemoved) {
-            --openDeletions;
-            if (report.kept) {
-                // Its directory stays too: it is not empty on the server.
-                ++keptDeletions;
-                directories[parent].holdsKept = true;
-            }
-            // Close the deletion in its directory, and further up where a directory has
-            // nothing open below it any more.
-            for (uint32_t directory = parent; directory != kNoDirectory;
-                 directory = directories[directory].parent) {
-                DirectoryRecord &record = directories[directory];
-                if (--record.openBelow != 0)
-                    break;
-                if (record.removed) {
-                    due.push_back(dueStep(DueStepKind::Removal, directory));
-                    break;
-                }
-            }
-        } else if (report.kind == FinishedKind::DirectoryMade) {
+            traits.file ? report.directory : directories[report.directory].parent;
+        if (traits.deletion)
+            CloseDeletion(parent, report.kept, due);
+        else if (report.kind == FinishedKind::DirectoryMade)
             made.push_back(report.directory);
-        }
         if (updateServerTree && parent != kNoDirectory)
-            due.push_back(dueStep(DueStepKind::Completion, parent));
+            due.push_back(DueStepOf(DueStepKind::Completion, parent));
     }
 
     std::sort(due.begin(), due.end(), [](const DueStep &a, const DueStep &b) {

@@ -116,6 +116,20 @@ private:
         DirectoryMade,
         FileUploaded,
     };
+    // What the job needs to know of each kind: whether the item is a file (the report names the
+    // record of its directory, not one of its own) and whether it was a deletion. In the order
+    // of FinishedKind.
+    struct FinishedKindTraits
+    {
+        bool file;
+        bool deletion;
+    };
+    static constexpr FinishedKindTraits kFinishedKindTraits[] = {
+        {true, true},   // FileDeleted
+        {false, true},  // DirectoryRemoved
+        {false, false}, // DirectoryMade
+        {true, false},  // FileUploaded
+    };
     struct FinishedItem
     {
         FinishedKind kind;
@@ -154,6 +168,11 @@ private:
     void PushRemoval(uint32_t directory);
     void PushCompletionWhenDue(uint32_t directory);
     void NoteFinished(FinishedItem finished);
+    DueStep DueStepOf(DueStepKind kind, uint32_t directory) const;
+    // A finished deletion in the directory: closes it there, and further up where a directory
+    // has nothing open below it any more; a directory to delete that this leaves empty is due
+    // for removal.
+    void CloseDeletion(uint32_t directory, bool kept, std::vector<DueStep> &due);
     // Checks the fresh listings below the directory (task error 30 at the first difference),
     // fills the new directories and gives the fresh nodes their parents; what the tree's own
     // directories are to hold waits in pendingAdoptions for AdoptServerTree. Returns the nodes that
