@@ -71,6 +71,34 @@ std::shared_ptr<Node> AppendNode(const std::shared_ptr<DirectoryModelNode> &dire
     return node;
 }
 
+// A node for a server entry that no local node of the directory stands for. Its local name is
+// the entry's name, unless that name belongs to a local item that is not its counterpart
+// (renamed or shadowed) or the directory is server-only: then it has none and is server-only.
+template<typename Node>
+std::shared_ptr<Node> AppendServerEntry(const std::shared_ptr<DirectoryModelNode> &directory,
+                                        std::vector<std::shared_ptr<Node>> &list,
+                                        const std::string &name, bool noLocalName)
+{
+    static const std::string noName;
+    auto node = AppendNode(directory, list, noLocalName ? noName : name, name);
+    if (noLocalName)
+        node->nameState = NameState::ServerOnly;
+    return node;
+}
+
+// A link or an entry of unknown type named like a file's server name: an upload would write
+// through the link or over the entry. ComputeActions makes it a conflict.
+void NoteOpaqueServerItems(const ServerDirectoryNode &serverDirectory,
+                           DirectoryModelNode &directory, const NameIndex &serverNameIndex)
+{
+    for (const auto &serverSubdirectory : serverDirectory.subdirectories) {
+        if (!IsOpaqueEntry(*serverSubdirectory))
+            continue;
+        if (auto it = serverNameIndex.find(serverSubdirectory->name); it != serverNameIndex.end())
+            directory.files[it->second]->opaqueServerItem = serverSubdirectory;
+    }
+}
+
 // The directory node for a sync-mode path, made with every missing node on its way.
 std::shared_ptr<DirectoryModelNode> ReachDirectory(const std::shared_ptr<DirectoryModelNode> &root,
                                                    std::string path)
@@ -254,28 +282,21 @@ void MergeServerTree(const std::shared_ptr<ServerDirectoryNode> &serverDirectory
         return;
     }
     const bool serverOnly = directory->nameState == NameState::ServerOnly;
-    static const std::string noName;
 
     const auto subdirectoryIndex = IndexByLocalName(directory->subdirectories);
     directory->subdirectories.reserve(directory->subdirectories.size() +
                                       serverDirectory->subdirectories.size());
     for (const auto &serverSubdirectory : serverDirectory->subdirectories) {
         const std::string &name = serverSubdirectory->name;
-        std::shared_ptr<DirectoryModelNode> node;
         const auto it = serverOnly ? subdirectoryIndex.end() : subdirectoryIndex.find(name);
-        if (it == subdirectoryIndex.end()) {
-            node =
-                AppendNode(directory, directory->subdirectories, serverOnly ? noName : name, name);
-            if (serverOnly)
-                node->nameState = NameState::ServerOnly;
-        } else if (directory->subdirectories[it->second]->nameState == NameState::Shadowed) {
-            // The local directory of that name is shadowed by a renamed file: the server's
-            // directory is not its counterpart.
-            node = AppendNode(directory, directory->subdirectories, noName, name);
-            node->nameState = NameState::ServerOnly;
-        } else {
-            node = directory->subdirectories[it->second];
-        }
+        const bool named = it != subdirectoryIndex.end();
+        // A local directory of that name that is shadowed by a renamed file is not the server
+        // directory's counterpart.
+        std::shared_ptr<DirectoryModelNode> node =
+            named && directory->subdirectories[it->second]->nameState != NameState::Shadowed
+                ? directory->subdirectories[it->second]
+                : AppendServerEntry(directory, directory->subdirectories, name,
+                                    serverOnly || named);
         MergeServerTree(serverSubdirectory, node);
     }
 
@@ -287,14 +308,7 @@ void MergeServerTree(const std::shared_ptr<ServerDirectoryNode> &serverDirectory
         if (!directory->files[i]->serverName.empty())
             serverNameIndex.emplace(directory->files[i]->serverName, i);
     }
-    // A link or an entry of unknown type named like a file's server name: an upload would write
-    // through the link or over the entry. ComputeActions makes it a conflict.
-    for (const auto &serverSubdirectory : serverDirectory->subdirectories) {
-        if (!IsOpaqueEntry(*serverSubdirectory))
-            continue;
-        if (auto it = serverNameIndex.find(serverSubdirectory->name); it != serverNameIndex.end())
-            directory->files[it->second]->opaqueServerItem = serverSubdirectory;
-    }
+    NoteOpaqueServerItems(*serverDirectory, *directory, serverNameIndex);
 
     directory->files.reserve(directory->files.size() + serverDirectory->files.size());
     for (const auto &serverFile : serverDirectory->files) {
@@ -306,10 +320,7 @@ void MergeServerTree(const std::shared_ptr<ServerDirectoryNode> &serverDirectory
         // A local file of this name that did not match is renamed or shadowed: it cannot be
         // this file's counterpart.
         const bool noLocalName = serverOnly || localNameIndex.Find(name) != nullptr;
-        auto node = AppendNode(directory, directory->files, noLocalName ? noName : name, name);
-        node->serverFile = serverFile;
-        if (noLocalName)
-            node->nameState = NameState::ServerOnly;
+        AppendServerEntry(directory, directory->files, name, noLocalName)->serverFile = serverFile;
     }
 }
 
