@@ -53,6 +53,14 @@ void MixedChanges(UploadScenario &scenario)
     scenario.ServerFile("gone.txt", "gone");
 }
 
+// Another client removes the mixed plan's directory "keep" with what is in it by then.
+void RemoveKeep(test::FakeServer &server)
+{
+    for (const char *file : {"changed", "new", "same"})
+        server.Remove(std::string("/site/keep/") + file);
+    server.Remove("/site/keep");
+}
+
 // The commands of the mixed plan over one connection: every deletion first, deepest first and
 // each directory after its contents; then creations and uploads in tree order, the inside of a
 // new directory once its MKD has finished.
@@ -422,11 +430,6 @@ TEST(UploadJobTest, FinalCheckFailsWhenTheServerChangedWhereTheRunWorked)
         server.Remove("/site/quiet/q");
         server.Remove("/site/quiet");
     };
-    const auto removeKeep = [](test::FakeServer &server) {
-        for (const char *file : {"changed", "new", "same"})
-            server.Remove(std::string("/site/keep/") + file);
-        server.Remove("/site/keep");
-    };
     const Case cases[] = {
         {"file added in a touched directory", "STOR", "/site/keep/changed",
          [](test::FakeServer &server) { server.AddFile("/site/keep/intruder", "i", At(1)); }, true},
@@ -441,7 +444,7 @@ TEST(UploadJobTest, FinalCheckFailsWhenTheServerChangedWhereTheRunWorked)
          false},
         {"untouched directory removed in a touched directory", "STOR", "/site/top.txt", removeQuiet,
          true},
-        {"directory the run works in removed once listed", "MLSD", "/site/keep", removeKeep, true},
+        {"directory the run works in removed once listed", "MLSD", "/site/keep", RemoveKeep, true},
         {"new empty directory removed once made", "MKD", "/site/empty",
          [](test::FakeServer &server) { server.Remove("/site/empty"); }, true, true},
     };
@@ -589,11 +592,6 @@ TEST(UploadJobTest, FinalCheckWhereTheLoadedTreeDisagreesWithThePlan)
             AddSubdirectory(scenario.serverTree, name)->listed = true;
         };
     };
-    const auto removeKeep = [](test::FakeServer &server) {
-        for (const char *file : {"changed", "new", "same"})
-            server.Remove(std::string("/site/keep/") + file);
-        server.Remove("/site/keep");
-    };
     struct Case
     {
         const char *name;
@@ -617,7 +615,7 @@ TEST(UploadJobTest, FinalCheckWhereTheLoadedTreeDisagreesWithThePlan)
         {"directory worked in not known", forget("keep"), "", "", nullptr,
          kTaskErrorServerContentChanged},
         {"directory worked in not known, removed once listed", forget("keep"), "MLSD", "/site/keep",
-         removeKeep, kTaskErrorServerContentChanged},
+         RemoveKeep, kTaskErrorServerContentChanged},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);

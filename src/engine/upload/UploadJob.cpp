@@ -133,16 +133,35 @@ constexpr size_t CaseIndex(DirectoryRole role, bool known, bool listed)
     return static_cast<size_t>(role) * 4 + (known ? 2 : 0) + (listed ? 1 : 0);
 }
 
-constexpr bool CasesInIndexOrder()
+// Whether an outcome only takes what is there: SubdirectoryMatch reads the known node or the
+// listed entry on that word alone.
+constexpr bool TakesOnlyWhatIsThere(const ListedDirectoryCase &row)
+{
+    switch (row.outcome) {
+    case ListedDirectoryOutcome::Absent:
+        return !row.known && !row.listed;
+    case ListedDirectoryOutcome::KeepKnown:
+        return row.known && row.listed;
+    case ListedDirectoryOutcome::TakeListed:
+        return row.listed;
+    case ListedDirectoryOutcome::Gone:
+        return row.known;
+    case ListedDirectoryOutcome::Changed:
+        return true;
+    }
+    return false;
+}
+
+constexpr bool CasesAreWellFormed()
 {
     for (size_t i = 0; i < std::size(kListedDirectoryCases); ++i) {
         const ListedDirectoryCase &row = kListedDirectoryCases[i];
-        if (CaseIndex(row.role, row.known, row.listed) != i)
+        if (CaseIndex(row.role, row.known, row.listed) != i || !TakesOnlyWhatIsThere(row))
             return false;
     }
     return std::size(kListedDirectoryCases) == CaseIndex(DirectoryRole::Entered, true, true) + 1;
 }
-static_assert(CasesInIndexOrder(), "one row per case, in index order");
+static_assert(CasesAreWellFormed(), "one row per case, in index order, taking only what is there");
 
 ListedDirectoryOutcome OutcomeOf(DirectoryRole role, bool known, bool listed)
 {
