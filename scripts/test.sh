@@ -4,7 +4,8 @@
 #   layers         scripts/check_layers.py: no file includes from a layer above its own
 #   asan build     Debug with AddressSanitizer and UndefinedBehaviorSanitizer
 #   asan tests     every test of that build
-#   tsan build     the threaded test areas (folders holding a TSAN file) with ThreadSanitizer
+#   tsan build     the threaded test areas (folders holding a TSAN file, the windowed areas that
+#                  start workers among them) with ThreadSanitizer
 #   tsan tests     every test of that build
 #   release build  the programs in Release with warnings as errors, so that it stays clean
 #   fuzz           the fuzzers, each for a bounded time (MIRSAND_FUZZ_SECONDS, 60 by default)
@@ -29,8 +30,9 @@ if [ "${CI:-}" = "true" ]; then werror=ON; fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-# The windowed program's tests: leaks only inside Qt, fontconfig and GLib are suppressed.
+# The windowed program's tests: leaks and races only inside Qt, fontconfig and GLib are
+# suppressed.
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$repo/tests/tsan-suppressions.txt
 export LSAN_OPTIONS=suppressions=$repo/tests/lsan-suppressions.txt
 
 work=$(mktemp -d -t mirsand-test.XXXXXX)

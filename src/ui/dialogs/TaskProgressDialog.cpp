@@ -4,6 +4,7 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "ui/controls/FocusReturn.h"
+#include "ui/controls/QueuedCall.h"
 #include "ui/dialogs/DialogUnits.h"
 #include "ui/dialogs/TextProgressBar.h"
 #include "ui/model/BusyMark.h"
@@ -96,7 +97,7 @@ void TaskProgressDialog::Run(QWidget *owner, std::function<void()> task)
         } catch (...) {
             m_failure = std::make_exception_ptr(TaskFTPException(kTaskErrorInternal));
         }
-        QMetaObject::invokeMethod(this, &TaskProgressDialog::EndFromWorker, Qt::QueuedConnection);
+        QueueCallTo(this, [this] { EndFromWorker(); });
     });
     m_timer->start();
     exec();

@@ -1,6 +1,7 @@
 #include "ui/dialogs/WaitDialog.h"
 
 #include "ui/controls/FocusReturn.h"
+#include "ui/controls/QueuedCall.h"
 #include "ui/dialogs/DialogUnits.h"
 #include "ui/model/BusyMark.h"
 #include "ui/model/dialogs/WaitDialogRun.h"
@@ -103,9 +104,7 @@ void RunWithWaitDialog(QWidget *owner, const QString &text, bool showAtOnce,
         }
     };
     QObject::connect(&timer, &QTimer::timeout, &wakeUp, advance);
-    run.Start(std::move(task), [&wakeUp, &advance] {
-        QMetaObject::invokeMethod(&wakeUp, advance, Qt::QueuedConnection);
-    });
+    run.Start(std::move(task), [&wakeUp, &advance] { QueueCallTo(&wakeUp, advance); });
     advance();
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);

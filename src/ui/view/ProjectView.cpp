@@ -1,6 +1,7 @@
 #include "ui/view/ProjectView.h"
 
 #include "ui/controls/PanelActivation.h"
+#include "ui/controls/QueuedCall.h"
 #include "ui/dialogs/TaskProgressDialog.h"
 #include "ui/dialogs/WaitDialog.h"
 #include "ui/model/dialogs/FTPLogStore.h"
@@ -80,8 +81,7 @@ public:
         const int state = static_cast<int>(m_pool->State());
         ProjectView *view = &m_view;
         const uint64_t id = m_poolId;
-        QMetaObject::invokeMethod(
-            m_window, [view, id, state] { view->OnPoolNotice(id, state); }, Qt::QueuedConnection);
+        QueueCallTo(m_window, [view, id, state] { view->OnPoolNotice(id, state); });
     }
 
     void OnServerTimeInfoChanged() override
@@ -92,12 +92,10 @@ public:
         copy->listener = nullptr;
         ProjectView *view = &m_view;
         const uint64_t id = m_poolId;
-        QMetaObject::invokeMethod(
-            m_window,
-            [view, id, copy = std::shared_ptr<const ServerTimeInfo>(std::move(copy))] {
-                view->OnServerTimeNotice(id, copy);
-            },
-            Qt::QueuedConnection);
+        QueueCallTo(m_window,
+                    [view, id, copy = std::shared_ptr<const ServerTimeInfo>(std::move(copy))] {
+                        view->OnServerTimeNotice(id, copy);
+                    });
     }
 
 private:
