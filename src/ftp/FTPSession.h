@@ -45,6 +45,11 @@ public:
     // session so a small file costs no allocation. On loopback 64 KiB moved a single large file
     // fastest: 16 KiB costs four times the system calls, 256 KiB and more lose the cache.
     static constexpr size_t kTransferBlockSize = 65536;
+    // The send buffer of a plain upload to a server on this machine while no other such upload
+    // runs in the program. The server copies the bytes out of the buffer we filled; kept small,
+    // they are still in the processor's caches when it does. The system doubles it, so two
+    // transfer blocks and their bookkeeping are queued.
+    static constexpr int kLoopbackSendBuffer = 131072;
     // The control connection is read in blocks of this size; what follows a reply line waits
     // in the session for the next one.
     static constexpr size_t kControlReadSize = 4096;

@@ -8,6 +8,7 @@
 #include "ftp/SessionErrorTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 namespace mirsand {
@@ -68,6 +69,28 @@ private:
     mutable size_t unsent_;
     mutable uint32_t lastFall_;
 };
+
+// Counts a plain upload to a server on this machine while it sends. The small send buffer pays
+// only while it is the only one: several uploads at once on a few processors each found their
+// buffer full more often, slept and woke more, and took longer with it.
+class LoopbackUploadCount
+{
+public:
+    LoopbackUploadCount()
+        : alone_(running_.fetch_add(1, std::memory_order_relaxed) == 0)
+    {}
+    ~LoopbackUploadCount() { running_.fetch_sub(1, std::memory_order_relaxed); }
+    LoopbackUploadCount(const LoopbackUploadCount &) = delete;
+    LoopbackUploadCount &operator=(const LoopbackUploadCount &) = delete;
+
+    // No other was sending when this one started.
+    bool Alone() const { return alone_; }
+
+private:
+    static inline std::atomic<int> running_{0};
+    bool alone_;
+};
+
 // A line of a listing's final reply that says the server left entries out.
 bool SaysTruncated(const std::string &line)
 {
@@ -280,6 +303,17 @@ void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider
     auto *file = connection->IsTlsActive() ? nullptr : dynamic_cast<FileUploadSource *>(&source);
     if (file != nullptr) {
         bool fromFile = sendFromFileOnLoopback_ || !connection->IsLoopback();
+        std::optional<LoopbackUploadCount> counted;
+        if (!fromFile) {
+            // The system grows the send buffer of a fast connection to megabytes, and the bytes
+            // waited there until they had left the caches: vsftpd and proftpd took 10-40 % more
+            // processor time to receive 1 GiB. Servers elsewhere keep the system's sizing; a
+            // small buffer would cap a connection with a long round trip.
+            counted.emplace();
+            if (counted->Alone()) {
+                connection->SetSendBufferSize(kLoopbackSendBuffer);
+            }
+        }
         for (;;) {
             uint64_t offset = 0;
             file->SetUnsent(connection->UnsentBytes());

@@ -363,20 +363,33 @@ TEST(FileUploadTest, ServerOnThisMachineGetsTheBlocksThroughTheBuffer)
 
 // A server on a slow link: the kernel takes nearly all of the file at once and carrying it takes
 // about 8 s, well past the 3 s answer time-out. The time-out must count only the time the bytes
-// stop leaving, and the reports follow them as they leave, not as the kernel took them.
+// stop leaving, and the reports follow them as they leave, not as the kernel took them. A server
+// elsewhere gets the file from the file (plain) or through TLS; through the buffer, the route to
+// a server on this machine, an upload alone sends with a small send buffer, so most of the file
+// has left by the time its last block is handed out.
 TEST(FileUploadTest, SlowLinkTakesTheTimeItNeeds)
 {
     const std::string bytes = TestBytes(800 * 1000, 3);
     LocalFile local(bytes);
     const DataFault slowLink{
         .kind = DataFaultKind::Throttle, .command = "STOR", .times = 0, .rate = 100 * 1000};
-    for (const Security &security : {kPlain, Security{TlsMode::Explicit, "TLS"}}) {
-        SCOPED_TRACE(SecurityName(security));
-        PyFtpServer server = PyFtpServer::Start({.tls = security.tls, .dataFaults = {slowLink}});
+    struct Case
+    {
+        Security security;
+        bool sendFromFile;
+        bool mostStillHere; // when the last block is handed out
+    };
+    const Case cases[] = {{kPlain, true, true},
+                          {Security{TlsMode::Explicit, "TLS"}, false, true},
+                          {kPlain, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(SecurityName(c.security) + " " + RouteName(c.sendFromFile));
+        PyFtpServer server = PyFtpServer::Start({.tls = c.security.tls, .dataFaults = {slowLink}});
         SessionTarget target = TargetOf(server);
         target.answerTimeout = 3000;
         SessionHarness harness(target);
-        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
+        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, c.security));
+        harness.session->SetSendFromFileOnLoopback(c.sendFromFile);
         ProgressStep step;
         RecordingObserver observer;
         LocalFileReader reader(local.path, &step, &observer);
@@ -388,10 +401,11 @@ TEST(FileUploadTest, SlowLinkTakesTheTimeItNeeds)
                   -1);
         EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
         ExpectReportsOfWholeFile(observer.positions, bytes.size());
-        // When the last block was handed out most of the file was still on this machine.
-        const size_t lastHandedOut = ReportsOfWholeFile(bytes.size()).size() - 1;
-        ASSERT_GT(observer.positions.size(), lastHandedOut);
-        EXPECT_LT(observer.positions[lastHandedOut], 500u);
+        if (c.mostStillHere) {
+            const size_t lastHandedOut = ReportsOfWholeFile(bytes.size()).size() - 1;
+            ASSERT_GT(observer.positions.size(), lastHandedOut);
+            EXPECT_LT(observer.positions[lastHandedOut], 500u);
+        }
     }
 }
 

@@ -81,6 +81,10 @@ public:
     {
         return (m_remoteAddress >> 24) == 127 || m_remoteAddress == m_localAddress;
     }
+    // A send buffer of this size instead of the one the system grows as it sees fit (up to 4 MiB
+    // on Linux); the system doubles it for its own bookkeeping. false when refused or when the
+    // connection is gone: the connection works on with the buffer it had.
+    bool SetSendBufferSize(int bytes);
     bool IsConnected() const { return m_socket != nullptr; }
     bool IsTlsActive() const { return m_tls != nullptr; }
 
