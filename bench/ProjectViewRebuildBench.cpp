@@ -14,7 +14,7 @@
 #include "engine/project/FileRules.h"
 #include "engine/project/SyncProperties.h"
 #include "engine/trees/TreeNodes.h"
-#include "ui/model/project/SyncModeChange.h"
+#include "ui/model/view/SyncModeChange.h"
 
 #include "SyntheticTrees.h"
 

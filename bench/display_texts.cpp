@@ -2,7 +2,7 @@
 // a few hundred rows at a time while it scrolls, so each text must cost well under a
 // microsecond: the target is at least 1 000 000 texts a second each.
 
-#include "ui/model/DisplayTexts.h"
+#include "ui/model/controls/DisplayTexts.h"
 
 #include <benchmark/benchmark.h>
 

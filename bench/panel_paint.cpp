@@ -10,8 +10,8 @@
 #include "engine/compare/SyncModel.h"
 #include "engine/project/FileRules.h"
 #include "engine/project/SyncProperties.h"
-#include "ui/CommandRouting.h"
-#include "ui/model/CommandTables.h"
+#include "ui/commands/CommandRouting.h"
+#include "ui/model/commands/CommandTables.h"
 #include "ui/panels/DirectoryPanels.h"
 #include "ui/panels/PanelTreeView.h"
 

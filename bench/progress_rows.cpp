@@ -3,7 +3,7 @@
 // the rows into nine bars. Reported: the time per call as the reporters see it, and the longest
 // tick, which holds the row lock. Targets: a call well under a microsecond; a tick under 1 ms.
 
-#include "ui/model/dialogs/ConnectionStatusRows.h"
+#include "ui/model/dialogs/progress/ConnectionStatusRows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -21,7 +21,7 @@
 #include "support/SiteSupport.h"
 #include "support/TestPaths.h"
 #include "support/VsftpdServer.h"
-#include "ui/MainFrame.h"
+#include "ui/mainwindow/MainFrame.h"
 #include "ui/panels/DirectoryPanels.h"
 #include "ui/panels/PanelTreeView.h"
 #include "ui/view/ProjectView.h"

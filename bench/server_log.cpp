@@ -2,8 +2,8 @@
 // store (through its lock, as the sessions log), then the window's copy and tab texts, then the
 // saved file (in the system's temporary folder). Targets: fill under 1 s; save under 200 ms.
 
-#include "ui/model/dialogs/FTPLogStore.h"
-#include "ui/model/dialogs/LogFileWriter.h"
+#include "ui/model/dialogs/log/FTPLogStore.h"
+#include "ui/model/dialogs/log/LogFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,9 +7,9 @@
 #include "engine/compare/UploadPlan.h"
 #include "engine/project/FileRules.h"
 #include "engine/project/SyncProperties.h"
-#include "ui/dialogs/UploadChangesWindow.h"
-#include "ui/dialogs/UploadTreeView.h"
-#include "ui/model/dialogs/UploadRows.h"
+#include "ui/dialogs/upload/UploadChangesWindow.h"
+#include "ui/dialogs/upload/UploadTreeView.h"
+#include "ui/model/dialogs/upload/UploadRows.h"
 
 #include <QApplication>
 #include <QTest>

@@ -4,8 +4,8 @@
 // child role, so the process start, Qt's own start and the font cache's use are all counted;
 // the first run warms the font cache and is left out. Target: under 0.5 s.
 
-#include "ui/MainFrame.h"
-#include "ui/Startup.h"
+#include "ui/app/Startup.h"
+#include "ui/mainwindow/MainFrame.h"
 
 #include <QApplication>
 #include <QTest>

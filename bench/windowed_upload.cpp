@@ -17,16 +17,16 @@
 
 #include "engine/project/Project.h"
 #include "engine/project/ProjectFile.h"
-#include "servertree/ServerTreeTestSupport.h"
+#include "engine/server/ServerTreeTestSupport.h"
 #include "support/RunProgram.h"
 #include "support/ServerProcess.h"
 #include "support/SiteSupport.h"
 #include "support/TestPaths.h"
 #include "support/VsftpdServer.h"
-#include "ui/MainFrame.h"
-#include "ui/dialogs/UploadChangesWindow.h"
-#include "ui/model/ActionId.h"
-#include "ui/model/BusyMark.h"
+#include "ui/dialogs/upload/UploadChangesWindow.h"
+#include "ui/mainwindow/MainFrame.h"
+#include "ui/model/commands/ActionId.h"
+#include "ui/model/commands/BusyMark.h"
 #include "ui/view/ProjectView.h"
 
 #include <QApplication>

@@ -18,10 +18,13 @@ folder=$(cd "$folder" && pwd)
 
 cmake -S . -B build-screenshots -DCMAKE_BUILD_TYPE=Debug -DMIRSAND_BUILD_UI=ON \
     -DMIRSAND_BUILD_BENCH=OFF >/dev/null
-# Only the windowed program and the Qt test programs (test_ui_<area>, helpers included).
+# Only the windowed program and the Qt test programs (the folders under tests/ui but
+# tests/ui/model; tests/ui/view builds test_ui_view), helpers included.
 targets=(Mirsand)
-for area in tests/ui_*/; do
-    targets+=("test_$(basename "$area")")
+for area in tests/ui/*/; do
+    if [ "$(basename "$area")" != model ]; then
+        targets+=("test_ui_$(basename "$area")")
+    fi
 done
 cmake --build build-screenshots -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
 MIRSAND_SCREENSHOTS="$folder" ctest --test-dir build-screenshots -L '^ui$' \

@@ -163,7 +163,7 @@ else
     not_run "asan tests" "the build failed"
 fi
 
-if ls tests/*/TSAN >/dev/null 2>&1; then
+if [ -n "$(find tests -name TSAN -print -quit)" ]; then
     if step_stage "tsan build" configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug \
         -DMIRSAND_SANITIZE=thread -DMIRSAND_WERROR=$werror -DMIRSAND_BUILD_BENCH=OFF; then
         test_stage "tsan tests" build-tsan

@@ -1,4 +1,4 @@
-#include "ui/Startup.h"
+#include "ui/app/Startup.h"
 
 #include <QApplication>
 

@@ -13,12 +13,12 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sc
 # (file below src/, the line it holds, the offence the check must name, or None when clean)
 CASES = [
     # The two programs are peers, whichever way the include runs.
-    ("console/Main.cpp", '#include "ui/MainFrame.h"', "ui and console are peers"),
-    ("ui/MainFrame.cpp", '#include "console/ConsoleSync.h"', "console and ui are peers"),
+    ("console/Main.cpp", '#include "ui/mainwindow/MainFrame.h"', "ui and console are peers"),
+    ("ui/mainwindow/MainFrame.cpp", '#include "console/ConsoleSync.h"', "console and ui are peers"),
     ("ui/model/Rows.cpp", '#include "console/ConsoleSync.h"', "console and ui/model are peers"),
-    ("ui/model/Rows.cpp", '#include "ui/MainFrame.h"', "ui is above ui/model"),
-    ("ui/MainFrame.cpp", '#include "ui/model/Rows.h"', None),
-    ("ui/MainFrame.cpp", '#include "engine/upload/UploadJob.h"', None),
+    ("ui/model/Rows.cpp", '#include "ui/mainwindow/MainFrame.h"', "ui is above ui/model"),
+    ("ui/mainwindow/MainFrame.cpp", '#include "ui/model/Rows.h"', None),
+    ("ui/mainwindow/MainFrame.cpp", '#include "engine/upload/UploadJob.h"', None),
     # Upward includes between the libraries.
     ("ftp/net/TcpConnect.cpp", '#include "ftp/FTPSession.h"', "ftp is above net"),
     ("engine/trees/Tree.cpp", '#include "console/ConsoleSync.h"', "console is above engine"),
@@ -32,7 +32,7 @@ CASES = [
     ("engine/operations/Downloads.cpp", '#include "engine/upload/UploadTasks.h"', None),
     ("engine/upload/UploadJob.cpp", '#include "engine/operations/Downloads.h"',
      "engine/operations is above engine/upload"),
-    ("engine/operations/Downloads.cpp", '#include "ui/model/DisplayTexts.h"',
+    ("engine/operations/Downloads.cpp", '#include "ui/model/controls/DisplayTexts.h"',
      "ui/model is above engine"),
     ("engine/jobs/Job.cpp", '#include "engine/common/PathHelpers.h"',
      "engine/jobs has no place in the engine's layers"),
@@ -43,7 +43,7 @@ CASES = [
     ("ui/model/Rows.cpp", "#include <QtCore/QString>", "ui/model never uses Qt"),
     ("engine/trees/Tree.cpp", "#include <qglobal.h>", "engine never uses Qt"),
     ("ui/model/Rows.cpp", "#include <string>", None),
-    ("ui/MainFrame.cpp", "#include <QWidget>", None),
+    ("ui/mainwindow/MainFrame.cpp", "#include <QWidget>", None),
 ]
 
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Where a local delete puts what it removes: the user's trash, so nothing is gone for good. The
-// windowed program gives the freedesktop trash (src/ui/operations/QtTrash.h); a trash that
+// windowed program gives the freedesktop trash (src/ui/app/QtTrash.h); a trash that
 // refuses makes the delete fail, and the item stays where it was.
 
 #include <string>

@@ -5,8 +5,8 @@
 // cursor. Mouse only: it never takes the keyboard focus. A click posts its action to the
 // command router; the button shows the router's enable flag.
 
-#include "ui/model/ButtonInput.h"
-#include "ui/model/CommandRouter.h"
+#include "ui/model/commands/CommandRouter.h"
+#include "ui/model/controls/ButtonInput.h"
 
 #include <QPixmap>
 #include <QString>

@@ -6,8 +6,8 @@
 // command router, which runs it only while the action is enabled; the button shows the
 // router's enable flag (it is one of the router's state listeners).
 
-#include "ui/model/ButtonInput.h"
-#include "ui/model/CommandRouter.h"
+#include "ui/model/commands/CommandRouter.h"
+#include "ui/model/controls/ButtonInput.h"
 
 #include <QFont>
 #include <QString>

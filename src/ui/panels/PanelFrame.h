@@ -6,7 +6,7 @@
 // anywhere in the panel reaches the frame's parent first as a PanelActivationEvent, so the
 // panel becomes the active one before the press does anything else.
 
-#include "ui/model/CommandRouter.h"
+#include "ui/model/commands/CommandRouter.h"
 #include "ui/panels/PanelPart.h"
 
 #include <QFont>

@@ -5,7 +5,7 @@
 // that post router actions, centred in the page. Up and
 // Down move the focus round the buttons while the panel is active.
 
-#include "ui/model/CommandRouter.h"
+#include "ui/model/commands/CommandRouter.h"
 #include "ui/panels/PanelPart.h"
 
 #include <QFont>

@@ -6,7 +6,7 @@
 // moving the pixels of the back buffers. Every command goes out as a router action; a press
 // first asks the panel to become the active one.
 
-#include "ui/model/CommandRouter.h"
+#include "ui/model/commands/CommandRouter.h"
 #include "ui/model/panels/ColumnLayout.h"
 #include "ui/model/panels/RowListController.h"
 #include "ui/panels/PanelPart.h"

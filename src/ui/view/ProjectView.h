@@ -16,11 +16,11 @@
 // copy of what the main window shows and naming the pool it came from; a notice of a pool or record
 // that was dropped since is ignored.
 
-#include "ui/frame/ProjectViewInterface.h"
-#include "ui/model/CommandRouter.h"
+#include "ui/model/commands/CommandRouter.h"
 #include "ui/model/panels/TreeRowModel.h"
-#include "ui/model/project/ItemCommands.h"
+#include "ui/model/view/ItemCommands.h"
 #include "ui/panels/DirectoryPanels.h"
+#include "ui/view/ProjectViewInterface.h"
 
 #include "base/StopSignal.h"
 

@@ -16,12 +16,12 @@
 #include "engine/tasks/TaskException.h"
 #include "ftp/FTPConnection.h"
 #include "ftp/FTPSessionPool.h"
-#include "ui/Seams.h"
-#include "ui/dialogs/WaitDialog.h"
-#include "ui/frame/FileDialogs.h"
-#include "ui/frame/NameDialogs.h"
+#include "ui/app/QtTrash.h"
+#include "ui/app/Seams.h"
+#include "ui/dialogs/common/FileDialogs.h"
+#include "ui/dialogs/items/NameDialogs.h"
+#include "ui/dialogs/progress/WaitDialog.h"
 #include "ui/model/panels/NameExistsChecker.h"
-#include "ui/operations/QtTrash.h"
 
 #include <QDialog>
 

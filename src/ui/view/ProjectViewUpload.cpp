@@ -13,9 +13,9 @@
 #include "engine/tasks/TaskException.h"
 #include "engine/upload/UploadJob.h"
 #include "engine/upload/UploadTasks.h"
-#include "ui/Seams.h"
-#include "ui/dialogs/UploadChangesWindow.h"
-#include "ui/model/project/ItemCommands.h"
+#include "ui/app/Seams.h"
+#include "ui/dialogs/upload/UploadChangesWindow.h"
+#include "ui/model/view/ItemCommands.h"
 
 namespace mirsand {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// Recording stand-ins for the windowed program's seams (ui/Seams.h): message boxes and pickers
+// Recording stand-ins for the windowed program's seams (ui/app/Seams.h): message boxes and pickers
 // answer from a queue the test fills (a safe default when it is empty: Cancel, or No, or Ok;
 // a cancelled picker) and remember every request; the URL opener only remembers.
 
-#include "ui/Seams.h"
+#include "ui/app/Seams.h"
 
 #include <QString>
 #include <QUrl>

@@ -3,7 +3,7 @@
 // The texts of the two directory panels: titles, message pages with their buttons, the context
 // menus and the keys of each side, as tables with the router actions they run.
 
-#include "ui/model/ActionId.h"
+#include "ui/model/commands/ActionId.h"
 #include "ui/model/panels/TreeRowModel.h"
 
 #include <string>
