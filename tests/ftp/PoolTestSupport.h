@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace mirsand::test {
+// The session tests in the same program have a MemorySink of their own: these helpers live in a
+// namespace of their own so that the two classes stay two.
+inline namespace pool {
 
 // A pool on a server with a login, plain FTP, passive mode; tests change what they need.
 inline PoolSettings ServerSettings(const std::string &host, int port, const std::string &user,
@@ -147,4 +150,5 @@ inline std::string PatternBytes(size_t size)
     return bytes;
 }
 
+} // namespace pool
 } // namespace mirsand::test
