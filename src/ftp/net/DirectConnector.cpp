@@ -1,5 +1,6 @@
 #include "ftp/net/DirectConnector.h"
 
+#include "ftp/net/SocketWait.h"
 #include "ftp/net/TcpConnect.h"
 
 #include <arpa/inet.h>
@@ -72,14 +73,9 @@ NetResult DirectListener::Accept(const TimeoutChecker &checker,
     if (!m_socket)
         return kNetTransferError;
     for (;;) {
-        if (checker.IsExpired())
-            return kNetTimeout;
-        pollfd entry{m_socket->Get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, 100);
-        if (ready < 0 && errno != EINTR)
-            return kNetSocketError;
-        if (ready <= 0)
-            continue;
+        if (const NetResult waited = WaitForSocket(m_socket->Get(), POLLIN, checker);
+            waited != kNetOk)
+            return waited;
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;
         const int accepted = ::accept4(m_socket->Get(), reinterpret_cast<sockaddr *>(&peer),

@@ -1,6 +1,7 @@
 #include "ftp/net/TcpConnect.h"
 
 #include "base/TextHelpers.h"
+#include "ftp/net/SocketWait.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -68,16 +69,9 @@ NetResult TcpConnect(uint32_t address, uint32_t port, uint32_t recordedPort,
     if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0) {
         if (errno != EINPROGRESS && errno != EINTR)
             return kNetConnectFailed;
-        for (;;) {
-            if (checker.IsExpired())
-                return kNetTimeout;
-            pollfd entry{descriptor, POLLOUT, 0};
-            const int ready = ::poll(&entry, 1, 100);
-            if (ready < 0 && errno != EINTR)
-                return kNetSocketError;
-            if (ready > 0)
-                break;
-        }
+        if (const NetResult waited = WaitForSocket(descriptor, POLLOUT, checker);
+            waited != kNetOk)
+            return waited;
         int error = 0;
         socklen_t length = sizeof error;
         if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
