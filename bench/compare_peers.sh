@@ -14,6 +14,7 @@
 #   bash bench/compare_peers.sh --runs 2        # fewer runs of every row
 #   bash bench/compare_peers.sh --servers "proftpd pure-ftpd"
 #   bash bench/compare_peers.sh --rows "large"  # only some groups of rows: small, large, many
+#   bash bench/compare_peers.sh --tools "mirsand minimal"  # only some of the tools
 #   bash bench/compare_peers.sh --quick         # the same rows scaled down, to try the script
 #
 # Needs root (vsftpd logs in the system test account made by scripts/setup.sh; the other two
@@ -22,14 +23,16 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 quick=no runs=5 servers="vsftpd proftpd pure-ftpd" groups="small large many"
+tools="mirsand lftp rclone minimal"
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) quick=yes ;;
     --runs) runs=$2; shift ;;
     --servers) servers=$2; shift ;;
     --rows) groups=$2; shift ;;
+    --tools) tools=$2; shift ;;
     *) echo "usage: $0 [--quick] [--runs N] [--servers \"vsftpd proftpd pure-ftpd\"]" \
-        "[--rows \"small large many\"]" >&2; exit 2 ;;
+        "[--rows \"small large many\"] [--tools \"mirsand lftp rclone minimal\"]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -37,6 +40,12 @@ for group in $groups; do
     case "$group" in
     small | large | many) ;;
     *) echo "bench: unknown group of rows $group (small, large, many)" >&2; exit 2 ;;
+    esac
+done
+for tool in $tools; do
+    case "$tool" in
+    mirsand | lftp | rclone | minimal) ;;
+    *) echo "bench: unknown tool $tool (mirsand, lftp, rclone, minimal)" >&2; exit 2 ;;
     esac
 done
 # Whether the group of rows is to be run.
@@ -398,7 +407,7 @@ for server in $servers; do
     if wanted small; then
         warm_up "$small"
         for run in $(seq 1 "$runs"); do
-            for tool in mirsand lftp rclone minimal; do
+            for tool in $tools; do
                 minimal_mode=upload
                 measure "$server" "$small_count small files, 1 conn" "$tool" 1 "$small"
                 measure "$server" "$small_count small files, 4 conn" "$tool" 4 "$small"
@@ -416,7 +425,7 @@ for server in $servers; do
     if wanted large; then
         warm_up "$large"
         for run in $(seq 1 "$runs"); do
-            for tool in mirsand lftp rclone minimal; do
+            for tool in $tools; do
                 minimal_mode=upload
                 measure "$server" "$large_label, 1 conn" "$tool" 1 "$large"
                 measure "$server" "$large_label, 4 conn" "$tool" 4 "$large"
@@ -434,7 +443,7 @@ for server in $servers; do
     if wanted many; then
         warm_up "$many"
         for run in $(seq 1 "$runs"); do
-            for tool in mirsand lftp rclone minimal; do
+            for tool in $tools; do
                 minimal_mode=upload
                 measure "$server" "$many_count files of 1 KiB, 4 conn" "$tool" 4 "$many"
                 minimal_mode=no-change
@@ -442,11 +451,13 @@ for server in $servers; do
             done
         done
         # Peak memory of Mirsand's no-change run on the many-files tree (the server holds it now:
-        # the minimal client ran last and left it equal).
-        prepare_mirsand 4 "$many"
-        XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%M' -o "$work/rss" \
-            "$cli" "$work/bench.mirsand" -update -q >/dev/null
-        printf '%s\tpeak memory KiB\t%s\n' "$server" "$(tail -1 "$work/rss")" >>"$work/load.tsv"
+        # the last tool's no-change run left it equal).
+        if [[ " $tools " == *" mirsand "* ]]; then
+            prepare_mirsand 4 "$many"
+            XDG_CONFIG_HOME="$work/config" /usr/bin/time -f '%M' -o "$work/rss" \
+                "$cli" "$work/bench.mirsand" -update -q >/dev/null
+            printf '%s\tpeak memory KiB\t%s\n' "$server" "$(tail -1 "$work/rss")" >>"$work/load.tsv"
+        fi
     fi
     printf '%s\tload after\t%s\n' "$server" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/load.tsv"
     clear_server
