@@ -103,6 +103,7 @@ void FTPSession::Connect(bool implicitTls)
     encoding_ = settings_.encoding;
     tlsActive_ = false;
     loggedIn_ = false;
+    utf8Refused_ = false;
     clientInfoSent_ = false;
     currentDirectory_.clear();
     mlstFacts_ = 0;

@@ -125,7 +125,8 @@ public:
     // OPTS UTF8 ON: 200, 202 and 501 switch the session to UTF-8; any other answer (504 from
     // pure-ftpd, 530 from pyftpdlib before login) leaves the start encoding and is no failure.
     // Returns true when the server refused it for want of a login (530 before USER): it may
-    // well take it once logged in.
+    // well take it once logged in. Any other refusal holds for the connection: later calls send
+    // nothing until the next Connect.
     bool EnableUtf8();
     // SYST; the text after the code, or empty when the server does not say.
     std::string QuerySystem();
@@ -256,6 +257,7 @@ private:
     bool sendFromFileOnLoopback_ = false;
     bool loggedIn_ = false;
     TextEncoding encoding_ = kEncodingAnsi;
+    bool utf8Refused_ = false;
     bool clientInfoSent_ = false;
     std::string currentDirectory_;
     bool asciiType_ = true;

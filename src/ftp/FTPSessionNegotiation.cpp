@@ -70,7 +70,7 @@ void FTPSession::SendClientInfo()
 
 bool FTPSession::EnableUtf8()
 {
-    if (encoding_ == kEncodingUtf8) {
+    if (encoding_ == kEncodingUtf8 || utf8Refused_) {
         return false;
     }
     return Execute([&] {
@@ -84,8 +84,15 @@ bool FTPSession::EnableUtf8()
         // here would make every operation against such a server fail.
         if (reply == 200 || reply == 202 || reply == 501) {
             encoding_ = kEncodingUtf8;
+            return false;
         }
-        return reply == 530 && !loggedIn_;
+        if (reply == 530 && !loggedIn_) {
+            return true;
+        }
+        // The connection asks before every operation: asked again, pure-ftpd's 504 cost a
+        // round trip per listing and two per uploaded file.
+        utf8Refused_ = true;
+        return false;
     });
 }
 

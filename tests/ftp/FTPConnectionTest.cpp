@@ -370,12 +370,12 @@ TEST(FTPConnectionTest, EveryConnectionOfAPoolSpeaksOneEncoding)
          }()},
          utf8Name,
          {-1, 20, 20}},
-        // The first connection keeps the start encoding (it asks again before each of its two
-        // operations), so the pool reads Windows-1252.
+        // The first connection keeps the start encoding (a refusal other than for want of a
+        // login is not asked again on that connection), so the pool reads Windows-1252.
         {"only the later connections switch",
          {[&] {
              ScriptedReply rule = refused;
-             rule.times = 2;
+             rule.times = 1;
              return rule;
          }()},
          "x-\xC3\x83\xC2\xB1.txt",
@@ -433,6 +433,35 @@ TEST(FTPConnectionTest, EveryConnectionOfAPoolSpeaksOneEncoding)
                       (std::vector<std::string>{"OPTS", "USER", "PASS", "OPTS"}));
         }
     }
+}
+
+// A server that lists UTF8 but refuses the switch (pure-ftpd answers 504) is asked once per
+// connection, not before every operation: each ask is a round trip, one per listing and two per
+// uploaded file. A new connection asks again.
+TEST(FTPConnectionTest, RefusedUtf8IsAskedOncePerConnection)
+{
+    PyFtpServer server = PyFtpServer::Start(
+        {.replies = {{.command = "OPTS", .argument = "UTF8 ON", .reply = {"504 Not here."}}}});
+    WriteFileAt(server.Root() + "/e/a.txt", "there");
+    PoolSettings settings = SettingsFor(server);
+    settings.encoding = ServerEncoding::WindowsDefault;
+    OpenPool open(settings);
+    std::unique_ptr<FTPConnection> connection = open.pool->Acquire();
+    ASSERT_TRUE(connection);
+    const size_t before = CountOf(server.ReceivedCommands(), "OPTS UTF8 ON");
+
+    connection->ListDirectory("/e");
+    MemoryUploadSource source("new");
+    connection->UploadFile("/e/b.txt", source);
+    connection->SetFileTime(CurrentFileTime(), "/e/b.txt");
+    connection->ListDirectory("/e");
+    EXPECT_EQ(CountOf(server.ReceivedCommands(), "OPTS UTF8 ON") - before, 1u);
+    EXPECT_EQ(connection->NameEncoding(), kEncodingAnsi);
+    EXPECT_EQ(ReadTextFile(server.Root() + "/e/b.txt"), "new");
+
+    connection->Session().Disconnect();
+    connection->ListDirectory("/e");
+    EXPECT_EQ(CountOf(server.ReceivedCommands(), "OPTS UTF8 ON") - before, 2u);
 }
 
 } // namespace
