@@ -66,7 +66,7 @@ public:
     int ScreenLeft() const override { return 0; }
     void SetScrollBar(int, int, bool) override {}
     void PaintRows(int, int, int, int) override { ++paints; }
-    void ScrollBy(int, int) override {}
+    bool ScrollBy(int, int) override { return true; }
     void Update() override {}
     int64_t paints = 0;
 };

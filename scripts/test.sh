@@ -2,12 +2,14 @@
 # The whole test command, as CI runs it. Stages, each run whatever happened before it:
 #   setup          scripts/setup.sh (packages, unpacked servers, the test account)
 #   layers         scripts/check_layers.py: no file includes from a layer above its own
-#   asan build     Debug with AddressSanitizer and UndefinedBehaviorSanitizer
+#   asan build     Debug with AddressSanitizer and UndefinedBehaviorSanitizer, the benchmark
+#                  programs included (built, not run), so that they keep building
 #   asan tests     every test of that build
 #   tsan build     the threaded test areas (folders holding a TSAN file, the windowed areas that
 #                  start workers among them) with ThreadSanitizer
 #   tsan tests     every test of that build
-#   release build  the programs in Release with warnings as errors, so that it stays clean
+#   release build  the programs and the benchmark programs in Release with warnings as errors,
+#                  so that it stays clean
 #   fuzz           the fuzzers, each for a bounded time (MIRSAND_FUZZ_SECONDS, 60 by default)
 #   fresh machine  scripts/fresh_machine.sh: the demonstration, the set-up and a default
 #                  configure on a minimal Debian 12 made with debootstrap, from a clean export
@@ -157,7 +159,7 @@ step_stage setup bash scripts/setup.sh
 check_stage layers python3 scripts/check_layers.py
 
 if step_stage "asan build" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug \
-    -DMIRSAND_SANITIZE=address -DMIRSAND_WERROR=$werror -DMIRSAND_BUILD_BENCH=OFF; then
+    -DMIRSAND_SANITIZE=address -DMIRSAND_WERROR=$werror -DMIRSAND_BUILD_BENCH=ON; then
     test_stage "asan tests" build-asan
 else
     not_run "asan tests" "the build failed"
@@ -174,10 +176,11 @@ else
     not_run "tsan build" "no test area holds a TSAN file"
 fi
 
-# Only the programs: the tests and benchmarks are built with warnings as errors in the other
-# builds, and g++ 12 reports false -Wrestrict overlaps in their Release builds.
+# The programs and the benchmarks (those that need the test fixtures are built in the ASan
+# build only): the tests are built with warnings as errors in the other builds, and g++ 12
+# reports false -Wrestrict overlaps in their Release builds.
 step_stage "release build" configure_and_build build-release -DCMAKE_BUILD_TYPE=Release \
-    -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=ON -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF
+    -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=ON -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=ON
 
 # The fuzzers build with clang in a folder of their own; the ASan build only writes the script.
 if [ -x build-asan/tests/fuzz/run-fuzzers ]; then

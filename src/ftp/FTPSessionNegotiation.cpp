@@ -90,7 +90,7 @@ bool FTPSession::EnableUtf8()
             return true;
         }
         // The connection asks before every operation: asked again, pure-ftpd's 504 cost a
-        // round trip per listing and two per uploaded file.
+        // round trip per listing and per uploaded file (two where the file's time is set).
         utf8Refused_ = true;
         return false;
     });
