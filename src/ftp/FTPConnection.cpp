@@ -82,7 +82,7 @@ void FTPConnection::PrepareSession()
     const bool utf8AfterLogin = negotiateUtf8 && session_->EnableUtf8();
     if (!session_->IsLoggedIn())
         session_->Login();
-    // Servers that take no OPTS before the login (pyftpdlib, and others that want a login
+    // Servers that refused OPTS before the login (pyftpdlib, and others that want a login
     // first) get it again now, before any name goes out.
     if (utf8AfterLogin)
         session_->EnableUtf8();

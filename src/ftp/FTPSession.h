@@ -124,9 +124,9 @@ public:
     void SendClientInfo();
     // OPTS UTF8 ON: 200, 202 and 501 switch the session to UTF-8; any other answer (504 from
     // pure-ftpd, 530 from pyftpdlib before login) leaves the start encoding and is no failure.
-    // Returns true when the server refused it for want of a login (530 before USER): it may
-    // well take it once logged in. Any other refusal holds for the connection: later calls send
-    // nothing until the next Connect.
+    // Returns true when the server refused it before the login (pyftpdlib's 530, a "503 Login
+    // first"): it may well take it once logged in. A refusal after the login holds for the
+    // connection: later calls send nothing until the next Connect.
     bool EnableUtf8();
     // SYST; the text after the code, or empty when the server does not say.
     std::string QuerySystem();

@@ -86,7 +86,7 @@ bool FTPSession::EnableUtf8()
             encoding_ = kEncodingUtf8;
             return false;
         }
-        if (reply == 530 && !loggedIn_) {
+        if (!loggedIn_) {
             return true;
         }
         // The connection asks before every operation: asked again, pure-ftpd's 504 cost a

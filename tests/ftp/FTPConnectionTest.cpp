@@ -370,12 +370,12 @@ TEST(FTPConnectionTest, EveryConnectionOfAPoolSpeaksOneEncoding)
          }()},
          utf8Name,
          {-1, 20, 20}},
-        // The first connection keeps the start encoding (a refusal other than for want of a
-        // login is not asked again on that connection), so the pool reads Windows-1252.
+        // The first connection keeps the start encoding (refused before and after its login, it
+        // is not asked again on that connection), so the pool reads Windows-1252.
         {"only the later connections switch",
          {[&] {
              ScriptedReply rule = refused;
-             rule.times = 1;
+             rule.times = 2;
              return rule;
          }()},
          "x-\xC3\x83\xC2\xB1.txt",
@@ -435,33 +435,52 @@ TEST(FTPConnectionTest, EveryConnectionOfAPoolSpeaksOneEncoding)
     }
 }
 
-// A server that lists UTF8 but refuses the switch (pure-ftpd answers 504) is asked once per
-// connection, not before every operation: each ask is a round trip, one per listing and two per
-// uploaded file. A new connection asks again.
-TEST(FTPConnectionTest, RefusedUtf8IsAskedOncePerConnection)
+// A server that lists UTF8 but refuses the switch (pure-ftpd answers 504) is asked before and
+// after the login of each connection, not before every operation: each ask is a round trip, one
+// per listing and per uploaded file (two where its time is set). A refusal before the login
+// only ("503 Login with USER first.") is no refusal of the switch: it is asked again after it.
+TEST(FTPConnectionTest, RefusedUtf8IsAskedAgainOnlyAfterTheLogin)
 {
-    PyFtpServer server = PyFtpServer::Start(
-        {.replies = {{.command = "OPTS", .argument = "UTF8 ON", .reply = {"504 Not here."}}}});
-    WriteFileAt(server.Root() + "/e/a.txt", "there");
-    PoolSettings settings = SettingsFor(server);
-    settings.encoding = ServerEncoding::WindowsDefault;
-    OpenPool open(settings);
-    std::unique_ptr<FTPConnection> connection = open.pool->Acquire();
-    ASSERT_TRUE(connection);
-    const size_t before = CountOf(server.ReceivedCommands(), "OPTS UTF8 ON");
+    struct Case
+    {
+        const char *what;
+        ScriptedReply refusal;
+        TextEncoding spoken;
+    };
+    const Case cases[] = {
+        {"refused for good",
+         {.command = "OPTS", .argument = "UTF8 ON", .reply = {"504 Not here."}},
+         kEncodingAnsi},
+        {"refused before the login only",
+         {.command = "OPTS",
+          .argument = "UTF8 ON",
+          .reply = {"503 Login with USER first."},
+          .times = 1},
+         kEncodingUtf8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PyFtpServer server = PyFtpServer::Start({.replies = {c.refusal}});
+        WriteFileAt(server.Root() + "/e/a.txt", "there");
+        PoolSettings settings = SettingsFor(server);
+        settings.encoding = ServerEncoding::WindowsDefault;
+        OpenPool open(settings);
+        std::unique_ptr<FTPConnection> connection = open.pool->Acquire();
+        ASSERT_TRUE(connection);
+        // The pool's opening connection is lent logged in already; a new one goes through the
+        // whole exchange: OPTS, USER, PASS, OPTS, and then none before each operation.
+        connection->Session().Disconnect();
+        const size_t before = CountOf(server.ReceivedCommands(), "OPTS UTF8 ON");
 
-    connection->ListDirectory("/e");
-    MemoryUploadSource source("new");
-    connection->UploadFile("/e/b.txt", source);
-    connection->SetFileTime(CurrentFileTime(), "/e/b.txt");
-    connection->ListDirectory("/e");
-    EXPECT_EQ(CountOf(server.ReceivedCommands(), "OPTS UTF8 ON") - before, 1u);
-    EXPECT_EQ(connection->NameEncoding(), kEncodingAnsi);
-    EXPECT_EQ(ReadTextFile(server.Root() + "/e/b.txt"), "new");
-
-    connection->Session().Disconnect();
-    connection->ListDirectory("/e");
-    EXPECT_EQ(CountOf(server.ReceivedCommands(), "OPTS UTF8 ON") - before, 2u);
+        connection->ListDirectory("/e");
+        MemoryUploadSource source("new");
+        connection->UploadFile("/e/b.txt", source);
+        connection->SetFileTime(CurrentFileTime(), "/e/b.txt");
+        connection->ListDirectory("/e");
+        EXPECT_EQ(CountOf(server.ReceivedCommands(), "OPTS UTF8 ON") - before, 2u);
+        EXPECT_EQ(connection->NameEncoding(), c.spoken);
+        EXPECT_EQ(ReadTextFile(server.Root() + "/e/b.txt"), "new");
+    }
 }
 
 } // namespace
