@@ -8,6 +8,7 @@
 #include "console/ConsoleProgressPrinter.h"
 #include "console/PlannedChanges.h"
 #include "engine/common/PathHelpers.h"
+#include "engine/compare/RefusedDirectories.h"
 #include "engine/compare/SyncActions.h"
 #include "engine/compare/SyncModel.h"
 #include "engine/compare/UnmatchedSyncPaths.h"
@@ -55,11 +56,14 @@ void PrintTaskError(const TaskFTPException &error)
     PrintLine(line);
 }
 
+// "No access directory: /home/ann/site/media, link to /disk/media: No such file or directory".
 void PrintLocalError(const TaskLocalMessageException &error)
 {
     std::string line = error.message;
     if (!error.path.empty())
         line += ": " + error.path;
+    if (!error.cause.empty())
+        line += (error.path.empty() ? ": " : ", ") + error.cause;
     PrintLine(line);
 }
 
@@ -137,15 +141,34 @@ private:
     std::thread thread_; // last: started when everything it uses exists
 };
 
-// The local tree; throws TaskLocalMessageException. Nothing raises its stop signal: the
-// console has no cancel.
-std::shared_ptr<LocalDirectoryNode> LoadLocalTree(const std::string &rootPath)
+// The local tree, without the folders the sync modes leave out; throws
+// TaskLocalMessageException. Nothing raises its stop signal: the console has no cancel.
+std::shared_ptr<LocalDirectoryNode> LoadLocalTree(const std::shared_ptr<Project> &project)
 {
     StopSignal stopSignal;
+    const SyncScope scope(project);
     LocalTreeLoader loader;
     loader.stopSignal = &stopSignal;
-    loader.rootPath = rootPath;
+    loader.rootPath = project->settings.localRoot;
+    loader.scope = &scope;
     return loader.Load();
+}
+
+// A server folder that refused its listing and inside which something could have to change
+// fails the run before anything is sent: its contents are unknown, so the server could not be
+// made equal to the local tree. Its sync mode (no-sync) keeps it out of the listing instead.
+void CheckRefusedDirectories(const std::string &serverRoot, const Project &project,
+                             const std::shared_ptr<DirectoryModelNode> &comparisonRoot)
+{
+    const std::vector<std::shared_ptr<DirectoryModelNode>> refused =
+        FindRefusedDirectories(comparisonRoot, project.syncProperties);
+    if (refused.empty())
+        return;
+    const DirectoryModelNode &first = *refused.front();
+    TaskFTPException failure(kTaskErrorDirectoryNotAccessed,
+                             JoinServerPath(serverRoot, ServerPathOfModelNode(first)));
+    failure.cause = first.serverDirectory->refusal;
+    throw failure;
 }
 
 // A sync-mode entry that names nothing applies to nothing: said once per entry and run, so that
@@ -182,7 +205,7 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
             server.emplace(project, serverRoot);
         std::shared_ptr<LocalDirectoryNode> localRoot;
         try {
-            localRoot = LoadLocalTree(settings.localRoot);
+            localRoot = LoadLocalTree(project);
         } catch (const TaskLocalMessageException &error) {
             // Printed at once; the server side is then stopped and its sessions closed (a reply
             // it is waiting for still gets the stop's grace of a few seconds).
@@ -217,6 +240,7 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
         const std::shared_ptr<DirectoryModelNode> comparisonRoot =
             BuildSyncModel(server->TimeInfo()->copyFileTimes, project->syncProperties, rules,
                            localRoot, server->Root());
+        CheckRefusedDirectories(serverRoot, *project, comparisonRoot);
         const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
 
         // Items the program leaves for the user to settle: shown by every run (also a quiet
@@ -252,14 +276,24 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
                 throw;
             }
             PrintKeptDeletions(serverRoot, *items, kept);
+            if (timeInfo->copyFileTimes) {
+                for (const auto &file : CollectTimesNotCopied(*items))
+                    PrintWarning(FormatString(
+                        messages::kTimeNotCopied,
+                        JoinServerPath(serverRoot, ServerPathOfModelNode(*file->modelNode))
+                            .c_str()));
+            }
         };
+        const int32_t differenceBefore = timeInfo->clockDifference;
         run(plan);
-        if (timeInfo->clockDifference != 0) {
+        const ServerClockFinding clock =
+            FindServerClockChange(*timeInfo, differenceBefore, settings.timeCorrection);
+        if (clock.minutes != 0) {
             // The comparison read the server's times off by that much: a same-size edit may
             // have looked older than its server copy. Compared again with the difference, the
             // rest of the changes go out in this run.
-            PrintWarning(FormatString(messages::kServerClockOff, timeInfo->clockDifference,
-                                      timeInfo->timeCorrection, typedPath.c_str()));
+            PrintWarning(FormatString(messages::kServerClockOff, clock.minutes, clock.correction,
+                                      typedPath.c_str()));
             const std::shared_ptr<ServerDirectoryNode> relisted = MakeServerDirectoryNode();
             ServerTreeLoadJob(server->Pool(), timeInfo, {relisted},
                               std::make_shared<const SyncScope>(project), serverRoot, relisted,

@@ -1,5 +1,7 @@
 #include "engine/operations/ServerItemOperations.h"
 
+#include "engine/compare/SyncActions.h"
+
 #include "engine/common/PathHelpers.h"
 #include "engine/server/ListDirectoryTask.h"
 #include "engine/server/ServerTime.h"
@@ -208,7 +210,7 @@ RunUploadFileTask(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeInfo &t
             reader.Open();
             connection->UploadFile(remotePath, reader);
             if (reader.StillCurrent()) {
-                if (timeInfo.copyFileTimes)
+                if (timeInfo.copyFileTimes && CanCopyFileTime(reader.LastWriteTime()))
                     connection->SetFileTime(
                         CopiedFileTime(reader.LastWriteTime(), timeInfo.timeCorrection),
                         remotePath);

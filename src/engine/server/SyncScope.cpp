@@ -1,6 +1,8 @@
 #include "engine/server/SyncScope.h"
 
 #include "engine/common/PathHelpers.h"
+#include "engine/project/FileRules.h"
+#include "ftp/ServerPath.h"
 
 #include <stdexcept>
 #include <utility>
@@ -46,6 +48,35 @@ bool SyncScope::Includes(std::string_view path) const
         if (mode != SyncMode::Inherit)
             return mode != SyncMode::NoSync;
         // The root always has a mode; should it not, it counts as the full it starts with.
+        if (current.empty())
+            return true;
+        current = ParentPropertyPath(current);
+    }
+}
+
+} // namespace mirsand
+
+namespace mirsand {
+
+bool SyncScope::NeedsEntry(std::string_view path) const
+{
+    if (Includes(path))
+        return true;
+    const SyncProperties &properties = project_->syncProperties;
+    const SyncMode own = properties.FileMode(path);
+    if (own != SyncMode::Inherit)
+        return own != SyncMode::NoSync;
+    const std::string name = NameOfServerPath(path);
+    for (const std::string &pattern : project_->excludePatterns) {
+        if (WildcardMatch(pattern, name))
+            return false; // an excluded file is not synchronised
+    }
+    // The mode a file there inherits: its directory's own, or the nearest one above.
+    std::string current = ParentPropertyPath(std::string(path));
+    for (;;) {
+        const SyncMode mode = properties.DirectoryMode(current);
+        if (mode != SyncMode::Inherit)
+            return mode != SyncMode::NoSync;
         if (current.empty())
             return true;
         current = ParentPropertyPath(current);

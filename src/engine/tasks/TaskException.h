@@ -57,6 +57,8 @@ public:
 
     std::string message;
     std::string path; // may be empty
+    // Why, in the system's words ("Permission denied"), when known; may be empty.
+    std::string cause;
 };
 
 class TaskLocalStopRequestException : public TaskLocalMessageException
@@ -70,9 +72,12 @@ public:
 class TaskLocalNoAccessDirectoryException : public TaskLocalMessageException
 {
 public:
-    explicit TaskLocalNoAccessDirectoryException(std::string directoryPath)
+    explicit TaskLocalNoAccessDirectoryException(std::string directoryPath,
+                                                 std::string causeText = {})
         : TaskLocalMessageException("No access directory", std::move(directoryPath))
-    {}
+    {
+        cause = std::move(causeText);
+    }
 };
 
 class TaskLocalCreateDirectoryException : public TaskLocalMessageException

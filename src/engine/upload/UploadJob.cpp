@@ -1,5 +1,6 @@
 #include "engine/upload/UploadJob.h"
 
+#include "engine/compare/SyncActions.h"
 #include "engine/server/ServerTime.h"
 #include "engine/tasks/PoolConnectionSource.h"
 #include "engine/tasks/TaskErrorTable.h"
@@ -691,6 +692,26 @@ std::vector<std::shared_ptr<PlanItem>> CollectKeptDeletions(const DirectoryPlanI
     std::vector<std::shared_ptr<PlanItem>> kept;
     CollectKeptDeletionsInto(root, kept);
     return kept;
+}
+
+std::vector<std::shared_ptr<FilePlanItem>> CollectTimesNotCopied(const DirectoryPlanItem &root)
+{
+    std::vector<std::shared_ptr<FilePlanItem>> files;
+    std::vector<const DirectoryPlanItem *> pending{&root};
+    while (!pending.empty()) {
+        const DirectoryPlanItem *directory = pending.back();
+        pending.pop_back();
+        for (auto it = directory->subdirectories.rbegin(); it != directory->subdirectories.rend();
+             ++it)
+            pending.push_back(it->get());
+        for (const std::shared_ptr<FilePlanItem> &file : directory->files) {
+            const auto *node = static_cast<const FileModelNode *>(file->modelNode.get());
+            if (file->state.load() == PlanItemState::Done && node->localFile &&
+                !CanCopyFileTime(node->localFile->writeTime))
+                files.push_back(file);
+        }
+    }
+    return files;
 }
 
 } // namespace mirsand

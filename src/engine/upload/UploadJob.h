@@ -216,4 +216,8 @@ private:
 // walk: a directory after what is inside it.
 std::vector<std::shared_ptr<PlanItem>> CollectKeptDeletions(const DirectoryPlanItem &root);
 
+// The files a run with copied times uploaded without their time (CanCopyFileTime: dated before
+// 1970), in plan order: they keep the time of their upload on the server.
+std::vector<std::shared_ptr<FilePlanItem>> CollectTimesNotCopied(const DirectoryPlanItem &root);
+
 } // namespace mirsand

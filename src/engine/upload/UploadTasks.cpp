@@ -1,6 +1,7 @@
 #include "engine/upload/UploadTasks.h"
 
 #include "engine/common/PathHelpers.h"
+#include "engine/compare/SyncActions.h"
 #include "engine/server/FileTimeTask.h"
 #include "engine/server/ListDirectoryTask.h"
 #include "engine/server/ServerTime.h"
@@ -193,7 +194,9 @@ void UploadFileTask::ExecuteOn(ServerOperations &server)
             server.UploadFile(serverPath, reader);
             const FileTime ended = CurrentFileTime();
             if (reader.StillCurrent()) {
-                if (copyFileTimes)
+                // A time before 1970 is not sent: servers refuse it, and the file then keeps
+                // the time of its upload (it compares as without copied times).
+                if (copyFileTimes && CanCopyFileTime(reader.LastWriteTime()))
                     server.SetFileTime(CopiedFileTime(reader.LastWriteTime(), timeCorrection),
                                        serverPath);
                 if (clockCheck && !clockCheck->claimed.exchange(true)) {

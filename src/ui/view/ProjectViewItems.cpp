@@ -95,7 +95,8 @@ void ProjectView::ShowTaskErrorBox(const TaskFTPException &failure)
 
 void ProjectView::ShowTaskErrorBox(const TaskLocalMessageException &failure)
 {
-    ShowMessageBox(Widget(), Text(TaskErrorBoxText(failure)), T::kErrorCaption, MessageIcon::Error);
+    ShowMessageBox(Widget(), Text(TaskErrorBoxText(failure)), T::kErrorCaption, MessageIcon::Error,
+                   MessageButtons::Ok, Text(TaskErrorBoxDetail(failure)));
 }
 
 void ProjectView::CreateLocalDirectory()

@@ -55,12 +55,16 @@ bool ProjectView::ReloadLocalTree()
         std::shared_ptr<LocalDirectoryNode> tree;
         BuiltComparison comparison;
         try {
+            // The folders the sync modes leave out are not opened (they show without
+            // contents); a change of mode that takes one in reads the tree again.
+            const SyncScope scope(m_project);
             RunTask(kLoadingLocalFiles, 1,
-                    [this, &path, &tree, &comparison](ProgressObserver *observer) {
+                    [this, &path, &scope, &tree, &comparison](ProgressObserver *observer) {
                         LocalTreeLoader loader;
                         loader.stopSignal = &m_stop;
                         loader.rootPath = path;
                         loader.observer = observer;
+                        loader.scope = &scope;
                         tree = loader.Load();
                         // The UI thread only merges the rows built here.
                         comparison = BuildComparison(tree, m_serverTree);
@@ -74,7 +78,7 @@ bool ProjectView::ReloadLocalTree()
             stopped = true;
             m_localPanel->ShowMessage(stop.message, stop.path);
         } catch (const TaskLocalMessageException &failure) {
-            m_localPanel->ShowMessage(failure.message, MessageText(failure.path));
+            m_localPanel->ShowMessage(failure.message, LocalLoadFailureText(failure.path, failure.cause));
         } catch (const TaskFTPException &failure) {
             // Only a fault of the program itself ends a local load this way.
             const ServerLoadMessage message =
@@ -332,6 +336,15 @@ void ProjectView::SetFileSyncMode(const std::shared_ptr<FileModelNode> &node, Sy
 }
 
 void ProjectView::ApplySyncModeChange(bool listPending)
+{
+    ListPendingDirectories(listPending);
+    // A local folder left unread under its old mode is read now, or it would compare as empty.
+    if (listPending && m_localTree &&
+        LeavesOutWhatScopeReads(*m_localTree, SyncScope(m_project)))
+        ReloadLocalTree();
+}
+
+void ProjectView::ListPendingDirectories(bool listPending)
 {
     RederiveSyncModel(*m_syncRoot, ExactTimes());
     if (m_rowModel->RowCount() > 0)
