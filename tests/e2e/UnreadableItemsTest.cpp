@@ -184,11 +184,12 @@ TEST(UnreadableItems, LocalFolderTheModesLeaveOut)
     GiveToNobody(site.Root());
     ASSERT_EQ(chown(site.Path("lost+found").c_str(), 0, 0), 0);
     ASSERT_EQ(chmod(site.Path("lost+found").c_str(), 0700), 0);
-    // A link whose target is gone, inside the folder left out and beside it in a no-sync
-    // folder: not read either.
-    ASSERT_EQ(symlink("/nowhere/at/all", site.Path("docs/old-link").c_str()), 0);
-    ASSERT_EQ(lchown(site.Path("docs/old-link").c_str(), kNobodyId, kNobodyId), 0);
-    s.project->excludePatterns = {"lost+found", "old-link"};
+    // A link whose target is gone (an editor's lock file) under a no-sync mode of its own is
+    // not read either.
+    ASSERT_EQ(symlink("ann@host.1234", site.Path("docs/.#a.txt").c_str()), 0);
+    ASSERT_EQ(lchown(site.Path("docs/.#a.txt").c_str(), kNobodyId, kNobodyId), 0);
+    s.project->syncProperties.SetFileMode("docs/.#a.txt", SyncMode::NoSync);
+    s.project->excludePatterns = {"lost+found"};
     CliProject runner(*s.project);
 
     const std::string refused =

@@ -1,8 +1,6 @@
 #include "engine/server/SyncScope.h"
 
 #include "engine/common/PathHelpers.h"
-#include "engine/project/FileRules.h"
-#include "ftp/ServerPath.h"
 
 #include <stdexcept>
 #include <utility>
@@ -60,27 +58,13 @@ namespace mirsand {
 
 bool SyncScope::NeedsEntry(std::string_view path) const
 {
-    if (Includes(path))
-        return true;
+    // What the entry was is not known. A file mode of its own (and no directory mode) says it
+    // was a file; otherwise it may have been a folder, which no exclude pattern leaves out.
     const SyncProperties &properties = project_->syncProperties;
-    const SyncMode own = properties.FileMode(path);
-    if (own != SyncMode::Inherit)
-        return own != SyncMode::NoSync;
-    const std::string name = NameOfServerPath(path);
-    for (const std::string &pattern : project_->excludePatterns) {
-        if (WildcardMatch(pattern, name))
-            return false; // an excluded file is not synchronised
-    }
-    // The mode a file there inherits: its directory's own, or the nearest one above.
-    std::string current = ParentPropertyPath(std::string(path));
-    for (;;) {
-        const SyncMode mode = properties.DirectoryMode(current);
-        if (mode != SyncMode::Inherit)
-            return mode != SyncMode::NoSync;
-        if (current.empty())
-            return true;
-        current = ParentPropertyPath(current);
-    }
+    const SyncMode fileMode = properties.FileMode(path);
+    if (fileMode != SyncMode::Inherit && properties.DirectoryMode(path) == SyncMode::Inherit)
+        return fileMode != SyncMode::NoSync;
+    return Includes(path);
 }
 
 } // namespace mirsand

@@ -6,7 +6,7 @@
 // directory under no-sync are otherwise left unread.
 //
 // The local tree load leaves out the same directories (they are not opened), and passes over an
-// unreadable entry (a link whose target is gone) that no mode or rule would synchronise.
+// unreadable entry (a link whose target is gone) that its mode leaves out.
 //
 // Built from the project's sync modes when made; a change of the modes needs a new scope. The
 // project must not change while a load reads the scope.
@@ -35,8 +35,10 @@ public:
 
     // The local load: the directories listed on the server are the ones opened.
     bool ReadsDirectory(std::string_view path) const override { return Includes(path); }
-    // As a directory the entry is listed, or as a file its mode of its own, an exclude pattern
-    // or its directory's mode leaves it synchronised.
+    // An entry that cannot be read (a link whose target is gone) may have been a file or a
+    // folder: it is needed unless a no-sync mode leaves it out, its file mode when it has only
+    // that, else the mode a folder there would have. Exclude patterns match files only, so they
+    // never leave it out.
     bool NeedsEntry(std::string_view path) const override;
 
 private:

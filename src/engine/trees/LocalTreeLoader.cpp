@@ -121,6 +121,10 @@ void LocalTreeLoader::LoadDirectory(const std::string &path,
             return; // replaced by a link to an ancestor since its parent was read
         currentPath.push_back(ownIdentity);
 
+        // The entry a failure names: the first by name, whatever order the system lists them
+        // in, so that every run names the same one.
+        std::string failedName;
+        std::string failureCause;
         for (;;) {
             if (stopSignal && stopSignal->IsSet())
                 throw TaskLocalStopRequestException();
@@ -147,8 +151,11 @@ void LocalTreeLoader::LoadDirectory(const std::string &path,
                 // the project leaves out anyway may be passed over.
                 if (scope && !scope->NeedsEntry(JoinSyncPath(*node, name)))
                     continue;
-                throw TaskLocalNoAccessDirectoryException(
-                    JoinPath(path, name), ReadFailureCause(directoryFd, name, error));
+                if (failedName.empty() || name < failedName) {
+                    failedName = name;
+                    failureCause = ReadFailureCause(directoryFd, name, error);
+                }
+                continue;
             }
             if (S_ISDIR(info.st_mode)) {
                 const DirectoryIdentity identity{info.st_dev, info.st_ino};
@@ -171,6 +178,8 @@ void LocalTreeLoader::LoadDirectory(const std::string &path,
             }
             // Anything else (FIFO, socket, device) would block or fail when read.
         }
+        if (!failedName.empty())
+            throw TaskLocalNoAccessDirectoryException(JoinPath(path, failedName), failureCause);
         SortByName(node->subdirectories);
         SortByName(node->files);
     }

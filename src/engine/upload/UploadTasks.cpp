@@ -8,6 +8,7 @@
 #include "engine/server/ServerTimeInfo.h"
 #include "engine/tasks/ServerOperations.h"
 #include "engine/tasks/TaskException.h"
+#include "engine/upload/StoredNames.h"
 #include "engine/trees/TreeNodes.h"
 #include "ftp/FTPException.h"
 #include "ftp/LocalFileReader.h"
@@ -199,7 +200,10 @@ void UploadFileTask::ExecuteOn(ServerOperations &server)
                 if (copyFileTimes && CanCopyFileTime(reader.LastWriteTime()))
                     server.SetFileTime(CopiedFileTime(reader.LastWriteTime(), timeCorrection),
                                        serverPath);
-                if (clockCheck && !clockCheck->claimed.exchange(true)) {
+                // A name the server may store under another is not asked for: the check is
+                // left to an upload whose name the server keeps.
+                if (clockCheck && !ServerMayChangeName(item->modelNode->serverName) &&
+                    !clockCheck->claimed.exchange(true)) {
                     clockCheck->differenceMinutes.store(ServerClockDifferenceMinutes(
                         started, ended, server.GetFileTime(serverPath), timeCorrection));
                 }
