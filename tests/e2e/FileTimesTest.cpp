@@ -2,11 +2,15 @@
 // server in another time zone.
 
 #include "e2e/E2eSupport.h"
+#include "support/ProftpdServer.h"
+#include "support/PureFtpdServer.h"
 #include "support/VsftpdServer.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <memory>
 
 namespace mirsand::test {
 namespace {
@@ -301,6 +305,56 @@ TEST(ServerTimeZones, ServerClockMinutesAheadIsFoundByAnUpload)
         EXPECT_EQ(corrected.errors, "");
         EXPECT_EQ(corrected.lines, WithLoadingLines({"Uploading file: /www/page.html",
                                                      "Update completed"}));
+    }
+}
+
+// No server sets a time before 1970 (proftpd answers "501 ... Invalid argument", pure-ftpd "501
+// Can't get a time stamp"): with copied times such a file goes up without its time, the run
+// says so, and the rest of the site goes up with it. Later runs compare it by size, so it is
+// neither sent again nor stops them; a new size still sends it.
+TEST(CopiedTimes, TimeBefore1970DoesNotStopTheSite)
+{
+    struct ServerCase
+    {
+        const char *name;
+        std::function<std::unique_ptr<FtpServerFixture>()> start;
+    };
+    for (const ServerCase &server :
+         {ServerCase{"proftpd", [] { return std::make_unique<ProftpdServer>(ProftpdServer::Start()); }},
+          ServerCase{"pure-ftpd",
+                     [] { return std::make_unique<PureFtpdServer>(PureFtpdServer::Start()); }}}) {
+        SCOPED_TRACE(server.name);
+        const std::unique_ptr<FtpServerFixture> fixture = server.start();
+        const std::string www = fixture->Root() + "/www";
+        MakeDirectories(www);
+        ChownLike(www, fixture->Root());
+        LocalSite site;
+        site.Write("old.html", "from 1969", -86400);
+        for (int i = 0; i < 5; ++i)
+            site.Write("page" + std::to_string(i) + ".html", "page");
+        auto project = MakeServerProject(*fixture, site.Root(), "/www");
+        project->settings.copyFileTime = true;
+        CliProject runner(*project);
+
+        const CliResult first = runner.Run({"-update", "-q"});
+        EXPECT_EQ(first.exitCode, 0);
+        EXPECT_EQ(first.lines, std::vector<std::string>{"Update completed"});
+        EXPECT_EQ(first.errors, "The time of /www/old.html is before 1970 and was not set on the "
+                                "FTP-server: it keeps the time of the upload, and later runs "
+                                "compare it by size\n");
+        EXPECT_EQ(ReadTextFile(www + "/old.html"), "from 1969");
+        EXPECT_EQ(ReadTextFile(www + "/page4.html"), "page");
+        EXPECT_EQ(FileTimeOf(www + "/page4.html"), kBaseTime); // the others' times are copied
+
+        const CliResult second = runner.Run({"-update"});
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(second.lines, kNoChanges);
+        EXPECT_EQ(second.errors, "");
+
+        site.Write("old.html", "from 1969, longer", -86400);
+        const CliResult changed = runner.Run({"-update", "-q"});
+        EXPECT_EQ(changed.exitCode, 0);
+        EXPECT_EQ(ReadTextFile(www + "/old.html"), "from 1969, longer");
     }
 }
 
