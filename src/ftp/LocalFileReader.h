@@ -25,7 +25,6 @@ namespace mirsand {
 // The cause of a read error when the file changed (or shrank) while it was sent.
 inline constexpr const char *kLocalFileChangedCause = "the file changed while it was sent";
 
-
 class ProgressObserver;
 struct ProgressStep;
 

@@ -303,8 +303,8 @@ TEST(ServerTimeZones, ServerClockMinutesAheadIsFoundByAnUpload)
         const CliResult corrected = runner.Run({"-u"});
         EXPECT_EQ(corrected.exitCode, 0);
         EXPECT_EQ(corrected.errors, "");
-        EXPECT_EQ(corrected.lines, WithLoadingLines({"Uploading file: /www/page.html",
-                                                     "Update completed"}));
+        EXPECT_EQ(corrected.lines,
+                  WithLoadingLines({"Uploading file: /www/page.html", "Update completed"}));
     }
 }
 
@@ -320,7 +320,8 @@ TEST(CopiedTimes, TimeBefore1970DoesNotStopTheSite)
         std::function<std::unique_ptr<FtpServerFixture>()> start;
     };
     for (const ServerCase &server :
-         {ServerCase{"proftpd", [] { return std::make_unique<ProftpdServer>(ProftpdServer::Start()); }},
+         {ServerCase{"proftpd",
+                     [] { return std::make_unique<ProftpdServer>(ProftpdServer::Start()); }},
           ServerCase{"pure-ftpd",
                      [] { return std::make_unique<PureFtpdServer>(PureFtpdServer::Start()); }}}) {
         SCOPED_TRACE(server.name);

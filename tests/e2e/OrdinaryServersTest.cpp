@@ -114,10 +114,17 @@ TEST(OrdinaryServers, NameStoredAsAnotherNameFailsTheRun)
         const char *failure; // after "File name not allowed: /www/"
     };
     const NameCase cases[] = {
-        {"a leading blank beside the name it becomes", {" one.txt", "_one.txt"}, {},
+        {"a leading blank beside the name it becomes",
+         {" one.txt", "_one.txt"},
+         {},
          " one.txt, the FTP-server stored it as \"_one.txt\""},
-        {"a trailing blank", {"two.txt "}, {}, "two.txt , the FTP-server stored it as \"two.txt_\""},
-        {"a directory made with a leading blank", {}, {" empty dir"},
+        {"a trailing blank",
+         {"two.txt "},
+         {},
+         "two.txt , the FTP-server stored it as \"two.txt_\""},
+        {"a directory made with a leading blank",
+         {},
+         {" empty dir"},
          " empty dir, the FTP-server stored it as \"_empty dir\""},
     };
     for (const NameCase &c : cases) {

@@ -39,12 +39,10 @@ struct ServerCase
     bool realPaths; // vsftpd logs in without a chroot: its paths are the real ones
 };
 
-const ServerCase kProftpd{"proftpd",
-                          [] { return std::make_unique<ProftpdServer>(ProftpdServer::Start()); },
-                          false};
-const ServerCase kVsftpd{"vsftpd",
-                         [] { return std::make_unique<VsftpdServer>(VsftpdServer::Start()); },
-                         true};
+const ServerCase kProftpd{
+    "proftpd", [] { return std::make_unique<ProftpdServer>(ProftpdServer::Start()); }, false};
+const ServerCase kVsftpd{
+    "vsftpd", [] { return std::make_unique<VsftpdServer>(VsftpdServer::Start()); }, true};
 const ServerCase kPureFtpd{
     "pure-ftpd", [] { return std::make_unique<PureFtpdServer>(PureFtpdServer::Start()); }, false};
 
@@ -103,9 +101,8 @@ TEST(UnreadableItems, LocalLinkWithoutItsTarget)
                 ASSERT_EQ(chmod(c.target.c_str(), 0), 0); // its owner may not either
             else
                 ASSERT_EQ(rename(c.target.c_str(), (c.target + ".away").c_str()), 0);
-            const std::string line =
-                "No access directory: " + c.link + ", link to " + c.linkTarget + ": " +
-                c.systemWords;
+            const std::string line = "No access directory: " + c.link + ", link to " +
+                                     c.linkTarget + ": " + c.systemWords;
             for (const char *mode : {"-update", "-list"}) {
                 result = runner.RunAsNobody({mode});
                 EXPECT_EQ(result.exitCode, 3) << mode;
@@ -203,13 +200,11 @@ TEST(UnreadableItems, LocalFolderTheModesLeaveOut)
     runner.Save(*s.project);
     result = runner.RunAsNobody({"-update"});
     EXPECT_EQ(result.exitCode, 0) << result.errors;
-    EXPECT_EQ(result.lines, WithLoadingLines({"Creating directory: /www/docs",
-                                              "Uploading file: /www/docs/a.txt",
-                                              "Uploading file: /www/index.html",
-                                              "Update completed"}));
-    EXPECT_EQ(ReadTree(s.www), (TreeSnapshot{{"docs", "<dir>"},
-                                             {"docs/a.txt", "a"},
-                                             {"index.html", "home"}}));
+    EXPECT_EQ(result.lines,
+              WithLoadingLines({"Creating directory: /www/docs", "Uploading file: /www/docs/a.txt",
+                                "Uploading file: /www/index.html", "Update completed"}));
+    EXPECT_EQ(ReadTree(s.www),
+              (TreeSnapshot{{"docs", "<dir>"}, {"docs/a.txt", "a"}, {"index.html", "home"}}));
     result = runner.RunAsNobody({"-update"});
     EXPECT_EQ(result.lines, kNoChanges);
     chmod(site.Path("lost+found").c_str(), 0755);

@@ -27,7 +27,7 @@ enum class Reach : uint8_t
 // The local directory of a sync-mode path; a directory on the way that the load left unread
 // (its mode leaves it out) may hold it.
 Reach ReachLocalDirectory(const LocalDirectoryNode &root, std::string path,
-                                const LocalDirectoryNode *&reached)
+                          const LocalDirectoryNode *&reached)
 {
     const LocalDirectoryNode *current = &root;
     while (!path.empty()) {
@@ -44,7 +44,7 @@ Reach ReachLocalDirectory(const LocalDirectoryNode &root, std::string path,
 
 // The server directory of a sync-mode path: directories keep their local names on the server.
 Reach ReachServerDirectory(const ServerDirectoryNode &root, std::string path,
-                                 const ServerDirectoryNode *&reached)
+                           const ServerDirectoryNode *&reached)
 {
     const ServerDirectoryNode *current = &root;
     while (!path.empty()) {

@@ -150,9 +150,9 @@ int32_t ServerClockDifferenceMinutes(FileTime uploadStarted, FileTime uploadEnde
     // clock) with some skew besides. Otherwise the server's clock is off by that many minutes.
     const int64_t quarters = nearest(kQuarterHour);
     const int64_t rest = off - quarters * kQuarterHour;
-    const int64_t minutes =
-        quarters != 0 && rest <= kZoneSkew && rest >= -kZoneSkew ? quarters * 15
-                                                                 : nearest(kUnitsPerMinute);
+    const int64_t minutes = quarters != 0 && rest <= kZoneSkew && rest >= -kZoneSkew
+                                ? quarters * 15
+                                : nearest(kUnitsPerMinute);
     if (minutes > kMaxTimeZoneMinutes || minutes < -kMaxTimeZoneMinutes)
         return 0; // no clock or zone is that far off: a time set by something else
     return static_cast<int32_t>(minutes);

@@ -68,7 +68,8 @@ bool IsDoneSending(const PlanItem &item)
 {
     const ModelAction action = item.modelNode->action;
     return TakesPart(item) && item.state.load() == PlanItemState::Done &&
-           (action == ModelAction::Create || (!item.IsDirectory() && action == ModelAction::Upload));
+           (action == ModelAction::Create ||
+            (!item.IsDirectory() && action == ModelAction::Upload));
 }
 
 } // namespace
@@ -89,7 +90,8 @@ bool HoldsNameServerMayChange(const DirectoryPlanItem &directory)
             return true;
     }
     for (const auto &subdirectory : directory.subdirectories) {
-        if (IsDoneSending(*subdirectory) && ServerMayChangeName(subdirectory->modelNode->serverName))
+        if (IsDoneSending(*subdirectory) &&
+            ServerMayChangeName(subdirectory->modelNode->serverName))
             return true;
     }
     return false;

@@ -78,7 +78,8 @@ bool ProjectView::ReloadLocalTree()
             stopped = true;
             m_localPanel->ShowMessage(stop.message, stop.path);
         } catch (const TaskLocalMessageException &failure) {
-            m_localPanel->ShowMessage(failure.message, LocalLoadFailureText(failure.path, failure.cause));
+            m_localPanel->ShowMessage(failure.message,
+                                      LocalLoadFailureText(failure.path, failure.cause));
         } catch (const TaskFTPException &failure) {
             // Only a fault of the program itself ends a local load this way.
             const ServerLoadMessage message =
@@ -339,8 +340,7 @@ void ProjectView::ApplySyncModeChange(bool listPending)
 {
     ListPendingDirectories(listPending);
     // A local folder left unread under its old mode is read now, or it would compare as empty.
-    if (listPending && m_localTree &&
-        LeavesOutWhatScopeReads(*m_localTree, SyncScope(m_project)))
+    if (listPending && m_localTree && LeavesOutWhatScopeReads(*m_localTree, SyncScope(m_project)))
         ReloadLocalTree();
 }
 

@@ -95,10 +95,10 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
         ReloadServerTree(false);
         return;
     }
-    const ServerClockFinding clock =
-        m_serverTimeInfo ? FindServerClockChange(*m_serverTimeInfo, clockDifference,
-                                                 m_project->settings.timeCorrection)
-                         : ServerClockFinding{};
+    const ServerClockFinding clock = m_serverTimeInfo
+                                         ? FindServerClockChange(*m_serverTimeInfo, clockDifference,
+                                                                 m_project->settings.timeCorrection)
+                                         : ServerClockFinding{};
     const bool clockChanged = clock.minutes != 0;
     if (kept != 0) {
         // Items appeared on the local disk while the plan was reviewed or carried out: the

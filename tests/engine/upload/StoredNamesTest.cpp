@@ -15,10 +15,9 @@ TEST(StoredNamesTest, NamesTheServerMayChange)
         const char *name;
         bool mayChange;
     } cases[] = {
-        {"index.html", false}, {"two words.txt", false}, {"a  b", false}, {"-rf", false},
-        {"%41", false},        {"\xC3\xA9t\xC3\xA9", false},           {" one.txt", true},
-        {"two.txt ", true},    {"  lead", true},       {"tab\tname", true}, {"ctl\x01x", true},
-        {"del\x7f", true},
+        {"index.html", false}, {"two words.txt", false},     {"a  b", false},    {"-rf", false},
+        {"%41", false},        {"\xC3\xA9t\xC3\xA9", false}, {" one.txt", true}, {"two.txt ", true},
+        {"  lead", true},      {"tab\tname", true},          {"ctl\x01x", true}, {"del\x7f", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ServerMayChangeName(c.name), c.mayChange) << c.name;

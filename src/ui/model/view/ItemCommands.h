@@ -25,7 +25,8 @@ inline constexpr const char *kWarningCaption = "Warning";
 // The found minutes, then the time correction that undoes them.
 inline constexpr const char *kServerClockOff =
     "The FTP server reports file times %d minutes off the moment they were stored (its clock is "
-    "off, or its answers are not in UTC). Until the connection is closed its times are read with that difference. "
+    "off, or its answers are not in UTC). Until the connection is closed its times are read with "
+    "that difference. "
     "To keep it, set the time correction to %d minutes in Select FTP Server, or choose Copy file "
     "times.";
 inline constexpr const char *kUploadingFiles = "Uploading Files";
