@@ -210,5 +210,23 @@ TEST(UnreadableItems, LocalFolderTheModesLeaveOut)
     chmod(site.Path("lost+found").c_str(), 0755);
 }
 
+// A local file its owner may not read fails its upload with the system's words; the server's
+// copy stays as it was.
+TEST(UnreadableItems, LocalFileReadErrorSaysWhy)
+{
+    PyServerSite s;
+    WriteFileAt(s.www + "/secret.txt", "old secret", kBaseTime);
+    s.site.Write("secret.txt", "new secret", kBaseTime + 60);
+    GiveToNobody(s.site.Root());
+    ASSERT_EQ(chmod(s.site.Path("secret.txt").c_str(), 0), 0);
+    CliProject runner(*s.project);
+    const CliResult result = runner.RunAsNobody({"-update", "-q"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.lines,
+              std::vector<std::string>{"Local file read error: " + s.site.Path("secret.txt") +
+                                       ", Permission denied"});
+    EXPECT_EQ(ReadTextFile(s.www + "/secret.txt"), "old secret");
+}
+
 } // namespace
 } // namespace mirsand::test

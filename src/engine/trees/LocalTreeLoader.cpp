@@ -188,8 +188,26 @@ void LocalTreeLoader::LoadDirectory(const std::string &path,
     for (const auto &child : node->subdirectories) {
         if (!child->unread)
             LoadDirectory(JoinPath(path, child->name), child);
+        else if (readLeftOut)
+            LoadLeftOut(JoinPath(path, child->name), child);
     }
     currentPath.pop_back();
+}
+
+void LocalTreeLoader::LoadLeftOut(const std::string &path,
+                                  const std::shared_ptr<LocalDirectoryNode> &node)
+{
+    const size_t depth = currentPath.size();
+    try {
+        LoadDirectory(path, node);
+        node->unread = false;
+    } catch (const TaskLocalNoAccessDirectoryException &) {
+        // Shown, not synchronised: what cannot be read in it leaves it unread, as a directory
+        // that is not opened at all.
+        currentPath.resize(depth);
+        node->subdirectories.clear();
+        node->files.clear();
+    }
 }
 
 bool LeavesOutWhatScopeReads(const LocalDirectoryNode &root, const LocalReadScope &scope)

@@ -14,7 +14,8 @@
 //
 // With a LocalReadScope the load leaves out what the project's sync modes leave out: such a
 // directory is added (unread) but not opened, so a folder the user cannot read (lost+found at
-// the root of a disk) stops nothing once it is set to no-sync.
+// the root of a disk) stops nothing once it is set to no-sync. The windowed program, which
+// shows such folders, reads them where it can (readLeftOut).
 
 #include "engine/trees/TreeNodes.h"
 #include "ftp/ProgressStep.h"
@@ -52,6 +53,10 @@ struct LocalTreeLoader
     ProgressObserver *observer = nullptr; // not owned; may be null (no reports)
     ProgressStep step;                    // the caller starts it with range and position 0
     const LocalReadScope *scope = nullptr; // not owned; null: everything is read
+    // With a scope: the directories it leaves out are read too where they can be (the windowed
+    // program shows them); one that cannot be read in full stays unread instead of failing the
+    // load. Clear: they are not opened at all (a run that only synchronises).
+    bool readLeftOut = false;
 
     // The new root filled with the whole local tree. Throws
     // TaskLocalNoAccessDirectoryException (with the directory's full path, or the link's, and
@@ -64,6 +69,9 @@ struct LocalTreeLoader
     void LoadDirectory(const std::string &path, const std::shared_ptr<LocalDirectoryNode> &node);
 
 private:
+    // Reads a directory the scope leaves out (readLeftOut); a failure inside it leaves it unread.
+    void LoadLeftOut(const std::string &path, const std::shared_ptr<LocalDirectoryNode> &node);
+
     struct DirectoryIdentity
     {
         dev_t device;

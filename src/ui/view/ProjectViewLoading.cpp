@@ -55,8 +55,9 @@ bool ProjectView::ReloadLocalTree()
         std::shared_ptr<LocalDirectoryNode> tree;
         BuiltComparison comparison;
         try {
-            // The folders the sync modes leave out are not opened (they show without
-            // contents); a change of mode that takes one in reads the tree again.
+            // The folders the sync modes leave out are shown as far as they can be read; one
+            // that cannot be read stops nothing and shows without contents (a change of mode
+            // that takes it in reads the tree again).
             const SyncScope scope(m_project);
             RunTask(kLoadingLocalFiles, 1,
                     [this, &path, &scope, &tree, &comparison](ProgressObserver *observer) {
@@ -65,6 +66,7 @@ bool ProjectView::ReloadLocalTree()
                         loader.rootPath = path;
                         loader.observer = observer;
                         loader.scope = &scope;
+                        loader.readLeftOut = true;
                         tree = loader.Load();
                         // The UI thread only merges the rows built here.
                         comparison = BuildComparison(tree, m_serverTree);

@@ -136,13 +136,15 @@ TEST_F(LocalTreeLoaderTest, MissingRootOrFileAsRootIsNoAccessForThatPath)
 // "<path> | <cause>" of the failure (NoAccessDirectory) a load of root ends with, or "" when it
 // succeeds. Permissions do not bind root, so as root the load runs in a child process that
 // gives up its rights.
-std::string NoAccessPathOfLoad(const std::string &root, const LocalReadScope *scope = nullptr)
+std::string NoAccessPathOfLoad(const std::string &root, const LocalReadScope *scope = nullptr,
+                               bool readLeftOut = false)
 {
     auto load = [&]() -> std::string {
         try {
             LocalTreeLoader loader;
             loader.rootPath = root;
             loader.scope = scope;
+            loader.readLeftOut = readLeftOut;
             loader.Load();
             return "";
         } catch (const TaskLocalNoAccessDirectoryException &e) {
@@ -280,6 +282,16 @@ TEST_F(LocalTreeLoaderTest, DirectoriesTheScopeLeavesOutAreNotOpened)
     EXPECT_TRUE(tree->subdirectories[1]->files.empty());
     EXPECT_FALSE(LeavesOutWhatScopeReads(*tree, scope));
     EXPECT_TRUE(LeavesOutWhatScopeReads(*tree, PathScope{}));
+
+    // The windowed program reads what it can of such a folder, to show it: unreadable, it
+    // stays unread and stops nothing; readable, it is read.
+    EXPECT_EQ(NoAccessPathOfLoad(root, &scope, true), "");
+    loader.readLeftOut = true;
+    const auto shown = loader.Load();
+    const bool readable = access((root + "/lost+found/.").c_str(), R_OK) == 0; // as root
+    EXPECT_EQ(shown->subdirectories[1]->unread, !readable);
+    EXPECT_EQ(Names(shown->subdirectories[1]->files),
+              readable ? std::vector<std::string>{"#12"} : std::vector<std::string>{});
     chmod((root + "/lost+found").c_str(), 0755);
 }
 

@@ -180,14 +180,11 @@ private slots:
         site.project->syncProperties.SetDirectoryMode("p", SyncMode::NoSync);
         ViewHost host;
         ProjectView &view = host.Open(site.project);
-        // Left out by its mode, the local folder was not read either.
-        QVERIFY(view.LocalTree()->subdirectories.at(0)->unread);
         const size_t listingsBefore = Count(site.server, "MLSD");
         Select(view, "p");
         host.Run(ActionId::ItemFullSync);
         QCOMPARE(Count(site.server, "MLSD"), listingsBefore + 2); // /www/p and /www/p/q
-        // Now in scope, the local folder is read: its file is new, not unknown.
-        QVERIFY(!view.LocalTree()->subdirectories.at(0)->unread);
+        // Now in scope, the local folder's file is new.
         view.RowModel()->ToggleExpand(RowIndex(*view.RowModel(), "p"));
         view.RowModel()->ToggleExpand(RowIndex(*view.RowModel(), "q"));
         const int row = RowIndex(*view.RowModel(), "b.txt");
