@@ -1,5 +1,6 @@
 #include "engine/project/ProjectFileReader.h"
 
+#include "base/TextHelpers.h"
 #include "engine/common/KeywordTables.h"
 #include "engine/common/PasswordScrambling.h"
 #include "engine/common/PathHelpers.h"
@@ -382,6 +383,27 @@ std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::s
     if (warnings)
         *warnings = std::move(noted);
     return project;
+}
+
+std::string ProjectReadMSXMLParserErrorException::Describe() const
+{
+    return "MSXML Parser Error";
+}
+
+std::string ProjectReadFileReadErrorException::Describe() const
+{
+    return "Project file read error (missing, unreadable or not well-formed XML)";
+}
+
+std::string ProjectReadFileParseErrorException::Describe() const
+{
+    return "Project file parse error (not the layout of a project)";
+}
+
+std::string ProjectReadVersionErrorException::Describe() const
+{
+    return "Project file of a newer format, written by version " + FormatVersion(version) +
+           " of the program";
 }
 
 } // namespace mirsand
