@@ -101,7 +101,7 @@ inline const std::vector<TableGroup> &ListingTable()
          false,
          kEncodingUtf8,
          {
-             File("-rw-r--r--    1 0        0               2 Dec 14 06:55  lead.txt", "lead.txt",
+             File("-rw-r--r--    1 0        0               2 Dec 14 06:55  lead.txt", " lead.txt",
                   2, "2026-12-14 06:55:00.000", 1),
              Dropped("drwxr-xr-x    4 0        0            4096 Dec 14 06:55 ."),
              Dropped("drwxr-xr-x    4 0        0            4096 Dec 14 06:55 .."),
@@ -140,7 +140,7 @@ inline const std::vector<TableGroup> &ListingTable()
          false,
          kEncodingUtf8,
          {
-             File("-rw-r--r--   1 root     root            2 Dec 14 06:55  lead.txt", "lead.txt", 2,
+             File("-rw-r--r--   1 root     root            2 Dec 14 06:55  lead.txt", " lead.txt", 2,
                   "2026-12-14 06:55:00.000", 1),
              Dropped("drwxr-xr-x   4 root     root         4096 Dec 14 06:55 ."),
              Dropped("drwxr-xr-x   4 root     root         4096 Dec 14 06:55 .."),
@@ -226,7 +226,7 @@ inline const std::vector<TableGroup> &ListingTable()
          kEncodingUtf8,
          {
              File("-rw-r--r--    1 0          0                   2 Dec 14 06:55  lead.txt",
-                  "lead.txt", 2, "2026-12-14 06:55:00.000", 1),
+                  " lead.txt", 2, "2026-12-14 06:55:00.000", 1),
              Dropped("drwxr-xr-x    4 0          0                4096 Dec 14 06:55 ."),
              Dropped("drwxr-xr-x    4 0          0                4096 Dec 14 06:55 .."),
              File("-rw-r--r--    1 0          0          5000000000 Dec 14 06:55 big.bin",
@@ -302,7 +302,7 @@ inline const std::vector<TableGroup> &ListingTable()
          false,
          kEncodingUtf8,
          {
-             File("-rw-r--r--   1 root     root            2 Dec 14 06:55  lead.txt", "lead.txt", 2,
+             File("-rw-r--r--   1 root     root            2 Dec 14 06:55  lead.txt", " lead.txt", 2,
                   "2026-12-14 06:55:00.000", 1),
              File("-rw-r--r--   1 root     root            2 Dec 14 06:55 a -> b", "a -> b", 2,
                   "2026-12-14 06:55:00.000", 1),
@@ -342,7 +342,7 @@ inline const std::vector<TableGroup> &ListingTable()
          false,
          kEncodingUtf8,
          {
-             File("12-14-26  06:55AM                    2  lead.txt", "lead.txt", 2,
+             File("12-14-26  06:55AM                    2  lead.txt", " lead.txt", 2,
                   "2026-12-14 06:55:00.000", 1),
              File("12-14-26  06:55AM                    2 a -> b", "a -> b", 2,
                   "2026-12-14 06:55:00.000", 1),
