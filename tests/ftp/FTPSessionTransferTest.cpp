@@ -252,6 +252,9 @@ TEST(FTPSessionTransferTest, OpeningReplies)
         {Transfer::Store, "553 Bad file name", 32},
         {Transfer::Store, "502 Not implemented", 18},
         {Transfer::Store, "550 Permission denied", 20},
+        {Transfer::Store, "550 caseN: File name too long", 32},
+        {Transfer::Store, "550 Filename invalid", 32},
+        {Transfer::Retrieve, "550 File name too long", 30},
         {Transfer::Retrieve, "421 Closing", 19},
     };
     const char *verbs[] = {"RETR", "LIST", "STOR"};
