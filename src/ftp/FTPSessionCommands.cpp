@@ -17,9 +17,10 @@ namespace {
 // "The filename, directory name, or volume label syntax is incorrect". A 550 says many other
 // things (no such file, permission denied, file exists), so only these count.
 constexpr std::array<std::string_view, 10> kNameRefusals = {
-    "name too long",         "invalid directory name", "invalid file name", "invalid filename",
-    "filename invalid",      "name not allowed",       "prohibited file name",
-    "prohibited directory name", "illegal file name",  "syntax is incorrect",
+    "name too long",        "invalid directory name",    "invalid file name",
+    "invalid filename",     "filename invalid",          "name not allowed",
+    "prohibited file name", "prohibited directory name", "illegal file name",
+    "syntax is incorrect",
 };
 
 // The reason of a refusal, lower-cased: the text after the last ": " (servers put the name they
@@ -27,8 +28,8 @@ constexpr std::array<std::string_view, 10> kNameRefusals = {
 std::string RefusalReason(const std::string &reply)
 {
     const size_t colon = reply.rfind(": ");
-    std::string reason = reply.substr(colon == std::string::npos ? std::min<size_t>(4, reply.size())
-                                                                 : colon + 2);
+    std::string reason =
+        reply.substr(colon == std::string::npos ? std::min<size_t>(4, reply.size()) : colon + 2);
     std::transform(reason.begin(), reason.end(), reason.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });

@@ -128,9 +128,8 @@ void ListingReceiver::ParseLine()
 
 FTPException ListingReceiver::UnreadableLine(SessionErrorCode code, const std::string &line) const
 {
-    return FTPException(code,
-                        "cannot read the entry \"" +
-                            ShortenText(ToWide(line, encoding_), kMaxCauseLength) + "\"");
+    return FTPException(code, "cannot read the entry \"" +
+                                  ShortenText(ToWide(line, encoding_), kMaxCauseLength) + "\"");
 }
 
 void ListingReceiver::Log(const std::string &line, TextEncoding encoding) const

@@ -123,18 +123,20 @@ TEST(FTPSessionCausesTest, BrokenUploadNamesTheTransfersOwnReply)
 TEST(FTPSessionCausesTest, AMultiLineEndReplyKeepsItsReason)
 {
     PyFtpOptions options;
-    options.dataFaults.push_back({.kind = DataFaultKind::Truncate,
-                                  .command = "STOR",
-                                  .bytes = 1 << 30,
-                                  .reply = {"451-Error during write to file", "451-Transfer aborted",
-                                            "451 0.018 seconds (measured here), 265.27 Mbytes "
-                                            "per second"}});
+    options.dataFaults.push_back(
+        {.kind = DataFaultKind::Truncate,
+         .command = "STOR",
+         .bytes = 1 << 30,
+         .reply = {"451-Error during write to file", "451-Transfer aborted",
+                   "451 0.018 seconds (measured here), 265.27 Mbytes "
+                   "per second"}});
     PyFtpServer server = PyFtpServer::Start(options);
     SessionHarness harness(TargetOf(server));
     harness.ConnectAndLogin();
     MemorySource source("a few bytes");
-    const std::optional<FTPException> failure = FailureOf(
-        [&] { harness.session->StoreFile("full.bin", source, harness.session->OpenPassiveData()); });
+    const std::optional<FTPException> failure = FailureOf([&] {
+        harness.session->StoreFile("full.bin", source, harness.session->OpenPassiveData());
+    });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->Code(), 30);
     EXPECT_EQ(failure->Cause(), "451-Error during write to file 451-Transfer aborted 451 0.018 "
