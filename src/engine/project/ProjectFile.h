@@ -123,6 +123,8 @@ struct ProjectReadWarning
         UnknownValue,         // name: the setting's name; value: its word; used: what it reads as
         UnknownDirectoryMode, // name: the Dir element's path; value and used as above
         UnknownFileMode,      // name: the File element's path; value and used as above
+        Ipv6ServerHost,       // name: the server host setting's name; value: the address, which
+                              // is not used (the host reads as not defined)
     };
     Kind kind = Kind::UnknownSetting;
     std::string name;

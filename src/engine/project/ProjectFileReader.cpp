@@ -97,6 +97,17 @@ public:
         if (IsValidHostName(text))
             field = std::move(text);
     }
+    // The server's host, which the front end must name when it is not used for being an IPv6
+    // address: "FTP server is not defined" would send the user looking for a missing setting.
+    void ServerHostName(std::string_view name, std::string &field) const
+    {
+        HostName(name, field);
+        std::string text = Text(name);
+        if (m_warnings && IsIpv6Address(text)) {
+            m_warnings->push_back(
+                {ProjectReadWarning::Kind::Ipv6ServerHost, std::string(name), std::move(text), {}});
+        }
+    }
     void Port(std::string_view name, uint32_t &field) const
     {
         const uint32_t value = Unsigned(name, field);
@@ -256,7 +267,7 @@ void ReadConnectionSettings(ProjectSettings &s, const SettingLookup &lookup,
                             const ConnectionSettingNames &names, ProjectReadWarnings *warnings)
 {
     const SettingReader read(lookup, warnings);
-    read.HostName(names.hostName, s.hostName);
+    read.ServerHostName(names.hostName, s.hostName);
     // An empty server root stays empty (a project without a server yet); only a text that
     // says something is normalised.
     const std::string remoteRoot = read.Text(names.remoteRoot);
