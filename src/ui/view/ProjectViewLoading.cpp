@@ -30,6 +30,7 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
+#include "engine/trees/ProjectFileInTree.h"
 #include "engine/upload/ServerNameEncoding.h"
 
 #include <QDialog>
@@ -48,27 +49,32 @@ bool ProjectView::ReloadLocalTree()
     const std::string path = m_project->settings.localRoot;
     m_localPanel->SetTitle(path);
     m_localTree.reset();
+    m_projectFileInTree.clear();
     bool stopped = false;
     if (path.empty()) {
         m_localPanel->ShowNoDirectory();
     } else {
         std::shared_ptr<LocalDirectoryNode> tree;
         BuiltComparison comparison;
+        const std::string projectFilePath = m_project->filePath;
         try {
-            RunTask(kLoadingLocalFiles, 1,
-                    [this, &path, &tree, &comparison](ProgressObserver *observer) {
-                        LocalTreeLoader loader;
-                        loader.stopSignal = &m_stop;
-                        loader.rootPath = path;
-                        loader.observer = observer;
-                        tree = loader.Load();
-                        // The UI thread only merges the rows built here.
-                        comparison = BuildComparison(tree, m_serverTree);
-                    });
+            RunTask(
+                kLoadingLocalFiles, 1,
+                [this, &path, &projectFilePath, &tree, &comparison](ProgressObserver *observer) {
+                    LocalTreeLoader loader;
+                    loader.stopSignal = &m_stop;
+                    loader.rootPath = path;
+                    loader.observer = observer;
+                    tree = loader.Load();
+                    m_projectFileInTree = FindProjectFileInLocalTree(projectFilePath, path, *tree);
+                    // The UI thread only merges the rows built here.
+                    comparison = BuildComparison(tree, m_serverTree);
+                });
             m_localTree = std::move(tree);
             m_localPanel->ShowTree();
             ShowComparison(std::move(comparison));
             WarnUnmatchedSyncPathsOnce();
+            SayProjectFileLeftOutOnce();
             return false;
         } catch (const TaskLocalStopRequestException &stop) {
             stopped = true;
@@ -142,6 +148,15 @@ void ProjectView::WarnUnmatchedSyncPathsOnce()
     if (!text.empty())
         ShowMessageBox(Widget(), QString::fromStdString(text), UnmatchedSyncPathText::kCaption,
                        MessageIcon::Warning);
+}
+
+void ProjectView::SayProjectFileLeftOutOnce()
+{
+    if (m_projectFileInTree.empty() || m_projectFileSaid == m_project->filePath)
+        return;
+    m_projectFileSaid = m_project->filePath;
+    ShowMessageBox(Widget(), QString::fromStdString(ProjectFileLeftOutText(m_project->filePath)),
+                   ProjectFileText::kCaption, MessageIcon::Information);
 }
 
 void ProjectView::ShowServerLoadError(const TaskFTPException &error)
