@@ -78,6 +78,11 @@ class ProjectSaveMSXMLParserErrorException : public ProjectSaveException
 // The file could not be written.
 class ProjectSaveFileWriteErrorException : public ProjectSaveException
 {
+public:
+    explicit ProjectSaveFileWriteErrorException(int errorCode = 0)
+        : error(errorCode)
+    {}
+    int error; // errno-style; 0 when unknown
 };
 
 // "a.b.c.d" (1 to 4 decimal parts of 0..255, missing or empty parts 0) -> packed version;

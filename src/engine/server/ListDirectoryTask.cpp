@@ -182,8 +182,8 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     } catch (const FTPException &failure) {
         if (failure.Code() == kSessionDirectoryNotAccessed) {
             directory.notAccessible = true;
-            if (refusal_)
-                *refusal_ = failure.Cause();
+            if (refusals_)
+                refusals_->Note(directory, failure.Cause());
             if (observer_)
                 observer_->OnStepEnd(step);
             return;
@@ -203,9 +203,12 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     // The subdirectories' tasks go to the queue before the time queries, so idle connections
     // start on them while this one asks.
     for (const std::shared_ptr<ServerDirectoryNode> &child : listing.directories) {
-        if (!IsOpaqueEntry(*child) && scope_->Includes(SyncPropertyPathOfTreeNode(*child)))
-            queue_->Push(MakeListDirectoryTask(observer_, queue_, serverRoot_, child, timeSource_,
-                                               scope_, slotCount_));
+        if (!IsOpaqueEntry(*child) && scope_->Includes(SyncPropertyPathOfTreeNode(*child))) {
+            std::shared_ptr<ListDirectoryTask> task = MakeListDirectoryTask(
+                observer_, queue_, serverRoot_, child, timeSource_, scope_, slotCount_);
+            task->KeepRefusalsIn(refusals_);
+            queue_->Push(std::move(task));
+        }
     }
 
     ServerFileList &coarse = listing.coarse;
@@ -223,6 +226,19 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     }
     if (observer_)
         observer_->OnStepEnd(step);
+}
+
+void RefusalBook::Note(const ServerDirectoryNode &directory, std::string reply)
+{
+    const std::lock_guard lock(mutex_);
+    replies_[&directory] = std::move(reply);
+}
+
+std::string RefusalBook::Of(const ServerDirectoryNode &directory) const
+{
+    const std::lock_guard lock(mutex_);
+    const auto found = replies_.find(&directory);
+    return found == replies_.end() ? std::string() : found->second;
 }
 
 std::shared_ptr<ListDirectoryTask>

@@ -18,7 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mirsand {
@@ -26,6 +28,21 @@ namespace mirsand {
 class ProgressObserver;
 class ServerOperations;
 class TaskQueue;
+
+// The server's replies to the directories it refused to enter during one load ("550 Locked by
+// ann"), for the failure a caller reports about such a directory. Filled by the listing tasks
+// on their threads; read once the load's queue has ended.
+class RefusalBook
+{
+public:
+    void Note(const ServerDirectoryNode &directory, std::string reply);
+    // The reply for the directory; empty when it was not refused in this load.
+    std::string Of(const ServerDirectoryNode &directory) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<const ServerDirectoryNode *, std::string> replies_;
+};
 
 class ListDirectoryTask : public Task
 {
@@ -43,9 +60,9 @@ public:
     // directory marked not accessible and unlisted.
     void Execute(FTPConnection &connection) override;
 
-    // Where the server's reply goes when it refuses to enter this directory (not owned; read
-    // by the job after its queue has ended). Only the job's result root has one.
-    void KeepRefusalIn(std::string *refusal) { refusal_ = refusal; }
+    // Where the server's reply goes when it refuses to enter this directory or one below it
+    // (not owned; the load that runs the queue keeps it).
+    void KeepRefusalsIn(RefusalBook *refusals) { refusals_ = refusals; }
 
 private:
     ProgressObserver *observer_; // not owned, may be null
@@ -55,7 +72,7 @@ private:
     int32_t timeSource_;
     std::shared_ptr<const SyncScope> scope_;
     size_t slotCount_;
-    std::string *refusal_ = nullptr;
+    RefusalBook *refusals_ = nullptr;
 };
 
 std::shared_ptr<ListDirectoryTask>

@@ -57,6 +57,8 @@ public:
 
     std::string message;
     std::string path; // may be empty
+    // Why, in the system's words ("File exists"); may be empty.
+    std::string cause;
 };
 
 class TaskLocalStopRequestException : public TaskLocalMessageException

@@ -81,6 +81,8 @@ std::string TaskErrorBoxText(const TaskLocalMessageException &failure);
 // The box's detail below its text: the failure's cause (the server's reply, the TLS library's
 // reason, or what went wrong inside the program), shown as by MessageText; empty without one.
 std::string TaskErrorBoxDetail(const TaskFTPException &failure);
+// The system's reason of a local failure ("File exists"); empty without one.
+std::string TaskErrorBoxDetail(const TaskLocalMessageException &failure);
 
 // The box after an upload that kept deletions: the message, an empty line, then one server path
 // a line; past the first kKeptPathsShown paths one line says how many more there are.
