@@ -302,7 +302,14 @@ private slots:
         const auto typeAnew = [](const QString &text) {
             return [text](QLineEdit &edit) {
                 edit.selectAll();
-                QTest::keyClicks(&edit, text);
+                // Key by key, as typed; a letter beyond ASCII comes as its text alone.
+                for (const QChar character : text) {
+                    if (character.unicode() < 0x80)
+                        QTest::keyClick(&edit, character.toLatin1());
+                    else
+                        QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown,
+                                            QString(character), Qt::NoModifier);
+                }
             };
         };
         QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
