@@ -48,9 +48,9 @@ TEST(Causes, RefusedCertificates)
     }
 }
 
-// Nothing listens on the server's port, or the host has no address: the line says why in the
-// system's words.
-TEST(Causes, ConnectionFailures)
+// A host without an address: the line says why in the resolver's words (a closed port, in the
+// system's: RunFailures.ServerSideLines).
+TEST(Causes, UnknownHost)
 {
     LocalSite site;
     site.Write("index.html", "hello");
@@ -58,14 +58,6 @@ TEST(Causes, ConnectionFailures)
     project.settings.localRoot = site.Root();
     project.settings.encryption = Encryption::Plain;
     project.settings.reconnectionCount = 1;
-
-    project.settings.hostName = "127.0.0.1";
-    project.settings.port = static_cast<uint32_t>(FreeLoopbackPort());
-    const CliResult refused = CliProject(project).Run({"-l"});
-    EXPECT_EQ(refused.exitCode, 3);
-    EXPECT_EQ(refused.lines, WithLoadingLines({"FTP-server connection error: Connection refused"}));
-    EXPECT_EQ(refused.errors, "");
-
     // ".invalid" never resolves (RFC 2606); the resolver's words depend on the machine.
     project.settings.hostName = "mirsand-test.invalid";
     const CliResult unknown = CliProject(project).Run({"-l"});
