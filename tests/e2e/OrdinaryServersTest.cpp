@@ -99,6 +99,85 @@ TEST(OrdinaryServers, NamesTheSessionCannotWriteDeleteNothing)
     }
 }
 
+// pure-ftpd stores a name with a blank at either end or a control character under another
+// name ("_one.txt" for " one.txt"), and says 226 (257 for a directory). A run must not end done
+// then: each would overwrite the other file of that name and never leave the server equal to the
+// local tree. The directory the name went into is listed once after the upload, and the run
+// fails naming both names; later runs too, until the name is changed.
+TEST(OrdinaryServers, NameStoredAsAnotherNameFailsTheRun)
+{
+    struct NameCase
+    {
+        const char *name;
+        std::vector<std::string> files; // besides "index.html"
+        std::vector<std::string> directories;
+        const char *failure; // after "File name not allowed: /www/"
+    };
+    const NameCase cases[] = {
+        {"a leading blank beside the name it becomes",
+         {" one.txt", "_one.txt"},
+         {},
+         " one.txt, the FTP-server stored it as \"_one.txt\""},
+        {"a trailing blank",
+         {"two.txt "},
+         {},
+         "two.txt , the FTP-server stored it as \"two.txt_\""},
+        {"a directory made with a leading blank",
+         {},
+         {" empty dir"},
+         " empty dir, the FTP-server stored it as \"_empty dir\""},
+    };
+    for (const NameCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PureFtpdServer server = PureFtpdServer::Start();
+        const std::string www = server.Root() + "/www";
+        MakeDirectories(www);
+        ChownLike(www, server.Root());
+        LocalSite site;
+        site.Write("index.html", "home");
+        for (const std::string &file : c.files)
+            site.Write(file, file);
+        for (const std::string &directory : c.directories)
+            MakeDirectories(site.Path(directory));
+        CliProject runner(*MakeServerProject(server, site.Root(), "/www"));
+        const std::string failure = std::string("File name not allowed: /www/") + c.failure;
+        for (int run = 1; run <= 2; ++run) {
+            const CliResult result = runner.Run({"-update", "-q"});
+            EXPECT_EQ(result.exitCode, 3) << run;
+            EXPECT_EQ(result.lines, std::vector<std::string>{failure}) << run;
+        }
+        EXPECT_EQ(ReadTextFile(www + "/index.html"), "home");
+    }
+}
+
+// The check looks at every name of the plan, however deep: here the only name Windows-1252
+// cannot hold lies in a folder that exists on both sides, and the server-only file at the top
+// is still there when the run ends.
+TEST(OrdinaryServers, ANameDeepInThePlanStopsTheRunBeforeItsFirstDeletion)
+{
+    VsftpdServer server = VsftpdServer::Start();
+    const std::string www = server.Root() + "/www";
+    WriteFileAt(www + "/old.html", "old", kBaseTime);
+    WriteFileAt(www + "/docs/a.html", "a", kBaseTime);
+    ChownLike(www, server.Root());
+    const TreeSnapshot before = ReadTree(www);
+    LocalSite site;
+    site.Write("docs/a.html", "a");
+    site.Write("docs/日本.html", "ja");
+    auto project = MakeServerProject(server, site.Root(), www);
+    project->settings.encoding = ServerEncoding::WindowsDefault;
+    CliProject runner(*project);
+
+    const CliResult update = runner.Run({"-update"});
+    EXPECT_EQ(update.exitCode, 3);
+    EXPECT_EQ(update.lines, WithLoadingLines({"File name not allowed: " + www +
+                                              "/docs/日本.html, the names on the FTP-server are "
+                                              "written in Windows-1252, which cannot hold this "
+                                              "name"}));
+    EXPECT_EQ(update.errors, "");
+    EXPECT_EQ(ReadTree(www), before);
+}
+
 // vsftpd as installed leaves dot files out of a plain LIST: a deleted local .htaccess would stay
 // live on the server, every run would upload every dot file again, and a deleted local folder
 // holding .htpasswd could never be removed. "LIST -a" shows them.

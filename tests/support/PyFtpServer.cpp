@@ -140,6 +140,7 @@ PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
            << ",\n\"list_local_times\": " << JsonBool(!options.timeZone.empty())
            << ",\n\"mdtm\": " << JsonBool(options.mdtm) << ",\n\"mfmt\": " << JsonBool(options.mfmt)
            << ",\n\"mdtm_set\": " << JsonBool(options.mdtmSet)
+           << ",\n\"clock_ahead_seconds\": " << options.clockAheadSeconds
            << ",\n\"name_bytes\": " << JsonBool(options.nameBytes) << "\n}\n";
     const std::string configPath = folder + "/config.json";
     WriteTextFile(configPath, config.str(), 0600);

@@ -35,13 +35,18 @@ void ResolveEffectiveSyncMode(DirectoryModelNode &directory)
         file->effectiveMode = FileMode(*file, inherited);
 }
 
+bool CanCopyFileTime(FileTime localTime)
+{
+    return localTime >= static_cast<FileTime>(kSecondsFrom1601To1970) * kFileTimeUnitsPerSecond;
+}
+
 bool IsFileChanged(bool copyFileTimes, const LocalFileNode &local, const ServerFileNode &server)
 {
     if (local.size != server.size)
         return true;
     const uint64_t localSeconds = local.writeTime / kFileTimeUnitsPerSecond;
     const uint64_t serverSeconds = server.effectiveTime / kFileTimeUnitsPerSecond;
-    if (copyFileTimes)
+    if (copyFileTimes && CanCopyFileTime(local.writeTime))
         return localSeconds != serverSeconds;
     if (local.size == 0)
         return false;

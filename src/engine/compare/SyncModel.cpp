@@ -298,9 +298,12 @@ void MergeServerTree(const std::shared_ptr<ServerDirectoryNode> &serverDirectory
     directory->serverDirectory = serverDirectory;
     if (!serverDirectory)
         return;
-    if (!serverDirectory->listed) {
+    const bool localUnread = directory->localDirectory && directory->localDirectory->unread;
+    if (!serverDirectory->listed || localUnread) {
         // Outside the sync scope or not accessible: nothing can be compared in a directory
-        // whose server contents are unknown, and it shows no children.
+        // whose contents on either side are unknown, and it shows no children. (A local
+        // directory left unread while its server side is listed: its mode changed after the
+        // local load; a load with the new modes reads it.)
         directory->subdirectories.clear();
         directory->files.clear();
         return;

@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <utility>
 
 namespace mirsand {
@@ -262,18 +261,16 @@ CopyForDownload(const ServerDirectoryNode &shown, std::weak_ptr<ServerDirectoryN
 
 // Task error 19 with the server path of the first directory of the subtree that was not read,
 // and the server's reply when it refused to enter it.
-void CheckDownloadListed(const std::string &serverRoot, const ServerDirectoryNode &directory,
-                         const ServerTreeLoadJob *load)
+void CheckDownloadListed(const std::string &serverRoot, const ServerDirectoryNode &directory)
 {
     if (IsOpaqueEntry(directory) || !directory.listed || directory.notAccessible) {
         TaskFTPException failure(kTaskErrorDirectoryNotAccessed,
                                  JoinServerPath(serverRoot, ServerPathOfTreeNode(directory)));
-        if (load)
-            failure.cause = load->RefusalOf(directory);
+        failure.cause = directory.refusal;
         throw failure;
     }
     for (const auto &child : directory.subdirectories)
-        CheckDownloadListed(serverRoot, *child, load);
+        CheckDownloadListed(serverRoot, *child);
 }
 
 // Task error 22 with the server path of the first name in the subtree that must not become a
@@ -360,13 +357,12 @@ ListDownloadTree(const std::shared_ptr<FTPSessionPool> &pool,
     std::vector<std::shared_ptr<ServerDirectoryNode>> unlisted;
     std::shared_ptr<ServerDirectoryNode> tree =
         CopyForDownload(*directory, directory->parent, unlisted);
-    std::optional<ServerTreeLoadJob> load;
     if (!unlisted.empty()) {
-        load.emplace(pool, timeInfo, unlisted, std::make_shared<WholeSubtreeScope>(project),
-                     serverRoot, nullptr, observer);
-        load->Run();
+        ServerTreeLoadJob(pool, timeInfo, unlisted, std::make_shared<WholeSubtreeScope>(project),
+                          serverRoot, nullptr, observer)
+            .Run();
     }
-    CheckDownloadListed(serverRoot, *tree, load ? &*load : nullptr);
+    CheckDownloadListed(serverRoot, *tree);
     return tree;
 }
 

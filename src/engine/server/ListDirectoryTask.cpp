@@ -160,6 +160,7 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
 {
     ServerDirectoryNode &directory = *directory_;
     directory.notAccessible = false;
+    directory.refusal.clear();
     directory.listed = false;
     directory.subdirectories.clear();
     directory.files.clear();
@@ -182,8 +183,7 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     } catch (const FTPException &failure) {
         if (failure.Code() == kSessionDirectoryNotAccessed) {
             directory.notAccessible = true;
-            if (refusals_)
-                refusals_->Note(directory, failure.Cause());
+            directory.refusal = failure.Cause();
             if (observer_)
                 observer_->OnStepEnd(step);
             return;
@@ -203,12 +203,9 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     // The subdirectories' tasks go to the queue before the time queries, so idle connections
     // start on them while this one asks.
     for (const std::shared_ptr<ServerDirectoryNode> &child : listing.directories) {
-        if (!IsOpaqueEntry(*child) && scope_->Includes(SyncPropertyPathOfTreeNode(*child))) {
-            std::shared_ptr<ListDirectoryTask> task = MakeListDirectoryTask(
-                observer_, queue_, serverRoot_, child, timeSource_, scope_, slotCount_);
-            task->KeepRefusalsIn(refusals_);
-            queue_->Push(std::move(task));
-        }
+        if (!IsOpaqueEntry(*child) && scope_->Includes(SyncPropertyPathOfTreeNode(*child)))
+            queue_->Push(MakeListDirectoryTask(observer_, queue_, serverRoot_, child, timeSource_,
+                                               scope_, slotCount_));
     }
 
     ServerFileList &coarse = listing.coarse;
@@ -226,19 +223,6 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     }
     if (observer_)
         observer_->OnStepEnd(step);
-}
-
-void RefusalBook::Note(const ServerDirectoryNode &directory, std::string reply)
-{
-    const std::lock_guard lock(mutex_);
-    replies_[&directory] = std::move(reply);
-}
-
-std::string RefusalBook::Of(const ServerDirectoryNode &directory) const
-{
-    const std::lock_guard lock(mutex_);
-    const auto found = replies_.find(&directory);
-    return found == replies_.end() ? std::string() : found->second;
 }
 
 std::shared_ptr<ListDirectoryTask>

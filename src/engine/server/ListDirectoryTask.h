@@ -18,9 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace mirsand {
@@ -28,21 +26,6 @@ namespace mirsand {
 class ProgressObserver;
 class ServerOperations;
 class TaskQueue;
-
-// The server's replies to the directories it refused to enter during one load ("550 Locked by
-// ann"), for the failure a caller reports about such a directory. Filled by the listing tasks
-// on their threads; read once the load's queue has ended.
-class RefusalBook
-{
-public:
-    void Note(const ServerDirectoryNode &directory, std::string reply);
-    // The reply for the directory; empty when it was not refused in this load.
-    std::string Of(const ServerDirectoryNode &directory) const;
-
-private:
-    mutable std::mutex mutex_;
-    std::unordered_map<const ServerDirectoryNode *, std::string> replies_;
-};
 
 class ListDirectoryTask : public Task
 {
@@ -54,15 +37,13 @@ public:
                       std::shared_ptr<ServerDirectoryNode> directory, int32_t timeSource,
                       std::shared_ptr<const SyncScope> scope, size_t slotCount);
 
-    // A directory the server refuses to enter (session code 29) is marked not accessible and
-    // the task ends normally. Any other listing failure, and a failed MDTM, throw
+    // A directory the server refuses to enter or list (session code 29, whichever command it
+    // refused) is marked not accessible, with the server's reply as its refusal, and the task
+    // ends normally: whether that fails a run is the caller's to decide
+    // (engine/compare/RefusedDirectories.h). Any other listing failure, and a failed MDTM, throw
     // TaskFTPException with the directory's server path; a failed MDTM also leaves the
     // directory marked not accessible and unlisted.
     void Execute(FTPConnection &connection) override;
-
-    // Where the server's reply goes when it refuses to enter this directory or one below it
-    // (not owned; the load that runs the queue keeps it).
-    void KeepRefusalsIn(RefusalBook *refusals) { refusals_ = refusals; }
 
 private:
     ProgressObserver *observer_; // not owned, may be null
@@ -72,7 +53,6 @@ private:
     int32_t timeSource_;
     std::shared_ptr<const SyncScope> scope_;
     size_t slotCount_;
-    RefusalBook *refusals_ = nullptr;
 };
 
 std::shared_ptr<ListDirectoryTask>

@@ -8,7 +8,6 @@
 // directories a changed sync mode brought into scope. After a failed load the partly filled
 // tree must not be compared.
 
-#include "engine/server/ListDirectoryTask.h"
 #include "engine/server/ServerTimeInfo.h"
 #include "engine/server/SyncScope.h"
 #include "engine/trees/TreeNodes.h"
@@ -37,13 +36,6 @@ public:
     // could not be entered (after every other start directory was listed).
     void Run();
 
-    // After Run: the server's reply when it refused to enter the directory, which the load
-    // then marked not accessible; empty otherwise.
-    std::string RefusalOf(const ServerDirectoryNode &directory) const
-    {
-        return refusals_.Of(directory);
-    }
-
 private:
     std::shared_ptr<FTPSessionPool> pool_;
     std::shared_ptr<ServerTimeInfo> serverTimeInfo_;
@@ -52,7 +44,6 @@ private:
     std::string serverRoot_;
     std::shared_ptr<ServerDirectoryNode> resultRoot_;
     ProgressObserver *observer_; // not owned, may be null
-    RefusalBook refusals_;
 };
 
 } // namespace mirsand

@@ -194,6 +194,9 @@ private:
     // Step 5 and on of a sync-mode change: modes, actions and marks derived again, the rows
     // repainted, and (directories) the server directories the change brought into scope listed.
     void ApplySyncModeChange(bool listPending);
+    // The passes again after a change of mode, and the server directories it brought into the
+    // sync scope listed (listPending).
+    void ListPendingDirectories(bool listPending);
     // Marks the project modified and tells the observer.
     void MarkModified();
     // After a change of the server settings, the encryption or the time zone.

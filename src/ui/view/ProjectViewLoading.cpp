@@ -58,18 +58,25 @@ bool ProjectView::ReloadLocalTree()
         BuiltComparison comparison;
         const std::string projectFilePath = m_project->filePath;
         try {
-            RunTask(
-                kLoadingLocalFiles, 1,
-                [this, &path, &projectFilePath, &tree, &comparison](ProgressObserver *observer) {
-                    LocalTreeLoader loader;
-                    loader.stopSignal = &m_stop;
-                    loader.rootPath = path;
-                    loader.observer = observer;
-                    tree = loader.Load();
-                    m_projectFileInTree = FindProjectFileInLocalTree(projectFilePath, path, *tree);
-                    // The UI thread only merges the rows built here.
-                    comparison = BuildComparison(tree, m_serverTree);
-                });
+            // The folders the sync modes leave out are shown as far as they can be read; one
+            // that cannot be read stops nothing and shows without contents (a change of mode
+            // that takes it in reads the tree again).
+            const SyncScope scope(m_project);
+            RunTask(kLoadingLocalFiles, 1,
+                    [this, &path, &scope, &projectFilePath, &tree,
+                     &comparison](ProgressObserver *observer) {
+                        LocalTreeLoader loader;
+                        loader.stopSignal = &m_stop;
+                        loader.rootPath = path;
+                        loader.observer = observer;
+                        loader.scope = &scope;
+                        loader.readLeftOut = true;
+                        tree = loader.Load();
+                        m_projectFileInTree =
+                            FindProjectFileInLocalTree(projectFilePath, path, *tree);
+                        // The UI thread only merges the rows built here.
+                        comparison = BuildComparison(tree, m_serverTree);
+                    });
             m_localTree = std::move(tree);
             m_localPanel->ShowTree();
             ShowComparison(std::move(comparison));
@@ -80,7 +87,8 @@ bool ProjectView::ReloadLocalTree()
             stopped = true;
             m_localPanel->ShowMessage(stop.message, stop.path);
         } catch (const TaskLocalMessageException &failure) {
-            m_localPanel->ShowMessage(failure.message, MessageText(failure.path));
+            m_localPanel->ShowMessage(failure.message,
+                                      LocalLoadFailureText(failure.path, failure.cause));
         } catch (const TaskFTPException &failure) {
             // Only a fault of the program itself ends a local load this way.
             const ServerLoadMessage message =
@@ -347,6 +355,14 @@ void ProjectView::SetFileSyncMode(const std::shared_ptr<FileModelNode> &node, Sy
 }
 
 void ProjectView::ApplySyncModeChange(bool listPending)
+{
+    ListPendingDirectories(listPending);
+    // A local folder left unread under its old mode is read now, or it would compare as empty.
+    if (listPending && m_localTree && LeavesOutWhatScopeReads(*m_localTree, SyncScope(m_project)))
+        ReloadLocalTree();
+}
+
+void ProjectView::ListPendingDirectories(bool listPending)
 {
     RederiveSyncModel(*m_syncRoot, ExactTimes());
     if (m_rowModel->RowCount() > 0)

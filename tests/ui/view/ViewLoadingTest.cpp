@@ -17,6 +17,8 @@
 
 #include <QPushButton>
 
+#include <unistd.h>
+
 #include <ctime>
 
 namespace mirsand::test {
@@ -270,6 +272,27 @@ private slots:
         QVERIFY(SaveGrab(&host.frame, "view-local-error"));
     }
 
+    // A link whose target is gone (a disk that is not mounted) is not an absent item: the local
+    // load fails naming it, so nothing uploaded through it shows as to be deleted.
+    void aLocalLinkWithoutItsTargetFailsTheLocalLoad()
+    {
+        PyServerSite site;
+        WriteFileAt(site.www + "/media/photo0.jpg", "photo", kBaseTime);
+        site.site.Write("index.html", "home");
+        QVERIFY(symlink("/no-such-disk/media", site.site.Path("media").c_str()) == 0);
+        ViewHost host;
+        ProjectView &view = host.Open(site.project);
+        QCOMPARE(view.LocalPanel()->InfoBar()->CaptionText(), QString("No access directory"));
+        QCOMPARE(view.LocalPanel()->InfoBar()->SubCaptionText(),
+                 QString::fromStdString(site.site.Path("media") +
+                                        "\nlink to /no-such-disk/media: No such file or "
+                                        "directory"));
+        QVERIFY(!view.LocalTree());
+        for (int row = 0; row < view.RowModel()->RowCount(); ++row)
+            QCOMPARE(int(view.RowModel()->RowAt(row)->GetNode()->action), int(ModelAction::None));
+        QVERIFY(!host.Enabled(ActionId::UploadChanges));
+    }
+
     // A path from the disk stands on the panel's page with its control characters as "?".
     void aLocalLoadFailureShowsThePathsControlCharactersAsQuestionMarks()
     {
@@ -279,7 +302,7 @@ private slots:
         ProjectView &view = host.Open(MakeServerProject(server, site.Path("gone\n\x1b[31m")));
         QCOMPARE(view.LocalPanel()->InfoBar()->CaptionText(), QString("No access directory"));
         QCOMPARE(view.LocalPanel()->InfoBar()->SubCaptionText(),
-                 QString::fromStdString(site.Path("gone??[31m")));
+                 QString::fromStdString(site.Path("gone??[31m") + "\nNo such file or directory"));
     }
 
     // A sync setting whose path matches nothing (a letter-case slip) protects nothing: opening

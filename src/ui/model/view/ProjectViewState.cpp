@@ -51,6 +51,17 @@ ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &
     return message;
 }
 
+std::string LocalLoadFailureText(const std::string &path, const std::string &cause)
+{
+    std::string text = MessageText(path);
+    if (!cause.empty()) {
+        if (!text.empty())
+            text += '\n';
+        text += MessageText(cause);
+    }
+    return text;
+}
+
 std::string UnmatchedSyncPathsText(const std::vector<UnmatchedSyncPath> &paths)
 {
     namespace T = UnmatchedSyncPathText;

@@ -54,6 +54,10 @@ struct ServerLoadMessage
 ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &detail,
                                           const std::string &cause = {});
 
+// The local panel's sub-caption after a failed local load: the path, and the system's words
+// (the cause) on a line of their own when there are any; shown as by MessageText.
+std::string LocalLoadFailureText(const std::string &path, const std::string &cause);
+
 namespace UnmatchedSyncPathText {
 inline constexpr const char *kCaption = "Warning";
 inline constexpr const char *kIntroduction =
