@@ -99,16 +99,10 @@ std::string CombinePath(std::string_view folder, std::string_view relative)
 
 std::string RemoveFileSpec(std::string_view path)
 {
-    if (!path.empty() && path.back() == '/') {
-        // "a/b/" names the folder a/b; "/" stays "/".
-        return path.size() == 1 ? std::string(path) : std::string(path.substr(0, path.size() - 1));
-    }
-    const size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos)
-        return {};
-    if (slash == 0)
-        return "/";
-    return std::string(path.substr(0, slash));
+    // "a/b/" names the folder a/b; "/" stays "/". Otherwise the split of every "/"-separated path.
+    if (path.size() > 1 && path.back() == '/')
+        return std::string(path.substr(0, path.size() - 1));
+    return ParentOfServerPath(path);
 }
 
 std::string StripPath(std::string_view path)

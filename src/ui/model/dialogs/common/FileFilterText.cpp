@@ -1,5 +1,7 @@
 #include "ui/model/dialogs/common/FileFilterText.h"
 
+#include "engine/common/PathHelpers.h"
+
 namespace mirsand {
 
 std::string BuildFilterString(const std::vector<FilterEntry> &entries)
@@ -20,9 +22,7 @@ std::string WithDefaultExtension(std::string_view path, std::string_view extensi
     std::string result(path);
     if (extension.empty() || extension == "*" || path.empty() || path.back() == '/')
         return result;
-    const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (name.find('.') == std::string_view::npos)
+    if (StripPath(path).find('.') == std::string::npos)
         result.append(".").append(extension);
     return result;
 }
