@@ -45,7 +45,7 @@ std::vector<std::string> FolderNames(const std::string &folder)
 }
 
 // The system's calls, recording each write's length; the failing call is chosen by name.
-class FaultyCalls final : public LogFileCalls
+class FaultyCalls final : public AtomicFileCalls
 {
 public:
     int CreateTemporary(std::string &pathTemplate) override
@@ -54,7 +54,7 @@ public:
             errno = EACCES;
             return -1;
         }
-        return LogFileCalls::CreateTemporary(pathTemplate);
+        return AtomicFileCalls::CreateTemporary(pathTemplate);
     }
     ssize_t Write(int descriptor, const char *bytes, size_t length) override
     {
@@ -64,8 +64,8 @@ public:
             return -1;
         }
         if (fail == "short write" && writes.size() == 2)
-            return LogFileCalls::Write(descriptor, bytes, length / 2);
-        return LogFileCalls::Write(descriptor, bytes, length);
+            return AtomicFileCalls::Write(descriptor, bytes, length / 2);
+        return AtomicFileCalls::Write(descriptor, bytes, length);
     }
     int Sync(int descriptor) override
     {
@@ -73,7 +73,7 @@ public:
             errno = EIO;
             return -1;
         }
-        return LogFileCalls::Sync(descriptor);
+        return AtomicFileCalls::Sync(descriptor);
     }
     int Rename(const std::string &from, const std::string &to) override
     {
@@ -81,7 +81,7 @@ public:
             errno = EXDEV;
             return -1;
         }
-        return LogFileCalls::Rename(from, to);
+        return AtomicFileCalls::Rename(from, to);
     }
 
     std::string fail;
