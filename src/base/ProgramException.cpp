@@ -15,4 +15,17 @@ const char *ProgramException::what() const noexcept
     }
 }
 
+std::string CurrentExceptionText(std::string_view none)
+{
+    try {
+        throw;
+    } catch (const ProgramException &) {
+        return std::string(none);
+    } catch (const std::exception &error) {
+        return error.what();
+    } catch (...) {
+        return std::string(none);
+    }
+}
+
 } // namespace mirsand

@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace mirsand {
 
@@ -38,5 +39,14 @@ protected:
 private:
     mutable std::string text_;
 };
+
+// What the exception being handled at a boundary that nothing may cross (a worker thread, the
+// event loop, a program's main) says about itself, for the internal error it becomes there: the
+// text of a std::exception from outside the program (std::bad_alloc, a library's failure), and
+// `none` for anything else. The program's own families are left to the handlers meant for them:
+// one that got this far has no words of its own for the user. Each boundary names what stands
+// in for no text: the console's "unknown exception" after its "Internal error" line, the
+// window's box its "Internal error", a task failure no cause. Call inside a catch block.
+std::string CurrentExceptionText(std::string_view none = "unknown exception");
 
 } // namespace mirsand

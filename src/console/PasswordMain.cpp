@@ -5,8 +5,10 @@
 // The password is read from standard input, never from the command line, where other users
 // could see it in the process list. On a terminal it is read without echo.
 
+#include "console/ConsoleOutput.h"
 #include "engine/common/PasswordScrambling.h"
 #include "engine/settings/ProgramSettings.h"
+#include "engine/tasks/TaskErrorTable.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -74,7 +76,8 @@ int main(int argc, char **)
         std::fputs("\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 3;
     } catch (...) {
-        std::fputs("Internal error\n", stderr);
+        // Standard output holds the stored form alone: the internal error goes to standard error.
+        mirsand::PrintErrorLine(mirsand::LookupTaskError(mirsand::kTaskErrorInternal));
         return 3;
     }
 }

@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <exception>
 
 int main(int argc, char **argv)
 {
@@ -25,13 +24,7 @@ int main(int argc, char **argv)
             return result == mirsand::kExitOk ? mirsand::kExitRunFailure : result;
         }
         return result;
-    } catch (const mirsand::ProgramException &) {
-        // The program's own families are reported where they are expected; one that got this
-        // far has no words for the user.
-        return mirsand::ReportInternalError("unknown exception");
-    } catch (const std::exception &error) {
-        return mirsand::ReportInternalError(error.what());
     } catch (...) {
-        return mirsand::ReportInternalError("unknown exception");
+        return mirsand::ReportInternalError(mirsand::CurrentExceptionText());
     }
 }

@@ -64,17 +64,4 @@ std::string TaskLocalMessageException::Describe() const
     return text;
 }
 
-std::string CurrentExceptionText()
-{
-    try {
-        throw;
-    } catch (const ProgramException &) {
-        return "unknown exception";
-    } catch (const std::exception &error) {
-        return error.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 } // namespace mirsand

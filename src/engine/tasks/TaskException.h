@@ -132,10 +132,4 @@ public:
     {}
 };
 
-// What the exception being handled says about itself, for an internal error's cause: the
-// text of a std::exception from outside the program, "unknown exception" for anything else (the
-// program's own families are left to the handlers meant for them: one that escaped them gives
-// no cause of its own). Call inside a catch block.
-std::string CurrentExceptionText();
-
 } // namespace mirsand

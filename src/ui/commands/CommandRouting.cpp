@@ -34,14 +34,9 @@ void QtActionDelivery::Post(std::function<void()> deliver)
                 return;
             } catch (const TaskFTPException &failure) {
                 text = QString::fromStdString(LookupTaskError(failure.code));
-            } catch (const ProgramException &) {
-                // The program's other families are shown by the handlers meant for them: one
-                // that got this far is an internal error, its text no words for this box.
-                text = QString::fromStdString(LookupTaskError(kTaskErrorInternal));
-            } catch (const std::exception &failure) {
-                text = QString::fromUtf8(failure.what());
             } catch (...) {
-                text = QString::fromStdString(LookupTaskError(kTaskErrorInternal));
+                text = QString::fromStdString(
+                    CurrentExceptionText(LookupTaskError(kTaskErrorInternal)));
             }
             ShowMessageBox(nullptr, text, "Error", MessageIcon::Error);
         },

@@ -91,16 +91,10 @@ void TaskProgressDialog::Run(QWidget *owner, std::function<void()> task)
             task();
         } catch (const TaskException &) {
             m_failure = std::current_exception();
-        } catch (const ProgramException &) {
-            // Another family of the program's (an FTPException a boundary let through): an
-            // internal error without a cause, as for anything unknown below.
-            m_failure = std::make_exception_ptr(TaskFTPException(kTaskErrorInternal));
-        } catch (const std::exception &failure) {
-            TaskFTPException internal(kTaskErrorInternal);
-            internal.cause = failure.what();
-            m_failure = std::make_exception_ptr(internal);
         } catch (...) {
-            m_failure = std::make_exception_ptr(TaskFTPException(kTaskErrorInternal));
+            TaskFTPException internal(kTaskErrorInternal);
+            internal.cause = CurrentExceptionText("");
+            m_failure = std::make_exception_ptr(internal);
         }
         QueueCallTo(this, [this] { EndFromWorker(); });
     });
