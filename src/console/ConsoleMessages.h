@@ -2,17 +2,28 @@
 
 // Every line the list and update runs print of their own (task errors come from the task
 // error table, local load failures carry their message). "%s" stands for an inserted text.
+//
+// The window says several of these too. Where the words are the same they are written once
+// (engine/project/ProjectTexts.h) and stand here by name. The others are two texts on purpose:
+// scripts read these lines as they always were ("FTP-server", no full stop after kNoChanges,
+// "cannot be open" in kNewerVersion), and the remedies they name are the project file's
+// settings (kServerClockOff, kServerNamesLookUtf8, kProjectFileLeftOut); the window's boxes
+// speak in sentences, say "FTP server" and name its dialogs (ItemCommandText::kNoChanges and
+// kServerClockOff, ServerNamesText::kLookUtf8, ProjectFileText::kLeftOut, the main frame's box
+// for a file of a newer version).
+
+#include "engine/project/ProjectTexts.h"
 
 namespace mirsand::console_messages {
 
-inline constexpr const char *kParserError = "MSXML Parser Error";
-inline constexpr const char *kFileReadError = "File \"%s\" read error";
-inline constexpr const char *kFileParseError = "File \"%s\" parse error";
+inline constexpr const char *kParserError = ProjectText::kParserError;
+inline constexpr const char *kFileReadError = ProjectText::kFileReadError;
+inline constexpr const char *kFileParseError = ProjectText::kFileParseError;
 inline constexpr const char *kNewerVersion =
     "The project file was created in a newer version (%s) of the program and cannot be open";
-inline constexpr const char *kLocalRootNotDefined = "Local directory path is not defined";
+inline constexpr const char *kLocalRootNotDefined = ProjectText::kLocalRootNotDefined;
 inline constexpr const char *kLoadingLocal = "Loading local directories...";
-inline constexpr const char *kHostNotDefined = "FTP server is not defined";
+inline constexpr const char *kHostNotDefined = ProjectText::kHostNotDefined;
 // In its place when the project names the server by an IPv6 address.
 inline constexpr const char *kHostIsIpv6 =
     "FTP server \"%s\" is an IPv6 address: IPv6 is not supported, give its IPv4 address or a "

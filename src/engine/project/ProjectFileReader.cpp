@@ -6,6 +6,7 @@
 #include "engine/common/PathHelpers.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectFile.h"
+#include "engine/project/ProjectTexts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -398,7 +399,7 @@ std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::s
 
 std::string ProjectReadMSXMLParserErrorException::Describe() const
 {
-    return "MSXML Parser Error";
+    return ProjectText::kParserError;
 }
 
 std::string ProjectReadFileReadErrorException::Describe() const

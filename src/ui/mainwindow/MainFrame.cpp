@@ -14,6 +14,7 @@
 #include "base/TextHelpers.h"
 #include "engine/common/PathHelpers.h"
 #include "engine/project/Project.h"
+#include "engine/project/ProjectTexts.h"
 #include "engine/server/ServerTimeInfo.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/settings/RegistryKey.h"
@@ -301,18 +302,17 @@ void MainFrame::OpenProject()
 
 bool MainFrame::ReadProjectFile(const std::string &path, std::shared_ptr<Project> &project)
 {
-    const QString shown = QString::fromStdString(path);
     QString message;
     try {
         ProjectReadPrompt prompt(this);
         project = LoaderOverride() ? LoaderOverride()(&prompt, path) : LoadProject(&prompt, path);
         return true;
     } catch (const ProjectReadMSXMLParserErrorException &) {
-        message = "MSXML Parser Error";
+        message = ProjectText::kParserError;
     } catch (const ProjectReadFileReadErrorException &) {
-        message = QString("File \"%1\" read error").arg(shown);
+        message = QString::fromStdString(FormatString(ProjectText::kFileReadError, path.c_str()));
     } catch (const ProjectReadFileParseErrorException &) {
-        message = QString("File \"%1\" parse error").arg(shown);
+        message = QString::fromStdString(FormatString(ProjectText::kFileParseError, path.c_str()));
     } catch (const ProjectReadVersionErrorException &e) {
         message = QString("The project file was created in a newer version (%1) of the program "
                           "and cannot be opened")

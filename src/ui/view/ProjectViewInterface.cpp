@@ -8,6 +8,7 @@
 #include "base/TextHelpers.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectFile.h"
+#include "engine/project/ProjectTexts.h"
 #include "engine/server/ServerTimeInfo.h"
 
 #include <QPointer>
@@ -45,7 +46,7 @@ bool WriteProjectFile(QWidget *owner, Project &project, const std::string &path,
     try {
         SaveProject(project, path);
     } catch (const ProjectSaveMSXMLParserErrorException &) {
-        ShowMessageBox(owner, "MSXML Parser Error", "Error", MessageIcon::Error);
+        ShowMessageBox(owner, ProjectText::kParserError, "Error", MessageIcon::Error);
         return false;
     } catch (const ProjectSaveFileWriteErrorException &failure) {
         ShowMessageBox(owner, QString("File \"%1\" write error").arg(QString::fromStdString(path)),

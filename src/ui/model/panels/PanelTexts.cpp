@@ -1,5 +1,7 @@
 #include "ui/model/panels/PanelTexts.h"
 
+#include "engine/project/ProjectTexts.h"
+
 namespace mirsand {
 
 namespace {
@@ -8,7 +10,7 @@ const PanelSideTexts kLocalTexts = {
     PanelAction::ReloadLocalTree,
     "Reload Local Directory (F5)",
     "Local Directory",
-    "Local directory path is not defined",
+    ProjectText::kLocalRootNotDefined,
     "Select Local Directory",
     PanelAction::SelectLocalDirectory,
     "Reload Local Directory",
@@ -16,7 +18,7 @@ const PanelSideTexts kLocalTexts = {
 
 const PanelSideTexts kServerTexts = {
     PanelAction::ReloadServerTree, "Reload FTP Server Directory (F5)",
-    "FTP Server Directory",        "FTP server is not defined",
+    "FTP Server Directory",        ProjectText::kHostNotDefined,
     "Select FTP Server",           PanelAction::SelectServer,
     "Reload FTP Server Directory",
 };
