@@ -6,6 +6,7 @@
 
 #include "ProjectFileTestSupport.h"
 #include "TempFolder.h"
+#include "support/FullProject.h"
 
 #include <gtest/gtest.h>
 
@@ -19,50 +20,11 @@ namespace {
 using test::DirectoryEntries;
 using test::FileEntries;
 using test::FixturePath;
+using test::FullProject;
 using test::MaskPasswords;
 using test::ReadWholeFile;
 using test::TempFolder;
 using test::WriteWholeFile;
-
-// Every setting away from its default, texts with characters XML must escape.
-std::shared_ptr<Project> MakeFullProject()
-{
-    auto project = MakeProject();
-    ProjectSettings &s = project->settings;
-    s.localRoot = "/home/ann/web site/J\xC3\xBCrgen & \"Co\" <1>";
-    s.hostName = "ftp.example-1.com";
-    s.remoteRoot = "/public_html/www";
-    s.encryption = Encryption::Explicit;
-    s.anonymous = false;
-    s.userName = "ann o'neil & \"co\" <x>\tTab";
-    s.password = "p\xC3\xA4sswort \xF0\x9F\x98\x80 & <";
-    s.connectionCount = 7;
-    s.port = 2121;
-    s.transferMode = TransferMode::Passive;
-    s.answerTimeout = 45;
-    s.reconnectionCount = 12;
-    s.reconnectionTimeout = 9;
-    s.encoding = ServerEncoding::Utf8;
-    s.utf8Feature = false;
-    s.clientInfo = true;
-    s.timeZoneDetect = TimeZoneDetection::Fixed;
-    s.timeZone = 120;
-    s.timeCorrection = -90;
-    s.copyFileTime = true;
-    s.proxyType = ProxyType::Socks5;
-    s.proxyHostName = "proxy.local";
-    s.proxyPort = 1081;
-    s.proxyUserName = "pr\xC3\xB6xy user";
-    s.proxyPassword = "proxy pass";
-    project->excludePatterns = {"*.tmp", "Thumbs.db", "a&b <c>.bak"};
-    project->renameRules = {{"*.htm", "*.html"}, {"?\?-*.jpg", "*-??.jpg"}};
-    project->syncProperties.SetDirectoryMode("cgi-bin", SyncMode::NoSync);
-    project->syncProperties.SetDirectoryMode("b/\xC3\xA4", SyncMode::Merge);
-    project->syncProperties.SetDirectoryMode("a", SyncMode::Merge);
-    project->syncProperties.SetFileMode("z.txt", SyncMode::NoSync);
-    project->syncProperties.SetFileMode("a/readme.txt", SyncMode::Full);
-    return project;
-}
 
 void ExpectSameProject(const Project &read, const Project &written, const std::string &path)
 {
@@ -94,7 +56,7 @@ TEST(ProjectFileWriter, FullProjectFile)
 {
     TempFolder folder;
     const std::string path = folder.File("full.mirsand");
-    const auto project = MakeFullProject();
+    const auto project = FullProject();
     SaveProject(*project, path);
     const std::string text = ReadWholeFile(path);
     EXPECT_EQ(MaskPasswords(text), ReadWholeFile(FixturePath("full-1.3.mirsand")));
@@ -210,9 +172,9 @@ TEST(ProjectFileWriter, RoundTripsEverySetting)
 {
     std::vector<std::pair<const char *, std::shared_ptr<Project>>> projects;
     projects.emplace_back("blank", MakeProject());
-    projects.emplace_back("full", MakeFullProject());
+    projects.emplace_back("full", FullProject());
 
-    auto edges = MakeFullProject();
+    auto edges = FullProject();
     edges->settings.localRoot = "";
     edges->settings.remoteRoot = "";
     edges->settings.hostName = "";
@@ -261,13 +223,13 @@ TEST(ProjectFileWriter, SavingTwiceDiffersOnlyInThePasswords)
     TempFolder folder;
     const std::string first = folder.File("first.mirsand");
     const std::string second = folder.File("second.mirsand");
-    const auto full = MakeFullProject();
+    const auto full = FullProject();
     SaveProject(*full, first);
     SaveProject(*full, second);
     EXPECT_NE(ReadWholeFile(first), ReadWholeFile(second)) << "passwords are scrambled anew";
     EXPECT_EQ(MaskPasswords(ReadWholeFile(first)), MaskPasswords(ReadWholeFile(second)));
 
-    auto noPasswords = MakeFullProject();
+    auto noPasswords = FullProject();
     noPasswords->settings.anonymous = true;
     noPasswords->settings.proxyType = ProxyType::Direct;
     SaveProject(*noPasswords, first);
@@ -335,7 +297,7 @@ TEST(ProjectFileWriter, NewFilesArePrivateAndExistingOnesKeepTheirMode)
 {
     TempFolder folder;
     const std::string path = folder.File("p.mirsand");
-    SaveProject(*MakeFullProject(), path);
+    SaveProject(*FullProject(), path);
     struct stat info
     {
     };
@@ -343,7 +305,7 @@ TEST(ProjectFileWriter, NewFilesArePrivateAndExistingOnesKeepTheirMode)
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    SaveProject(*MakeFullProject(), path);
+    SaveProject(*FullProject(), path);
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
@@ -367,8 +329,7 @@ TEST(ProjectFileWriter, AnInterruptedSaveLeavesThePreviousFile)
             }
             return true;
         };
-        EXPECT_THROW(SaveProject(*MakeFullProject(), path, fault),
-                     ProjectSaveFileWriteErrorException);
+        EXPECT_THROW(SaveProject(*FullProject(), path, fault), ProjectSaveFileWriteErrorException);
         EXPECT_NE(temporaryContent.find("ftp.example-1.com"), std::string::npos)
             << "the new project was written to the temporary file before the failure";
         EXPECT_EQ(ReadWholeFile(path), previous);

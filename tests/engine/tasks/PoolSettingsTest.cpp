@@ -3,6 +3,7 @@
 #include "engine/project/Project.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/tasks/PoolOpening.h"
+#include "support/FullProject.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +12,7 @@ namespace {
 
 TEST(PoolSettings, ProjectChoicesPassAsTheyAreWithTheProgramDefaultsBeside)
 {
-    ProjectSettings project;
-    project.hostName = "ftp.example.org";
-    project.encryption = Encryption::Explicit;
-    project.anonymous = false;
-    project.userName = "ann";
-    project.password = "secret";
-    project.connectionCount = 7;
-    project.port = 2121;
-    project.transferMode = TransferMode::Passive;
-    project.answerTimeout = 30;
-    project.reconnectionCount = 4;
-    project.reconnectionTimeout = 9;
-    project.encoding = ServerEncoding::Utf8;
-    project.utf8Feature = false;
-    project.clientInfo = true;
-    project.proxyType = ProxyType::Socks5;
-    project.proxyHostName = "socks.example.org";
-    project.proxyPort = 1085;
-    project.proxyUserName = "pu";
-    project.proxyPassword = "pp";
+    const ProjectSettings project = test::FullProject()->settings;
 
     ProgramSettings program;
     program.transferMode = DataConnectionMode::Active;
@@ -41,25 +23,25 @@ TEST(PoolSettings, ProjectChoicesPassAsTheyAreWithTheProgramDefaultsBeside)
     program.proxyPassword = "corp-secret";
 
     const PoolSettings pool = MakePoolSettings(project, program);
-    EXPECT_EQ(pool.hostName, "ftp.example.org");
+    EXPECT_EQ(pool.hostName, "ftp.example-1.com");
     EXPECT_EQ(pool.encryption, Encryption::Explicit);
     EXPECT_FALSE(pool.anonymous);
-    EXPECT_EQ(pool.userName, "ann");
-    EXPECT_EQ(pool.password, "secret");
+    EXPECT_EQ(pool.userName, "ann o'neil & \"co\" <x>\tTab");
+    EXPECT_EQ(pool.password, "p\xC3\xA4sswort \xF0\x9F\x98\x80 & <");
     EXPECT_EQ(pool.connectionCount, 7u);
     EXPECT_EQ(pool.port, 2121u);
     EXPECT_EQ(pool.transferMode, TransferMode::Passive);
-    EXPECT_EQ(pool.answerTimeout, 30u);
-    EXPECT_EQ(pool.reconnectionCount, 4u);
+    EXPECT_EQ(pool.answerTimeout, 45u);
+    EXPECT_EQ(pool.reconnectionCount, 12u);
     EXPECT_EQ(pool.reconnectionTimeout, 9u);
     EXPECT_EQ(pool.encoding, ServerEncoding::Utf8);
     EXPECT_FALSE(pool.utf8Feature);
     EXPECT_TRUE(pool.clientInfo);
     EXPECT_EQ(pool.proxyType, ProxyType::Socks5);
-    EXPECT_EQ(pool.proxyHostName, "socks.example.org");
-    EXPECT_EQ(pool.proxyPort, 1085u);
-    EXPECT_EQ(pool.proxyUserName, "pu");
-    EXPECT_EQ(pool.proxyPassword, "pp");
+    EXPECT_EQ(pool.proxyHostName, "proxy.local");
+    EXPECT_EQ(pool.proxyPort, 1081u);
+    EXPECT_EQ(pool.proxyUserName, "pr\xC3\xB6xy user");
+    EXPECT_EQ(pool.proxyPassword, "proxy pass");
     EXPECT_EQ(pool.defaultTransferMode, DataConnectionMode::Active);
     EXPECT_EQ(pool.defaultProxy.type, ProxyKind::Socks5);
     EXPECT_EQ(pool.defaultProxy.host, "10.0.0.1");

@@ -4,6 +4,8 @@
 
 #include "support/qt/QtTestSupport.h"
 
+#include "support/UiModelDoubles.h"
+
 #include "ui/controls/FontSpec.h"
 #include "ui/controls/HyperLink.h"
 #include "ui/controls/ImageButton.h"
@@ -33,22 +35,6 @@ namespace {
 
 constexpr int kAction = 7;
 
-// Posted actions wait here until the test delivers them.
-class HandDelivery final : public ActionDelivery
-{
-public:
-    void Post(std::function<void()> deliver) override { queued.push_back(std::move(deliver)); }
-    bool DeliveryBlocked() const override { return false; }
-    void DeliverAll()
-    {
-        auto now = std::move(queued);
-        queued.clear();
-        for (auto &deliver : now)
-            deliver();
-    }
-    std::vector<std::function<void()>> queued;
-};
-
 class TestHandler final : public ActionHandler
 {
 public:
@@ -76,14 +62,14 @@ public:
 struct RouterFixture
 {
     RouterFixture()
-        : delivery(std::make_shared<HandDelivery>())
+        : delivery(std::make_shared<HeldDelivery>())
         , router(MakeCommandRouter(MainCommandIds(), delivery))
     {
         router->AddHandler(&handler);
         router->UpdateStates();
     }
     ~RouterFixture() { router->RemoveHandler(&handler); }
-    std::shared_ptr<HandDelivery> delivery;
+    std::shared_ptr<HeldDelivery> delivery;
     TestHandler handler;
     std::shared_ptr<CommandRouter> router;
 };

@@ -6,6 +6,8 @@
 #include "support/qt/QtTestSupport.h"
 #include "support/qt/TestSeams.h"
 
+#include "support/FullProject.h"
+
 #include "ui/dialogs/project/MinuteCombo.h"
 #include "ui/dialogs/project/ServerSettingsDialog.h"
 #include "ui/model/dialogs/project/ServerSettingsRules.h"
@@ -36,38 +38,6 @@ Widget *Control(const TabbedDialog &dialog, int id)
     return widget;
 }
 
-// A project whose settings differ from every default.
-std::shared_ptr<Project> SampleProject()
-{
-    auto project = MakeProject();
-    ProjectSettings &s = project->settings;
-    s.hostName = "ftp.example.com";
-    s.remoteRoot = "/site/www";
-    s.encryption = Encryption::Explicit;
-    s.anonymous = false;
-    s.userName = "alice";
-    s.password = "s3cret pass";
-    s.connectionCount = 7;
-    s.port = 2121;
-    s.transferMode = TransferMode::Active;
-    s.answerTimeout = 45;
-    s.reconnectionCount = 12;
-    s.reconnectionTimeout = 9;
-    s.encoding = ServerEncoding::Utf8;
-    s.utf8Feature = false;
-    s.clientInfo = true;
-    s.timeZoneDetect = TimeZoneDetection::Fixed;
-    s.timeZone = -300;
-    s.timeCorrection = 45;
-    s.copyFileTime = true;
-    s.proxyType = ProxyType::Socks5;
-    s.proxyHostName = "proxy.lan";
-    s.proxyPort = 1081;
-    s.proxyUserName = "bob";
-    s.proxyPassword = "pw";
-    return project;
-}
-
 class ServerSettingsDialogTest : public QObject
 {
     Q_OBJECT
@@ -77,7 +47,7 @@ private slots:
 
     void controlsShowTheSettingsWithTheirLimits()
     {
-        auto project = SampleProject();
+        auto project = FullProject();
         ServerSettingsDialog dialog(project, nullptr);
         dialog.InitDialog();
         QCOMPARE(dialog.windowTitle(), QString("Select FTP Server"));
@@ -95,10 +65,13 @@ private slots:
             bool password;
         };
         const EditRow edits[] = {
-            {Id::kHost, "ftp.example.com", 256, false}, {Id::kRoot, "/site/www", 256, false},
-            {Id::kUser, "alice", 256, false},           {Id::kPassword, "s3cret pass", 255, true},
-            {Id::kProxyHost, "proxy.lan", 256, false},  {Id::kProxyUser, "bob", 256, false},
-            {Id::kProxyPassword, "pw", 255, true},
+            {Id::kHost, "ftp.example-1.com", 256, false},
+            {Id::kRoot, "/public_html/www", 256, false},
+            {Id::kUser, "ann o'neil & \"co\" <x>\tTab", 256, false},
+            {Id::kPassword, "p\xC3\xA4sswort \xF0\x9F\x98\x80 & <", 255, true},
+            {Id::kProxyHost, "proxy.local", 256, false},
+            {Id::kProxyUser, "pr\xC3\xB6xy user", 256, false},
+            {Id::kProxyPassword, "proxy pass", 255, true},
         };
         for (const EditRow &row : edits) {
             auto *edit = Control<QLineEdit>(dialog, row.id);
@@ -132,9 +105,9 @@ private slots:
             int count;
         };
         const ComboRow combos[] = {
-            {Id::kEncryption, "Explicit FTPS", 4}, {Id::kTransferMode, "Active", 3},
-            {Id::kStartEncoding, "UTF-8", 2},      {Id::kTimeZone, "GMT-05:00", 27},
-            {Id::kTimeCorrection, "+00:45", 34},   {Id::kProxyType, "Socks5", 3},
+            {Id::kEncryption, "Explicit FTPS", 4}, {Id::kTransferMode, "Passive", 3},
+            {Id::kStartEncoding, "UTF-8", 2},      {Id::kTimeZone, "GMT+02:00", 27},
+            {Id::kTimeCorrection, "-01:30", 34},   {Id::kProxyType, "Socks5", 3},
         };
         for (const ComboRow &row : combos) {
             auto *combo = Control<QComboBox>(dialog, row.id);
@@ -162,7 +135,8 @@ private slots:
 
     void timeCorrectionOfFortyFiveSitsBetweenThirtyAndSixty()
     {
-        auto project = SampleProject();
+        auto project = FullProject();
+        project->settings.timeCorrection = 45;
         ServerSettingsDialog dialog(project, nullptr);
         dialog.InitDialog();
         auto *combo = Control<QComboBox>(dialog, Id::kTimeCorrection);
@@ -175,7 +149,7 @@ private slots:
     void okStoresEveryFieldAndCancelNothing()
     {
         for (bool ok : {true, false}) {
-            auto project = SampleProject();
+            auto project = FullProject();
             const ProjectSettings before = project->settings;
             ServerSettingsDialog dialog(project, nullptr);
             dialog.InitDialog();
@@ -186,7 +160,7 @@ private slots:
             Control<QLineEdit>(dialog, Id::kPassword)->setText(" pass with blanks ");
             Control<QSpinBox>(dialog, Id::kConnectionCount)->setValue(2);
             Control<QSpinBox>(dialog, Id::kPort)->setValue(2200);
-            Control<QComboBox>(dialog, Id::kTransferMode)->setCurrentIndex(2);
+            Control<QComboBox>(dialog, Id::kTransferMode)->setCurrentIndex(1); // active
             Control<QSpinBox>(dialog, Id::kAnswerTimeout)->setValue(100);
             Control<QSpinBox>(dialog, Id::kReconnectionCount)->setValue(0);
             Control<QSpinBox>(dialog, Id::kReconnectionTimeout)->setValue(20);
@@ -195,7 +169,7 @@ private slots:
             Control<QCheckBox>(dialog, Id::kClientInfo)->setChecked(false);
             Control<QRadioButton>(dialog, Id::kZoneAutoImperfect)->click();
             auto *zone = Control<QComboBox>(dialog, Id::kTimeZone);
-            zone->setCurrentIndex(zone->findData(120));
+            zone->setCurrentIndex(zone->findData(-300));
             auto *correction = Control<QComboBox>(dialog, Id::kTimeCorrection);
             correction->setCurrentIndex(correction->findData(-2));
             Control<QComboBox>(dialog, Id::kProxyType)->setCurrentIndex(1); // direct
@@ -221,7 +195,7 @@ private slots:
             expected.password = " pass with blanks ";
             expected.connectionCount = 2;
             expected.port = 2200;
-            expected.transferMode = TransferMode::Passive;
+            expected.transferMode = TransferMode::Active;
             expected.answerTimeout = 100;
             expected.reconnectionCount = 0;
             expected.reconnectionTimeout = 20;
@@ -229,7 +203,7 @@ private slots:
             expected.utf8Feature = true;
             expected.clientInfo = false;
             expected.timeZoneDetect = TimeZoneDetection::AutoImperfectTime;
-            expected.timeZone = 120;
+            expected.timeZone = -300;
             expected.timeCorrection = -2;
             expected.copyFileTime = true; // greyed now, its state still saved
             expected.proxyType = ProxyType::Direct;
@@ -261,7 +235,7 @@ private slots:
             {"a", "/a"},
         };
         for (const Case &c : cases) {
-            auto project = SampleProject();
+            auto project = FullProject();
             ServerSettingsDialog dialog(project, nullptr);
             dialog.InitDialog();
             Control<QLineEdit>(dialog, Id::kRoot)->setText(c.typed);
@@ -274,7 +248,7 @@ private slots:
     void aLongerStoredTextIsNeverCut()
     {
         // Typing stops at the limits; what the project already holds is kept whole.
-        auto project = SampleProject();
+        auto project = FullProject();
         project->settings.userName = std::string(300, 'u');
         project->settings.remoteRoot = "/" + std::string(299, 'r');
         ServerSettingsDialog dialog(project, nullptr);
@@ -288,7 +262,7 @@ private slots:
 
     void defaultPortFollowsTheEncryptionAndStoresZero()
     {
-        auto project = SampleProject();
+        auto project = FullProject();
         project->settings.port = 0;
         ServerSettingsDialog dialog(project, nullptr);
         dialog.InitDialog();
@@ -377,7 +351,7 @@ private slots:
         };
         for (const Case &c : cases) {
             ResetUiTestState();
-            auto project = SampleProject();
+            auto project = FullProject();
             const ProjectSettings before = project->settings;
             ServerSettingsDialog dialog(project, nullptr);
             dialog.InitDialog();
@@ -410,7 +384,7 @@ private slots:
     void proxyHostIsCheckedOnlyForSocks5()
     {
         for (const char *type : {"Default - Program Settings", "Direct Internet Access"}) {
-            auto project = SampleProject();
+            auto project = FullProject();
             ServerSettingsDialog dialog(project, nullptr);
             dialog.InitDialog();
             auto *proxyType = Control<QComboBox>(dialog, Id::kProxyType);
@@ -425,7 +399,7 @@ private slots:
 
     void focusControlShowsThePageThenFocuses()
     {
-        auto project = SampleProject();
+        auto project = FullProject();
         ServerSettingsDialog dialog(project, nullptr);
         dialog.InitDialog();
         dialog.show();

@@ -1,6 +1,8 @@
 #include "support/qt/QtTestSupport.h"
 #include "support/qt/TestSeams.h"
 
+#include "support/UiModelDoubles.h"
+
 #include "ui/app/Startup.h"
 #include "ui/mainwindow/MainFrame.h"
 #include "ui/model/app/RecentProjects.h"
@@ -22,25 +24,6 @@
 
 namespace mirsand::test {
 namespace {
-
-class OwnsNewProject : public ActionHandler
-{
-public:
-    void QueryActionState(ActionFlags &flags) override
-    {
-        for (int action : owned) {
-            flags[action] = 1;
-        }
-    }
-    void ExecuteAction(int action) override
-    {
-        if (owned.count(action)) {
-            executed.push_back(action);
-        }
-    }
-    std::set<int> owned{ActionNumber(ActionId::NewProject)};
-    std::vector<int> executed;
-};
 
 void CollectItems(const QList<QAction *> &actions, std::vector<QAction *> &items)
 {
@@ -198,7 +181,7 @@ private slots:
     {
         MainFrame window{QString()};
         window.Create();
-        OwnsNewProject view;
+        OwnsActions view;
         view.owned = {0, 1, 2, 24};
         window.Router()->AddHandler(&view);
         window.Router()->UpdateStates();
@@ -219,7 +202,7 @@ private slots:
     {
         MainFrame window{QString()};
         window.Create();
-        OwnsNewProject handler;
+        OwnsActions handler({ActionNumber(ActionId::NewProject)});
         window.Router()->AddHandler(&handler);
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -233,7 +216,7 @@ private slots:
     {
         MainFrame window{QString()};
         window.Create();
-        OwnsNewProject handler;
+        OwnsActions handler({ActionNumber(ActionId::NewProject)});
         window.Router()->AddHandler(&handler);
         QTRY_VERIFY(window.Router()->IsEnabled(ActionId::NewProject));
 

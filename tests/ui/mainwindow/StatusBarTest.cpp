@@ -1,6 +1,8 @@
 #include "support/qt/QtTestSupport.h"
 #include "support/qt/TestSeams.h"
 
+#include "support/UiModelDoubles.h"
+
 #include "ui/commands/CommandRouting.h"
 #include "ui/mainwindow/StatusBar.h"
 #include "ui/model/mainwindow/StatusParts.h"
@@ -15,29 +17,9 @@
 
 #include <array>
 #include <functional>
-#include <set>
 
 namespace mirsand::test {
 namespace {
-
-class OwnsActions : public ActionHandler
-{
-public:
-    void QueryActionState(ActionFlags &flags) override
-    {
-        for (int action : owned) {
-            flags[action] = 1;
-        }
-    }
-    void ExecuteAction(int action) override
-    {
-        if (owned.count(action)) {
-            executed.push_back(action);
-        }
-    }
-    std::set<int> owned;
-    std::vector<int> executed;
-};
 
 // Asks the bar for the tooltip at the point; the tooltip shown, or empty when the bar
 // declined.

@@ -5,6 +5,7 @@
 // activation rule (a press makes its panel the active one, the other inactive).
 
 #include "engine/compare/ComparisonFixture.h"
+#include "support/UiModelDoubles.h"
 #include "ui/controls/PanelActivation.h"
 #include "ui/model/commands/CommandRouter.h"
 #include "ui/model/panels/RowListController.h"
@@ -21,22 +22,6 @@
 
 namespace mirsand::test {
 
-// Posted actions wait here until the test delivers them.
-class HeldDelivery final : public ActionDelivery
-{
-public:
-    void Post(std::function<void()> deliver) override { queued.push_back(std::move(deliver)); }
-    bool DeliveryBlocked() const override { return false; }
-    void DeliverAll()
-    {
-        auto now = std::move(queued);
-        queued.clear();
-        for (auto &deliver : now)
-            deliver();
-    }
-    std::vector<std::function<void()>> queued;
-};
-
 // Every action enabled but those in `disabled`; records what runs.
 class RecordingHandler final : public ActionHandler
 {
@@ -50,14 +35,6 @@ public:
     void ExecuteAction(int action) override { executed.push_back(action); }
     std::vector<int> disabled;
     std::vector<int> executed;
-};
-
-// A pacing clock that never waits.
-class NoWaitClock final : public PacingClock
-{
-public:
-    uint32_t Now() override { return 0; }
-    void Sleep(uint32_t) override {}
 };
 
 // Activates the panel a press came from, as the project view does.

@@ -1,5 +1,7 @@
 #include "support/qt/QtTestSupport.h"
 
+#include "support/UiModelDoubles.h"
+
 #include "ui/panels/ScrollingRowView.h"
 
 #include <QApplication>
@@ -13,13 +15,6 @@
 namespace mirsand::test {
 
 namespace {
-
-class NoWaitClock : public PacingClock
-{
-public:
-    uint32_t Now() override { return 0; }
-    void Sleep(uint32_t) override {}
-};
 
 NoWaitClock noWait;
 

@@ -1,4 +1,5 @@
 #include "RowModelSupport.h"
+#include "support/EveryKindOfRow.h"
 
 #include <gtest/gtest.h>
 
@@ -45,51 +46,11 @@ const TreeRow *FindRow(const TreeRowModel &model, const std::string &path)
     return nullptr;
 }
 
-// Every kind of row: actions and presence on each side, sync modes own and inherited, an
-// excluded file, the rename-rule errors, a renamed and a shadowed file, a server-only item, and
-// server directories that cannot be entered or are not listed yet.
-TreeBuilder DisplayFixture()
-{
-    TreeBuilder tree;
-    tree.renameRules = {
-        {"*.e1", ""}, {"*.e3", ".."}, {"*.e4", "sub"}, {"*.dup", "same.dup"}, {"*.htm", "*.html"}};
-    tree.excludePatterns = {"*.tmp"};
-    tree.LocalFile("same.txt", 5, Seconds(1));
-    tree.ServerFile("same.txt", 5, Seconds(1));
-    tree.LocalFile("changed.txt", 6, Seconds(9));
-    tree.ServerFile("changed.txt", 5, Seconds(1));
-    tree.LocalFile("new.txt", 7, Seconds(2));
-    tree.ServerFile("old.txt", 8, Seconds(3));
-    tree.LocalFile("skip.tmp");
-    tree.LocalFile("x.htm");
-    tree.LocalFile("x.html");
-    tree.ServerFile("x.htm");
-    tree.LocalFile("rules/bad.e1");
-    tree.LocalFile("rules/bad.e3");
-    tree.LocalFile("rules/bad.e4");
-    tree.LocalDirectory("rules/sub");
-    tree.ServerDirectory("rules/sub");
-    tree.LocalFile("rules/a.dup");
-    tree.LocalFile("rules/b.dup");
-    tree.ServerDirectory("rules");
-    tree.LocalFile("merge/inside.txt");
-    tree.syncProperties.SetDirectoryMode("merge", SyncMode::Merge);
-    tree.LocalFile("nosync/inside.txt");
-    tree.syncProperties.SetDirectoryMode("nosync", SyncMode::NoSync);
-    tree.LocalDirectory("outer/locked");
-    auto locked = tree.ServerDirectory("outer/locked");
-    locked->notAccessible = true;
-    locked->listed = false;
-    tree.LocalDirectory("later");
-    tree.ServerDirectory("later")->listed = false;
-    return tree;
-}
-
 constexpr uint64_t kNone = UINT64_MAX;
 
 TEST(RowDisplayTest, BothSidesOfEveryKindOfRow)
 {
-    TreeBuilder tree = DisplayFixture();
+    TreeBuilder tree = EveryKindOfRow();
     TreeRowModel model;
     Load(model, tree);
     ExpandAll(model);
