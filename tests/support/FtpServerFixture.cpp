@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -46,6 +47,36 @@ struct Greeting
     std::string failure;
 };
 
+// Holds SIGPIPE back on this thread while it lives, and drops one that came meanwhile: TLS writes
+// through the socket, without MSG_NOSIGNAL, and a server that ends during the handshake must not
+// end the test process.
+class SigpipeHeldBack
+{
+public:
+    SigpipeHeldBack()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &previous_);
+    }
+    ~SigpipeHeldBack()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SigpipeHeldBack(const SigpipeHeldBack &) = delete;
+    SigpipeHeldBack &operator=(const SigpipeHeldBack &) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // Connects to 127.0.0.1:port and reads the first line the server sends, after a TLS handshake
 // (certificate not checked) for implicit TLS. Closes without a command, so the server records
 // no command of it.
@@ -75,6 +106,7 @@ Greeting ReadGreeting(int port, bool implicitTls)
     if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         return {"", std::string("cannot connect to it: ") + std::strerror(errno)};
 
+    const SigpipeHeldBack heldBack;
     std::unique_ptr<SSL_CTX, void (*)(SSL_CTX *)> context(nullptr, SSL_CTX_free);
     std::unique_ptr<SSL, void (*)(SSL *)> ssl(nullptr, SSL_free);
     if (implicitTls) {
