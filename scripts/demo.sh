@@ -44,7 +44,9 @@ install_packages build-essential cmake pkg-config libssl-dev libxml2-dev \
     qt6-base-dev libqt6svg6 qt6-wayland fonts-dejavu-core python3 python3-pyftpdlib
 # The compiler's output goes to a log that is shown only when the build fails, so that the
 # demonstration's own lines are what one reads; of the build tool's progress, a line at every
-# tenth of the way and one for each finished part.
+# tenth of the way and one for each finished part. Without tests and benchmarks the folder builds
+# the three programs and their libraries, nothing else; building them as one target (all) keeps
+# the build tool's percentage running from 0 to 100 once.
 echo "demo: building MirsandCli and Mirsand (the first time takes a few minutes)"
 build_log=$(mktemp -t mirsand-demo-build.XXXXXX)
 build_progress() {
@@ -61,7 +63,7 @@ build_progress() {
 began=$SECONDS
 if ! cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=OFF \
     -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF -DMIRSAND_BUILD_UI=ON >"$build_log" 2>&1 ||
-    ! cmake --build build -j "$(nproc)" --target MirsandCli MirsandPassword Mirsand 2>&1 |
+    ! cmake --build build -j "$(nproc)" 2>&1 |
     tee -a "$build_log" | build_progress; then
     cat "$build_log" >&2
     echo "demo: the build failed (output above)" >&2
