@@ -227,10 +227,10 @@ in_chroot() { # shell command
         chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/bash -c "cd /root/mirsand && $1"
 }
 
-# Prints what ctest's output (--output-on-failure) says of each test that did not pass: its
-# result line and its output, up to the next test's line.
+# Prints what ctest's output (--output-on-failure) says of each test that failed: its result
+# line and its output, up to the next test's line.
 failed_tests_output() { # log
-    awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { show = !/ Passed +[0-9.]+ sec$/ }
+    awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { show = !/( Passed|\*\*\*Skipped) +[0-9.]+ sec$/ }
         /^ *Start +[0-9]+: / { show = 0 }
         /^[0-9]+% tests passed/ { show = 0 }
         show' "$1"
@@ -266,7 +266,7 @@ step() { # name, shell command
     local kept="$cache/failed-${name// /-}.log"
     cp "$log" "$kept"
     if [ "$name" = tests ] && grep -q '^[0-9]*% tests passed' "$log"; then
-        echo "fresh machine: the output of each test that did not pass (all of it: $kept):" >&2
+        echo "fresh machine: the output of each test that failed (all of it: $kept):" >&2
         failed_tests_output "$log" | head -n 2000 | sed 's/^/    /' >&2
         sed -n '/^[0-9]*% tests passed/,$p' "$log" | sed 's/^/    /' >&2
     elif [ -s "$log" ]; then
