@@ -36,6 +36,7 @@ install_packages "${packages[@]}"
 # systemd runs the machine: --no-reload) that also turns their SysV start links off; without it
 # (a minimal system, a container) update-rc.d turns the SysV start links off and removes the
 # systemd link the package made all the same.
+declare -A pid_files=([vsftpd]=/run/vsftpd/vsftpd.pid [danted]=/run/danted.pid)
 for service in vsftpd danted; do
     if command -v systemctl >/dev/null; then
         if [ "$(systemctl is-enabled "$service.service" 2>/dev/null)" = enabled ]; then
@@ -53,7 +54,11 @@ for service in vsftpd danted; do
         echo "setup: disabling the system service $service (SysV start links, systemd link)"
         $SUDO update-rc.d "$service" disable >/dev/null
     fi
-    if [ -x "/etc/init.d/$service" ] && service "$service" status >/dev/null 2>&1; then
+    # Running only when the process its pid file names is the daemon (the init scripts' own
+    # status answers are not to be trusted: dante's says 0 either way, vsftpd's counts any
+    # vsftpd, a test server's too).
+    if [ -x "/etc/init.d/$service" ] &&
+        start-stop-daemon --status --pidfile "${pid_files[$service]}" --exec "/usr/sbin/$service"; then
         echo "setup: stopping the system service $service"
         $SUDO service "$service" stop
     fi
@@ -95,19 +100,28 @@ fi
 # Every program and library unpacked must find the libraries it links on this machine (a
 # library another package brought to the developers' machines may be missing on a fresh one):
 # ldd names each missing one, and a missing one ends the set-up here instead of failing every
-# test that starts the server.
-is_elf() { cmp -s -n 4 "$1" <(printf '\177ELF'); }
-missing_libraries=$(find "$servers_dir/root" -type f | sort | while read -r file; do
-    if is_elf "$file"; then
-        { ldd "$file" 2>/dev/null || true; } |
-            awk -v file="${file#"$servers_dir/root"}" '$2 == "=>" && $3 == "not" { print $1 " (" file ")" }'
+# test that starts the server. Checked again whenever the unpacked folder or the installed
+# packages (dpkg's status file) changed since the last check that passed.
+libraries_stamp="$servers_dir/.libraries-found"
+libraries_state="$(cat "$stamp") $(stat -c %Y /var/lib/dpkg/status)"
+if [ "$(cat "$libraries_stamp" 2>/dev/null)" != "$libraries_state" ]; then
+    missing_libraries=$(find "$servers_dir/root" -type f | sort | while read -r file; do
+        magic=""
+        LC_ALL=C read -r -n 4 magic <"$file" || true
+        if [ "$magic" = $'\177ELF' ]; then
+            { ldd "$file" 2>/dev/null || true; } |
+                awk -v file="${file#"$servers_dir/root"}" \
+                    '$2 == "=>" && $3 == "not" { print $1 " (" file ")" }'
+        fi
+    done)
+    if [ -n "$missing_libraries" ]; then
+        echo "setup: the unpacked servers (${unpacked[*]}) need libraries this machine lacks:" >&2
+        sed 's/^/    /' <<<"$missing_libraries" >&2
+        echo "setup: install the packages that hold them (and add them to scripts/setup.sh's" \
+            "list)" >&2
+        exit 1
     fi
-done)
-if [ -n "$missing_libraries" ]; then
-    echo "setup: the unpacked servers (${unpacked[*]}) need libraries this machine lacks:" >&2
-    sed 's/^/    /' <<<"$missing_libraries" >&2
-    echo "setup: install the packages that hold them, and add them to the list in scripts/setup.sh" >&2
-    exit 1
+    printf '%s\n' "$libraries_state" >"$libraries_stamp"
 fi
 
 # A system account for the test servers that log in through the system (vsftpd through PAM,
