@@ -2,6 +2,7 @@
 
 #include "base/ProgramException.h"
 #include "engine/settings/RegistryKey.h"
+#include "engine/tasks/TaskErrorTable.h"
 #include "ui/app/Seams.h"
 #include "ui/app/WindowPlacement.h"
 #include "ui/controls/FocusReturn.h"
@@ -105,10 +106,12 @@ void FTPLogWindow::SaveLog()
                           [&target, &snapshot] { SaveLogFile(target, snapshot); });
     } catch (const LogFileWriterException &failure) {
         ShowMessageBox(this, QString::fromStdString(failure.message), "Error", MessageIcon::Error);
-    } catch (const ProgramException &) {
-        throw; // not the save's failure to show: the program's other families go up
-    } catch (const std::exception &failure) {
-        ShowMessageBox(this, QString::fromUtf8(failure.what()), "Error", MessageIcon::Error);
+    } catch (...) {
+        // Nothing may leave a slot: anything else is an internal error, in the words of an
+        // exception from outside the program (out of memory) where it has some.
+        ShowMessageBox(
+            this, QString::fromStdString(CurrentExceptionText(LookupTaskError(kTaskErrorInternal))),
+            "Error", MessageIcon::Error);
     }
 }
 

@@ -20,6 +20,8 @@ inline constexpr const char *kErrorCaption = "Error";
 inline constexpr const char *kInformationCaption = "Information";
 inline constexpr const char *kConfirmationCaption = "Confirmation";
 
+// The console prints its own wording of this and of kServerClockOff (console/ConsoleMessages.h
+// says why they stay two).
 inline constexpr const char *kNoChanges = "There are no changes for uploading.";
 inline constexpr const char *kWarningCaption = "Warning";
 // The found minutes, then the time correction that undoes them.
