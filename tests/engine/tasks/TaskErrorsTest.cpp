@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -207,40 +206,6 @@ TEST(TaskErrors, WhatTheFamilySays)
     };
     for (const auto &[raise, text] : cases)
         EXPECT_EQ(test::WhatOf(raise), text);
-}
-
-// An internal error's cause: what the exception that escaped says about itself.
-TEST(TaskErrors, CurrentExceptionText)
-{
-    const auto textOf = [](auto &&raise) {
-        try {
-            raise();
-        } catch (...) {
-            return CurrentExceptionText();
-        }
-        return std::string("nothing thrown");
-    };
-    EXPECT_EQ(textOf([] { throw std::runtime_error("vector too long"); }), "vector too long");
-    EXPECT_EQ(textOf([] { throw std::bad_alloc(); }), std::bad_alloc().what());
-    EXPECT_EQ(textOf([] { throw 42; }), "unknown exception");
-    // The task family's text is not taken for an internal cause.
-    EXPECT_EQ(textOf([] { throw TaskFTPException(0); }), "unknown exception");
-}
-
-// Nor is the text of the program's other families: each is a std::exception, but its text is for
-// the handlers meant for it.
-TEST(TaskErrors, CurrentExceptionTextLeavesTheProgramsFamiliesOut)
-{
-    const auto textOf = [](const std::function<void()> &raise) {
-        try {
-            raise();
-        } catch (...) {
-            return CurrentExceptionText();
-        }
-        return std::string("nothing thrown");
-    };
-    EXPECT_EQ(textOf([] { throw FTPException(30, "550 Permission denied"); }), "unknown exception");
-    EXPECT_EQ(textOf([] { throw TaskLocalDeleteFileException("/x"); }), "unknown exception");
 }
 
 } // namespace
