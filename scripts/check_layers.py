@@ -4,11 +4,11 @@
 The layers, lowest first: base < net < ftp < engine < console, ui (the two programs are peers and
 never include each other, whichever way; ui/model sits below the rest of ui and never includes
 it). Inside the engine the folders are layers too: common < project < settings < tasks < trees
-< server < compare < upload < operations, and the comparison never reaches for tasks, server
-loading or uploading, which it only describes. An engine folder that is not in that ranking is
-itself an offence, so that a new folder cannot slip past the check. Only src/ui outside ui/model
-may use Qt: an angle-bracket include of a Qt header anywhere else is an offence too. Prints one
-line per offence and exits 1; prints nothing and exits 0 when the tree is clean.
+< server < compare < upload < session < operations, and the comparison never reaches for tasks,
+server loading or uploading, which it only describes. An engine folder that is not in that
+ranking is itself an offence, so that a new folder cannot slip past the check. Only src/ui
+outside ui/model may use Qt: an angle-bracket include of a Qt header anywhere else is an offence
+too. Prints one line per offence and exits 1; prints nothing and exits 0 when the tree is clean.
 
     check_layers.py [SRC-FOLDER]     (default: the src folder beside this script's folder)
 """
@@ -21,7 +21,7 @@ TOP_RANK = {"base": 0, "net": 1, "ftp": 2, "engine": 3, "console": 4, "ui/model"
 # The two programs' layers, which never include each other whatever their ranks.
 PROGRAM_SIDES = {"console": "console", "ui/model": "ui", "ui": "ui"}
 ENGINE_RANK = {name: rank for rank, name in enumerate(
-    "common project settings tasks trees server compare upload operations".split())}
+    "common project settings tasks trees server compare upload session operations".split())}
 # Folders that an engine folder may not include even though they stand below it.
 ENGINE_FORBIDDEN = {"compare": {"tasks", "server", "upload"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
