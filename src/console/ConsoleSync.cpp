@@ -177,7 +177,7 @@ void WarnUnmatchedSyncPaths(const std::string &typedPath, const Project &project
 
 // Both trees, then the comparison and the plan, printed (list) or carried out (update).
 int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> &project,
-                   bool quiet, bool listOnly)
+                   const std::string &ipv6Host, bool quiet, bool listOnly)
 {
     const ProjectSettings &settings = project->settings;
     if (settings.localRoot.empty()) {
@@ -204,7 +204,8 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
         }
 
         if (!server) {
-            PrintLine(messages::kHostNotDefined);
+            PrintLine(ipv6Host.empty() ? messages::kHostNotDefined
+                                       : FormatString(messages::kHostIsIpv6, ipv6Host.c_str()));
             return kExitRunFailure;
         }
         if (!quiet)
@@ -320,6 +321,9 @@ std::string ProjectReadWarningText(const std::string &path, const ProjectReadWar
         return FormatString(messages::kUnknownDirectoryMode, file, value, name, used);
     case ProjectReadWarning::Kind::UnknownFileMode:
         return FormatString(messages::kUnknownFileMode, file, value, name, used);
+    case ProjectReadWarning::Kind::Ipv6ServerHost:
+        // Said in place of "FTP server is not defined" (SyncWithServer).
+        return {};
     }
     return {};
 }
@@ -334,7 +338,8 @@ int ReportInternalError(std::string_view cause)
     return kExitRunFailure;
 }
 
-int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<Project> &project)
+int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<Project> &project,
+                          std::string *ipv6Host)
 {
     const std::string &typed = commandLine.projectFile;
     ProjectReadWarnings warnings;
@@ -358,8 +363,14 @@ int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<
     // user can meet.
     if (!project)
         return ReportInternalError();
-    for (const ProjectReadWarning &warning : warnings)
+    for (const ProjectReadWarning &warning : warnings) {
+        if (warning.kind == ProjectReadWarning::Kind::Ipv6ServerHost) {
+            if (ipv6Host)
+                *ipv6Host = warning.value;
+            continue;
+        }
         PrintWarning(ProjectReadWarningText(typed, warning));
+    }
     return kExitOk;
 }
 
@@ -367,9 +378,11 @@ int RunConsoleSync(const CommandLineParser &commandLine, bool listOnly, bool qui
 {
     try {
         std::shared_ptr<Project> project;
-        if (const int result = LoadProjectForConsole(commandLine, project); result != kExitOk)
+        std::string ipv6Host;
+        if (const int result = LoadProjectForConsole(commandLine, project, &ipv6Host);
+            result != kExitOk)
             return result;
-        return SyncWithServer(commandLine.projectFile, project, quiet, listOnly);
+        return SyncWithServer(commandLine.projectFile, project, ipv6Host, quiet, listOnly);
     } catch (...) {
         // Every failure the run expects is reported above; anything else (out of memory, a
         // fault in the program) still ends with a line and an exit code, never a crash.

@@ -200,15 +200,22 @@ int FTPSession::ReadReply(std::vector<std::string> *lines, bool shortTimeout)
 {
     TimeoutChecker checker(stop_, shortTimeout ? kShortTimeout : settings_.answerTimeout);
     int linesWithoutCode = 0;
+    // The lines before the final one, as far as a cause can show them.
+    std::string earlierLines;
     for (;;) {
         std::string line = ReadReplyLine(checker);
         const int code = ParseReplyCode(line);
+        if (code < 0 && earlierLines.size() < kMaxReplyLineLength) {
+            earlierLines += TrimString(line);
+            earlierLines += ' ';
+        }
         if (lines != nullptr) {
             lines->push_back(std::move(line));
         }
         // The first "ddd " line ends the reply, whatever code the first line had.
         if (code >= 0) {
-            lastReplyLine_ = lines != nullptr ? lines->back() : std::move(line);
+            lastReplyText_ = std::move(earlierLines);
+            lastReplyText_ += lines != nullptr ? lines->back() : line;
             return code;
         }
         if (++linesWithoutCode >= kMaxReplyLinesWithoutCode) {
@@ -290,7 +297,7 @@ void FTPSession::CheckReply(int reply, std::initializer_list<ReplyRule> rules) c
 
 FTPException FTPSession::ReplyFailure(SessionErrorCode code) const
 {
-    std::string line = lastReplyLine_;
+    std::string line = lastReplyText_;
     // A server that repeats the password in its refusal must not carry it into a message.
     const std::string password = ToMultiByte(settings_.password, encoding_);
     if (!password.empty()) {
@@ -299,7 +306,7 @@ FTPException FTPSession::ReplyFailure(SessionErrorCode code) const
             line.replace(at, password.size(), "******");
         }
     }
-    return FTPException(code, ToWide(line, encoding_));
+    return FTPException(code, ShortenText(ToWide(line, encoding_), kMaxReplyCauseLength));
 }
 
 FTPException FTPSession::TlsFailure(NetResult result, const NetConnection &connection,

@@ -150,6 +150,34 @@ TEST(OrdinaryServers, NameStoredAsAnotherNameFailsTheRun)
     }
 }
 
+// The check looks at every name of the plan, however deep: here the only name Windows-1252
+// cannot hold lies in a folder that exists on both sides, and the server-only file at the top
+// is still there when the run ends.
+TEST(OrdinaryServers, ANameDeepInThePlanStopsTheRunBeforeItsFirstDeletion)
+{
+    VsftpdServer server = VsftpdServer::Start();
+    const std::string www = server.Root() + "/www";
+    WriteFileAt(www + "/old.html", "old", kBaseTime);
+    WriteFileAt(www + "/docs/a.html", "a", kBaseTime);
+    ChownLike(www, server.Root());
+    const TreeSnapshot before = ReadTree(www);
+    LocalSite site;
+    site.Write("docs/a.html", "a");
+    site.Write("docs/日本.html", "ja");
+    auto project = MakeServerProject(server, site.Root(), www);
+    project->settings.encoding = ServerEncoding::WindowsDefault;
+    CliProject runner(*project);
+
+    const CliResult update = runner.Run({"-update"});
+    EXPECT_EQ(update.exitCode, 3);
+    EXPECT_EQ(update.lines, WithLoadingLines({"File name not allowed: " + www +
+                                              "/docs/日本.html, the names on the FTP-server are "
+                                              "written in Windows-1252, which cannot hold this "
+                                              "name"}));
+    EXPECT_EQ(update.errors, "");
+    EXPECT_EQ(ReadTree(www), before);
+}
+
 // vsftpd as installed leaves dot files out of a plain LIST: a deleted local .htaccess would stay
 // live on the server, every run would upload every dot file again, and a deleted local folder
 // holding .htpasswd could never be removed. "LIST -a" shows them.

@@ -104,6 +104,17 @@ TEST(RunFailures, LocalSideLines)
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.lines, (std::vector<std::string>{"Loading local directories...",
                                                       "FTP server is not defined"}));
+
+    // A server named by an IPv6 address: said so, in the same place (the program speaks IPv4).
+    project->settings.hostName = "::1";
+    runner.Save(*project);
+    result = runner.Run({"-l"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{"Loading local directories...",
+                                        "FTP server \"::1\" is an IPv6 address: IPv6 is not "
+                                        "supported, give its IPv4 address or a host name"}));
+    EXPECT_EQ(result.errors, "");
 }
 
 struct ServerFailureCase

@@ -133,7 +133,10 @@ TEST(Safety, HostileListingNames)
 
         const CliResult result = CliProject(*s.project).Run({"-u"});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.lines, WithLoadingLines({"Directory list parsing error: /www"}));
+        // The line names the entry it could not take.
+        EXPECT_EQ(result.lines,
+                  WithLoadingLines({"Directory list parsing error: /www, cannot read the entry \"" +
+                                    lines.front() + "\""}));
         EXPECT_EQ(ReadTree(s.server.Root()), (TreeSnapshot{{"www", "<dir>"}, {"x", "sentinel"}}));
         for (const char *verb : {"DELE", "RMD", "STOR"})
             EXPECT_TRUE(CommandsWithVerb(s.server, verb).empty()) << verb;

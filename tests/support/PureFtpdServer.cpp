@@ -2,6 +2,10 @@
 
 #include "support/RunProgram.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -17,6 +21,16 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
     RequireExecutable(passwordTool);
     PureFtpdServer server;
     const std::string &folder = server.PrepareFolders("mirsand-pureftpd", kNobodyId, kNobodyId);
+    if (options.diskKilobytes > 0) {
+        const std::string data = "size=" + std::to_string(options.diskKilobytes) +
+                                 "k,uid=" + std::to_string(kNobodyId) +
+                                 ",gid=" + std::to_string(kNobodyId) + ",mode=0755";
+        if (mount("mirsand-test-disk", server.root_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                  data.c_str()) != 0)
+            throw std::runtime_error("mount tmpfs on " + server.root_ + ": " +
+                                     std::strerror(errno));
+        server.disk_ = std::make_unique<MountedDisk>(server.root_);
+    }
     server.user_ = "tester";
     server.password_ = RandomSecret();
 
@@ -74,6 +88,12 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
         },
         server.logPath_, server.port_);
     return server;
+}
+
+PureFtpdServer::MountedDisk::~MountedDisk()
+{
+    // Detached: a connection process of the server may still be inside.
+    umount2(path.c_str(), MNT_DETACH);
 }
 
 std::vector<ReceivedCommand> PureFtpdServer::ReceivedCommandRecord() const

@@ -185,4 +185,19 @@ void SaveProject(const Project &project, const std::string &path)
     SaveProject(project, path, AtomicWriteFault());
 }
 
+std::string ProjectSaveException::Describe() const
+{
+    return "Project save error";
+}
+
+std::string ProjectSaveMSXMLParserErrorException::Describe() const
+{
+    return "Project save error: the XML document could not be built";
+}
+
+std::string ProjectSaveFileWriteErrorException::Describe() const
+{
+    return "Project save error: the file could not be written";
+}
+
 } // namespace mirsand

@@ -301,10 +301,36 @@ private slots:
         }));
     }
 
+    void refusedStoreShowsTheErrorAndReloads_data()
+    {
+        QTest::addColumn<bool>("multiLine");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("refused at once") << false << QString("553 Not allowed here.");
+        // pure-ftpd on a full disk: the reason comes first, its figures last.
+        QTest::newRow("a multi-line end reply")
+            << true
+            << QString("451-Error during write to file 451-Transfer aborted 451 0.010 seconds "
+                       "(measured here), 53.71 Mbytes per second");
+    }
+
     void refusedStoreShowsTheErrorAndReloads()
     {
-        ItemSite site(ServerChoice::Pyftpdlib,
-                      {.replies = {{.command = "STOR", .reply = {"553 Not allowed here."}}}});
+        QFETCH(bool, multiLine);
+        QFETCH(QString, detail);
+        PyFtpOptions options;
+        if (multiLine) {
+            // The server reads the whole file, then says why it failed.
+            options.dataFaults = {
+                {.kind = DataFaultKind::Truncate,
+                 .command = "STOR",
+                 .bytes = 1 << 30,
+                 .reply = {"451-Error during write to file", "451-Transfer aborted",
+                           "451 0.010 seconds (measured here), 53.71 Mbytes "
+                           "per second"}}};
+        } else {
+            options.replies = {{.command = "STOR", .reply = {"553 Not allowed here."}}};
+        }
+        ItemSite site(ServerChoice::Pyftpdlib, options);
         site.local.Write("new.txt", "new");
         const QString path = site.Save();
 
@@ -315,7 +341,8 @@ private slots:
                 QTest::mouseClick(static_cast<UploadChangesWindow &>(dialog).UploadButton(),
                                   Qt::LeftButton);
             });
-            PictureBoxes(&frame, "items-box-refused-store");
+            PictureBoxes(&frame,
+                         multiLine ? "items-box-refused-store-reason" : "items-box-refused-store");
             const size_t listings = site.Count("MLSD") + site.Count("LIST");
             Press(frame, QKeySequence(Qt::Key_F9));
             QTRY_VERIFY_WITH_TIMEOUT(reviewed && Idle(), 30000);
@@ -331,10 +358,11 @@ private slots:
                 fromTable = fromTable || message == QString::fromStdString(LookupTaskError(code));
             QVERIFY2(fromTable, qPrintable(message));
             // The server's reply is the box's detail, as the console prints it after the text.
-            QCOMPARE(box.detail, QString("553 Not allowed here."));
-            // The server was listed again and the file is still to upload.
+            QCOMPARE(box.detail, detail);
+            // The server was listed again: the refused file is still to upload, while the one
+            // the scripted 451 came after was stored whole and so is equal now.
             QVERIFY(site.Count("MLSD") + site.Count("LIST") > listings);
-            QCOMPARE(PendingActions(view), 1);
+            QCOMPARE(PendingActions(view), multiLine ? 0 : 1);
         }));
     }
 
