@@ -97,7 +97,7 @@ void ServerSession::EnsureOpen(ProgressObserver *observer)
     }
 }
 
-FTPSessionPool &ServerSession::OpenPool() const
+FTPSessionPool &ServerSession::RequirePool() const
 {
     if (!pool_) {
         TaskFTPException failure(kTaskErrorInternal);
@@ -122,29 +122,29 @@ void ServerSession::ListDirectories(
     const std::shared_ptr<const SyncScope> &scope, const std::string &serverRoot,
     ProgressObserver *observer)
 {
-    OpenPool();
+    RequirePool();
     ServerTreeLoadJob(pool_, timeInfo_, startDirectories, scope, serverRoot, resultRoot, observer)
         .Run();
 }
 
 bool ServerSession::NamesLookUtf8(const ServerDirectoryNode &root)
 {
-    return PoolNameEncoding(OpenPool()) == kEncodingAnsi && ServerNamesLookUtf8(root);
+    return PoolNameEncoding(RequirePool()) == kEncodingAnsi && ServerNamesLookUtf8(root);
 }
 
 std::string ServerSession::RefusalLine() const
 {
-    return OpenPool().RefusalLine();
+    return RequirePool().RefusalLine();
 }
 
 size_t ServerSession::SlotCount() const
 {
-    return OpenPool().SlotCount();
+    return RequirePool().SlotCount();
 }
 
 std::unique_ptr<FTPConnection> ServerSession::BorrowConnection()
 {
-    std::unique_ptr<FTPConnection> connection = OpenPool().AcquireAfterClosing();
+    std::unique_ptr<FTPConnection> connection = RequirePool().AcquireAfterClosing();
     if (!connection) {
         TaskFTPException failure(kTaskErrorInternal);
         failure.cause = "no free connection";

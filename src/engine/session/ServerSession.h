@@ -125,7 +125,8 @@ public:
 private:
     class Reporter;
 
-    FTPSessionPool &OpenPool() const;
+    // The open pool; throws TaskFTPException (internal error) before EnsureOpen.
+    FTPSessionPool &RequirePool() const;
 
     std::shared_ptr<const Project> project_;
     StopSignal *stop_; // not owned
