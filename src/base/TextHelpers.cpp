@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 namespace mirsand {
@@ -272,6 +273,11 @@ std::string TrimWString(std::string_view text)
             end = pos;
     }
     return std::string(text.substr(begin, end - begin));
+}
+
+std::string SystemErrorText(int error)
+{
+    return std::generic_category().message(error);
 }
 
 std::string ShortenText(std::string_view text, size_t maxBytes)

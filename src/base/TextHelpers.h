@@ -44,6 +44,9 @@ std::string FormatWString(const char *format, ...) __attribute__((format(printf,
 std::string TrimString(std::string_view text);
 std::string TrimWString(std::string_view text);
 
+// The system's words for an errno value ("File exists"); safe on any thread.
+std::string SystemErrorText(int error);
+
 std::string UIntToWString(uint32_t value);
 std::string FormatUnsigned(uint32_t value);
 

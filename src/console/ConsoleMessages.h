@@ -49,6 +49,10 @@ inline constexpr const char *kConnectionsLowered =
 inline constexpr const char *kServerNamesLookUtf8 =
     "The names on the FTP-server look like UTF-8, but the project reads them as Windows-1252: "
     "set \"encoding\" to \"utf-8\" in the project file";
+// The project file lies in the local directory: it holds the login, so it is never uploaded.
+inline constexpr const char *kProjectFileLeftOut =
+    "Project file %s lies in the local directory: it is never uploaded (it holds the login), and "
+    "a file of its name on the FTP-server is left as it is";
 inline constexpr const char *kUnknownSetting = "Project file %s: unknown setting \"%s\"";
 inline constexpr const char *kUnknownSettingValue =
     "Project file %s: unknown value \"%s\" of setting \"%s\", using \"%s\"";

@@ -21,6 +21,7 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
+#include "engine/trees/ProjectFileInTree.h"
 #include "engine/trees/TreeNodes.h"
 #include "engine/upload/UploadJob.h"
 
@@ -228,10 +229,17 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
         if (server->NamesLookUtf8())
             PrintWarning(messages::kServerNamesLookUtf8);
 
+        // The project file holds the server's login: inside the local tree it is left out, and
+        // the run says so once.
+        const std::string projectFile =
+            FindProjectFileInLocalTree(project->filePath, settings.localRoot, *localRoot);
+        if (!projectFile.empty())
+            PrintWarning(FormatString(messages::kProjectFileLeftOut, typedPath.c_str()));
+
         const FileRules rules(project->excludePatterns, project->renameRules);
         const std::shared_ptr<DirectoryModelNode> comparisonRoot =
             BuildSyncModel(session.TimeInfo()->copyFileTimes, project->syncProperties, rules,
-                           localRoot, server->Root());
+                           localRoot, server->Root(), projectFile);
         CheckRefusedDirectories(serverRoot, *project, comparisonRoot);
         const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
 
@@ -287,8 +295,9 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
                                       typedPath.c_str()));
             const std::shared_ptr<ServerDirectoryNode> relisted =
                 session.LoadTree(std::make_shared<const SyncScope>(project), serverRoot, nullptr);
-            const std::shared_ptr<DirectoryPlanItem> rest = BuildUploadPlan(BuildSyncModel(
-                timeInfo->copyFileTimes, project->syncProperties, rules, localRoot, relisted));
+            const std::shared_ptr<DirectoryPlanItem> rest =
+                BuildUploadPlan(BuildSyncModel(timeInfo->copyFileTimes, project->syncProperties,
+                                               rules, localRoot, relisted, projectFile));
             if (rest)
                 run(rest);
         }

@@ -3,6 +3,7 @@
 #include "base/TickCount.h"
 #include "ftp/NetResultMapping.h"
 #include "ftp/SessionErrorTable.h"
+#include "ftp/net/TcpConnect.h"
 
 #include <string_view>
 
@@ -125,7 +126,7 @@ void FTPSession::OpenControlConnection(bool implicitTls)
         NetResult result = connector_->ConnectByName(
             settings_.host, static_cast<uint32_t>(settings_.port), checker, connection);
         if (result != kNetOk) {
-            throw FTPException(MapDataConnectionError(result, false));
+            throw ConnectFailure(result, false);
         }
         control_ = std::move(connection);
         if (implicitTls) {
@@ -313,6 +314,15 @@ FTPException FTPSession::TlsFailure(NetResult result, const NetConnection &conne
                                     bool dataConnection) const
 {
     const std::string &reason = connection.TlsFailureReason();
+    if (!reason.empty() && log_) {
+        log_->Log("*** " + reason + " ***", kEncodingUtf8);
+    }
+    return FTPException(MapDataConnectionError(result, dataConnection), reason);
+}
+
+FTPException FTPSession::ConnectFailure(NetResult result, bool dataConnection) const
+{
+    const std::string reason = LastConnectFailureReason();
     if (!reason.empty() && log_) {
         log_->Log("*** " + reason + " ***", kEncodingUtf8);
     }

@@ -218,6 +218,9 @@ private:
     // cause, which the log also records (no reply line holds it).
     FTPException TlsFailure(NetResult result, const NetConnection &connection,
                             bool dataConnection) const;
+    // A failed connect (control or passive data connection): the mapped code with the
+    // system's reason ("Connection refused") as the cause, which the log also records.
+    FTPException ConnectFailure(NetResult result, bool dataConnection) const;
     void SimpleCommand(const std::string &command, std::initializer_list<ReplyRule> rules);
     // Whether the last reply refuses the name a command gave a new item: RFC 959's 553 "File
     // name not allowed", or a 550 whose reason says so. Those commands (MKD, STOR, RNTO) fail

@@ -141,7 +141,7 @@ std::shared_ptr<DataConnectionProvider> FTPSession::OpenPassiveData()
         std::shared_ptr<NetConnection> connection;
         const NetResult result = connector_->ConnectToPeer(Control(), port, checker, connection);
         if (result != kNetOk) {
-            throw FTPException(MapDataConnectionError(result, true));
+            throw ConnectFailure(result, true);
         }
         return std::make_shared<PassiveDataProvider>(std::move(connection));
     });

@@ -134,7 +134,7 @@ const ServerFailureCase kClosedPort = {"closed port",
                                                static_cast<uint32_t>(FreeLoopbackPort());
                                            p.settings.reconnectionCount = 1;
                                        },
-                                       "FTP-server connection error"};
+                                       "FTP-server connection error: Connection refused"};
 
 // Failures while opening the server or listing its tree: the task error's text, with the
 // detail where the table keeps one, then the server's reply that refused (when one did).

@@ -187,6 +187,8 @@ TEST(UnreadableItems, LocalFolderTheModesLeaveOut)
     ASSERT_EQ(lchown(site.Path("docs/.#a.txt").c_str(), kNobodyId, kNobodyId), 0);
     s.project->syncProperties.SetFileMode("docs/.#a.txt", SyncMode::NoSync);
     s.project->excludePatterns = {"lost+found"};
+    // One connection: the upload's lines come in the plan's order.
+    s.project->settings.connectionCount = 1;
     CliProject runner(*s.project);
 
     const std::string refused =
@@ -201,8 +203,8 @@ TEST(UnreadableItems, LocalFolderTheModesLeaveOut)
     result = runner.RunAsNobody({"-update"});
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(result.lines,
-              WithLoadingLines({"Creating directory: /www/docs", "Uploading file: /www/docs/a.txt",
-                                "Uploading file: /www/index.html", "Update completed"}));
+              WithLoadingLines({"Creating directory: /www/docs", "Uploading file: /www/index.html",
+                                "Uploading file: /www/docs/a.txt", "Update completed"}));
     EXPECT_EQ(ReadTree(s.www),
               (TreeSnapshot{{"docs", "<dir>"}, {"docs/a.txt", "a"}, {"index.html", "home"}}));
     result = runner.RunAsNobody({"-update"});

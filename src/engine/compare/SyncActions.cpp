@@ -11,9 +11,12 @@ SyncMode DirectoryMode(const DirectoryModelNode &subdirectory, SyncMode inherite
     return subdirectory.ownMode != SyncMode::Inherit ? subdirectory.ownMode : inherited;
 }
 
-// An exclude pattern acts like an inherited no-sync; a mode of the file's own overrides it.
+// An exclude pattern acts like an inherited no-sync; a mode of the file's own overrides it,
+// except for the project file, which no mode brings back.
 SyncMode FileMode(const FileModelNode &file, SyncMode inherited)
 {
+    if (file.projectFile)
+        return SyncMode::NoSync;
     if (file.ownMode != SyncMode::Inherit)
         return file.ownMode;
     return file.excluded ? SyncMode::NoSync : inherited;

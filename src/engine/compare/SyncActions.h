@@ -15,7 +15,8 @@
 namespace mirsand {
 
 // Sets effectiveMode of everything below the directory from the directory's own effectiveMode.
-// An excluded file without a mode of its own counts as no-sync.
+// An excluded file without a mode of its own counts as no-sync, and so does the project file
+// whatever its own mode.
 void ResolveEffectiveSyncMode(DirectoryModelNode &directory);
 
 // Whether a file's local time can be copied to the server: FTP servers refuse a time before

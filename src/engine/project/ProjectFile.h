@@ -97,6 +97,12 @@ private:
 // The file could not be written.
 class ProjectSaveFileWriteErrorException : public ProjectSaveException
 {
+public:
+    explicit ProjectSaveFileWriteErrorException(int errorCode = 0)
+        : error(errorCode)
+    {}
+    int error; // errno-style; 0 when unknown
+
 private:
     std::string Describe() const override;
 };

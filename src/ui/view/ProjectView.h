@@ -202,6 +202,9 @@ private:
     // Once per opened project, when both trees have loaded: a box naming the sync settings
     // whose paths match nothing in either tree.
     void WarnUnmatchedSyncPathsOnce();
+    // After a local load that found the project file in the local tree: a box saying that it
+    // is left out, once per project file.
+    void SayProjectFileLeftOutOnce();
     bool ExactTimes() const;
 
     ProjectObserver *m_observer;
@@ -233,6 +236,10 @@ private:
     std::shared_ptr<const ServerTimeInfo> m_shownServerTimeInfo;
     bool m_created = false;
     bool m_syncPathsChecked = false; // WarnUnmatchedSyncPathsOnce has looked
+    // The local path of the project file in m_localTree (empty: not there), found by the local
+    // load's task while the UI thread waits; and the project file the box was shown for.
+    std::string m_projectFileInTree;
+    std::string m_projectFileSaid;
 };
 
 } // namespace mirsand

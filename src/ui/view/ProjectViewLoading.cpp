@@ -28,6 +28,7 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
+#include "engine/trees/ProjectFileInTree.h"
 
 #include <QDialog>
 
@@ -45,19 +46,22 @@ bool ProjectView::ReloadLocalTree()
     const std::string path = m_project->settings.localRoot;
     m_localPanel->SetTitle(path);
     m_localTree.reset();
+    m_projectFileInTree.clear();
     bool stopped = false;
     if (path.empty()) {
         m_localPanel->ShowNoDirectory();
     } else {
         std::shared_ptr<LocalDirectoryNode> tree;
         BuiltComparison comparison;
+        const std::string projectFilePath = m_project->filePath;
         try {
             // The folders the sync modes leave out are shown as far as they can be read; one
             // that cannot be read stops nothing and shows without contents (a change of mode
             // that takes it in reads the tree again).
             const SyncScope scope(m_project);
             RunTask(kLoadingLocalFiles, 1,
-                    [this, &path, &scope, &tree, &comparison](ProgressObserver *observer) {
+                    [this, &path, &scope, &projectFilePath, &tree,
+                     &comparison](ProgressObserver *observer) {
                         LocalTreeLoader loader;
                         loader.stopSignal = &m_stop;
                         loader.rootPath = path;
@@ -65,6 +69,8 @@ bool ProjectView::ReloadLocalTree()
                         loader.scope = &scope;
                         loader.readLeftOut = true;
                         tree = loader.Load();
+                        m_projectFileInTree =
+                            FindProjectFileInLocalTree(projectFilePath, path, *tree);
                         // The UI thread only merges the rows built here.
                         comparison = BuildComparison(tree, m_serverTree);
                     });
@@ -72,6 +78,7 @@ bool ProjectView::ReloadLocalTree()
             m_localPanel->ShowTree();
             ShowComparison(std::move(comparison));
             WarnUnmatchedSyncPathsOnce();
+            SayProjectFileLeftOutOnce();
             return false;
         } catch (const TaskLocalStopRequestException &stop) {
             stopped = true;
@@ -143,6 +150,15 @@ void ProjectView::WarnUnmatchedSyncPathsOnce()
     if (!text.empty())
         ShowMessageBox(Widget(), QString::fromStdString(text), UnmatchedSyncPathText::kCaption,
                        MessageIcon::Warning);
+}
+
+void ProjectView::SayProjectFileLeftOutOnce()
+{
+    if (m_projectFileInTree.empty() || m_projectFileSaid == m_project->filePath)
+        return;
+    m_projectFileSaid = m_project->filePath;
+    ShowMessageBox(Widget(), QString::fromStdString(ProjectFileLeftOutText(m_project->filePath)),
+                   ProjectFileText::kCaption, MessageIcon::Information);
 }
 
 void ProjectView::ShowServerLoadError(const TaskFTPException &error)

@@ -410,6 +410,62 @@ private slots:
         }));
     }
 
+    // The project saved into its own site as "mysite" (a dialog that hands back the name as
+    // typed) is written as mysite.mirsand; F9 then says once that it is left out, does not
+    // offer it, and the server never gets it (it holds the login), nor is the server's file of
+    // its name replaced.
+    void aProjectSavedInsideItsSiteIsNeverUploaded()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.local.Write("index.html", "home");
+        site.ServerWrite("mysite.mirsand", "the server's own file");
+        const QString path = site.Save();
+        const QString saved = QString::fromStdString(site.local.Path("mysite.mirsand"));
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            Seams().filePickers.answers = {QString::fromStdString(site.local.Path("mysite"))};
+            view.ExecuteAction(ActionNumber(ActionId::SaveProjectAs));
+            QCOMPARE(Seams().filePickers.requests.size(), size_t(1));
+            QCOMPARE(Seams().filePickers.requests[0].defaultExtension, QString("mirsand"));
+            QCOMPARE(QString::fromStdString(view.GetProject()->filePath), saved);
+            QVERIFY(!PathExists(site.local.Path("mysite")));
+            QVERIFY(ReadTree(site.local.Root()).at("mysite.mirsand").find("<Mirsand") !=
+                    std::string::npos);
+
+            PictureBoxes(&frame, "items-box-project-file");
+            bool offered = true;
+            m_script.OnDialog("mirsand::UploadChangesWindow", [&](QDialog &dialog) {
+                auto &window = static_cast<UploadChangesWindow &>(dialog);
+                offered = ReviewRow(*window.findChild<UploadTreeView *>(), "mysite.mirsand") >= 0;
+                QTest::mouseClick(window.UploadButton(), Qt::LeftButton);
+            });
+            Press(frame, QKeySequence(Qt::Key_F9));
+            QTRY_VERIFY_WITH_TIMEOUT(!offered && Idle(), 60000);
+            QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+            const ShownMessageBox &box = Seams().messageBoxes.shown.front();
+            QCOMPARE(box.caption, QString("Information"));
+            QCOMPARE(box.icon, MessageIcon::Information);
+            QCOMPARE(box.text, "The project file \"" + saved +
+                                   "\" lies in the local directory. It holds the FTP server's "
+                                   "login, so it is never uploaded, and a file of its name on "
+                                   "the FTP server is left as it is.");
+            QCOMPARE(site.ServerTree(),
+                     (TreeSnapshot{{"index.html", "home"},
+                                   {"mysite.mirsand", "the server's own file"}}));
+            // The panels show it as excluded; nothing is pending, and the box is not said again.
+            const int row = RowNamed(view, "mysite.mirsand");
+            QVERIFY(row >= 0);
+            const auto &node =
+                static_cast<const FileModelNode &>(*view.RowModel()->RowAt(row)->GetNode());
+            QVERIFY(node.excluded);
+            QCOMPARE(PendingActions(view), 0);
+            Press(frame, QKeySequence(Qt::Key_F9));
+            QTRY_COMPARE(Seams().messageBoxes.shown.size(), size_t(2));
+            QCOMPARE(Seams().messageBoxes.shown[1].text,
+                     QString("There are no changes for uploading."));
+        }));
+    }
+
 private:
     ModalScript m_script;
 };

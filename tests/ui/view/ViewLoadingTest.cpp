@@ -10,6 +10,7 @@
 #include "support/qt/TestSeams.h"
 
 #include "ui/dialogs/progress/TaskProgressDialog.h"
+#include "ui/model/dialogs/log/FTPLogStore.h"
 #include "ui/model/mainwindow/StatusParts.h"
 
 #include "engine/tasks/TaskErrorTable.h"
@@ -201,6 +202,28 @@ private slots:
         QCOMPARE(ServerParts(host.frame.Status()) != kNoServerParts, statusFilled);
         QVERIFY(SaveGrab(&host.frame,
                          wrongPassword ? "view-server-error-login" : "view-server-error-root"));
+    }
+
+    // Nothing listens on the server's port: the page says why the connection failed, in the
+    // system's words, as the log does.
+    void aRefusedConnectionSaysWhyInTheServerPanel()
+    {
+        LocalSite site;
+        site.Write("a.txt", "a");
+        auto project = std::make_shared<Project>();
+        project->settings.localRoot = site.Root();
+        project->settings.hostName = "127.0.0.1";
+        project->settings.port = static_cast<uint32_t>(FreeLoopbackPort());
+        project->settings.encryption = Encryption::Plain;
+        project->settings.reconnectionCount = 1;
+        ViewHost host;
+        ProjectView &view = host.Open(project);
+        QCOMPARE(Shown(view.ServerPanel()),
+                 QString("%1 | Connection refused | Reload FTP Server Directory")
+                     .arg(QString::fromStdString(LookupTaskError(kTaskErrorServerConnection))));
+        const std::vector<std::string> logs = BuildLogTabTexts(view.LogStore()->Snapshot());
+        QVERIFY(!logs.empty() && logs[0].find("*** Connection refused ***\n") != std::string::npos);
+        QVERIFY(SaveGrab(&host.frame, "view-server-error-refused"));
     }
 
     void anEmptyHostConnectsNowhereAndAnEmptyLocalRootStillLoadsTheServer()

@@ -1,5 +1,6 @@
 #include "ui/model/view/ProjectViewState.h"
 
+#include "base/TextHelpers.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "ui/model/controls/DisplayTexts.h"
 
@@ -73,6 +74,11 @@ std::string UnmatchedSyncPathsText(const std::vector<UnmatchedSyncPath> &paths)
         text += entry.path;
     }
     return text;
+}
+
+std::string ProjectFileLeftOutText(const std::string &projectFilePath)
+{
+    return FormatString(ProjectFileText::kLeftOut, MessageText(projectFilePath).c_str());
 }
 
 } // namespace mirsand
