@@ -41,9 +41,15 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
                       ":65534:65534::" + server.root_ + "/./::::::::::::\n",
                   0600);
     const std::string database = folder + "/pureftpd.pdb";
-    const ProgramResult made = RunProgram(passwordTool, {"mkdb", database, "-f", passwordFile});
-    if (made.exitCode != 0)
-        throw std::runtime_error("pure-pw mkdb failed: " + made.output + made.errors);
+    const std::vector<std::string> makeDatabase = {"mkdb", database, "-f", passwordFile};
+    const ProgramResult made = RunProgram(passwordTool, makeDatabase);
+    if (made.exitCode != 0) {
+        std::vector<std::string> command = {passwordTool};
+        command.insert(command.end(), makeDatabase.begin(), makeDatabase.end());
+        FailServerStart("pure-ftpd",
+                        "its password tool failed (exit " + std::to_string(made.exitCode) + ")",
+                        command, made.output + made.errors);
+    }
 
     std::vector<std::string> arguments = {program,
                                           "--login",
@@ -73,13 +79,14 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
         arguments.push_back(std::to_string(options.listLimit) + ":5");
     }
     if (options.maxPerIp == 0) {
-        server.process_ =
-            StartPerConnectionServer(arguments, folder, server.logPath_, server.port_);
+        server.process_ = StartPerConnectionServer("pure-ftpd", arguments, folder, server.logPath_,
+                                                   server.port_, options.tls);
         return server;
     }
     arguments.push_back("--maxclientsperip");
     arguments.push_back(std::to_string(options.maxPerIp));
     server.process_ = StartListeningServer(
+        "pure-ftpd",
         [&](int port) {
             std::vector<std::string> listening = arguments;
             listening.push_back("--bind");

@@ -146,6 +146,7 @@ PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
     WriteTextFile(configPath, config.str(), 0600);
 
     server.process_ = std::make_unique<ServerProcess>(
+        "pyftpdlib",
         std::vector<std::string>{"/usr/bin/python3", "-W", "ignore::DeprecationWarning",
                                  std::string(kSourceDir) + "/tests/servers/pyftpd.py", configPath},
         server.logPath_,
