@@ -9,11 +9,11 @@
 // Threads. The pool and the record are made by EnsureOpen on the thread of the command that
 // first needs them, and dropped by the owner; a caller never makes or drops them while another
 // thread works with them (the windowed program runs every server command on one worker while
-// its UI thread waits; the console loads the server tree on one thread while its main thread
-// walks the local tree, and joins it before it reads the result). What the pool and the record
-// report from the threads that change them reaches the listener, each report naming the opening
-// it belongs to; an opening that was dropped since is heard no more (PoolIsHeard,
-// TimeInfoIsHeard), so a report still on its way from it can be told apart.
+// its UI thread runs the progress dialog's loop; the console loads the server tree on one
+// thread while its main thread walks the local tree, and joins it before it reads the result).
+// What the pool and the record report from the threads that change them reaches the listener,
+// each report naming the opening it belongs to; an opening that was dropped since is heard no
+// more (PoolIsHeard, TimeInfoIsHeard), so a report still on its way from it can be told apart.
 
 #include "engine/server/ServerTime.h"
 #include "engine/server/ServerTimeInfo.h"
