@@ -4,8 +4,8 @@
 The layers, lowest first: base < net < ftp < engine < console, ui (the two programs are peers and
 never include each other, whichever way; ui/model sits below the rest of ui and never includes
 it). Inside the engine the folders are layers too: common < project < settings < tasks < trees
-< server < compare < upload < operations, and the comparison never reaches for tasks, server
-loading or uploading, which it only describes. Only src/ui outside ui/model may use Qt: an
+< server < compare < upload < session < operations, and the comparison never reaches for tasks,
+server loading or uploading, which it only describes. Only src/ui outside ui/model may use Qt: an
 include of a Qt header anywhere else is an offence too.
 
 The check ranks files, not the texts of includes. Every include is resolved to the file it names
@@ -33,7 +33,7 @@ TOP_RANK = {"base": 0, "net": 1, "ftp": 2, "engine": 3, "console": 4, "ui/model"
 # The two programs' layers, which never include each other whatever their ranks.
 PROGRAM_SIDES = {"console": "console", "ui/model": "ui", "ui": "ui"}
 ENGINE_RANK = {name: rank for rank, name in enumerate(
-    "common project settings tasks trees server compare upload operations".split())}
+    "common project settings tasks trees server compare upload session operations".split())}
 # Folders that an engine folder may not include even though they stand below it.
 ENGINE_FORBIDDEN = {"compare": {"tasks", "server", "upload"}}
 # What a C or C++ build can compile or include: every such file under src/ must have a layer.

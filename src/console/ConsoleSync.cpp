@@ -16,19 +16,14 @@
 #include "engine/project/FileRules.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectFile.h"
-#include "engine/server/ServerTime.h"
-#include "engine/server/ServerTreeLoadJob.h"
 #include "engine/server/SyncScope.h"
-#include "engine/settings/ProgramSettings.h"
-#include "engine/tasks/PoolOpening.h"
+#include "engine/session/ServerSession.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
 #include "engine/trees/ProjectFileInTree.h"
 #include "engine/trees/TreeNodes.h"
-#include "engine/upload/ServerNameEncoding.h"
 #include "engine/upload/UploadJob.h"
-#include "ftp/FTPSessionPool.h"
 
 #include <exception>
 #include <optional>
@@ -68,22 +63,22 @@ void PrintLocalError(const TaskLocalMessageException &error)
     PrintLine(line);
 }
 
-// The server side of a run up to its loaded tree: opening the pool, deciding how its times are
-// read and listing the tree in the sync scope. It needs nothing of the local tree, so it runs on
-// a thread of its own while the calling thread walks the local tree. It prints nothing: what it
-// throws is kept for Finish, so that a failure is reported only after the local walk succeeded,
-// in the order of the run's lines.
+// The server side of a run up to its loaded tree: opening the server session and listing the
+// tree in the sync scope. It needs nothing of the local tree, so it runs on a thread of its own
+// while the calling thread walks the local tree. It prints nothing: what it throws is kept for
+// Finish, so that a failure is reported only after the local walk succeeded, in the order of the
+// run's lines.
 class ServerTreeLoad
 {
 public:
     ServerTreeLoad(const std::shared_ptr<Project> &project, std::string serverRoot)
-        // No log sink and no state listener: the console keeps no session log.
-        : pool_(FTPSessionPool::Create(&stopSignal_, nullptr))
+        // No log sink and no listener: the console keeps no session log.
+        : session_(project, &stopSignal_, nullptr)
     {
-        // Everything the thread reads is copied or made here, before it starts.
-        thread_ =
-            std::thread(&ServerTreeLoad::Load, this, project->settings, CurrentProgramSettings(),
-                        std::make_shared<const SyncScope>(project), std::move(serverRoot));
+        // Everything the thread reads is made here, before it starts; the project is only read
+        // while it runs.
+        thread_ = std::thread(&ServerTreeLoad::Load, this,
+                              std::make_shared<const SyncScope>(project), std::move(serverRoot));
     }
 
     // A load still running (the local walk failed) is stopped and waited for, then the pool's
@@ -95,7 +90,7 @@ public:
             thread_.join();
         }
         try {
-            pool_->CloseAll();
+            session_.CloseAll();
         } catch (...) {
             // Closing only says goodbye (QUIT); the run's outcome is already decided.
         }
@@ -112,32 +107,27 @@ public:
     }
 
     // After Finish. The pool's stop signal is raised by nothing else but a task failure.
-    const std::shared_ptr<FTPSessionPool> &Pool() const { return pool_; }
-    const std::shared_ptr<ServerTimeInfo> &TimeInfo() const { return timeInfo_; }
+    ServerSession &Session() { return session_; }
     const std::shared_ptr<ServerDirectoryNode> &Root() const { return root_; }
-    TextEncoding NameEncoding() const { return nameEncoding_; }
+    bool NamesLookUtf8() const { return namesLookUtf8_; }
 
 private:
-    void Load(const ProjectSettings &settings, const ProgramSettings &program,
-              const std::shared_ptr<const SyncScope> &scope, const std::string &serverRoot)
+    void Load(const std::shared_ptr<const SyncScope> &scope, const std::string &serverRoot)
     {
         try {
-            OpenSessionPool(*pool_, settings, program, nullptr);
-            timeInfo_ = CheckServerTime(*pool_, settings);
-            root_ = MakeServerDirectoryNode();
-            ServerTreeLoadJob(pool_, timeInfo_, {root_}, scope, serverRoot, root_, nullptr).Run();
-            nameEncoding_ = PoolNameEncoding(*pool_);
+            session_.EnsureOpen(nullptr);
+            root_ = session_.LoadTree(scope, serverRoot, nullptr);
+            namesLookUtf8_ = session_.NamesLookUtf8(*root_);
         } catch (...) {
             failure_ = std::current_exception();
         }
     }
 
-    StopSignal stopSignal_; // before the pool, which watches it
-    std::shared_ptr<FTPSessionPool> pool_;
+    StopSignal stopSignal_; // before the session, whose pool watches it
+    ServerSession session_;
     // Written by the thread, read after it was joined.
-    std::shared_ptr<ServerTimeInfo> timeInfo_;
     std::shared_ptr<ServerDirectoryNode> root_;
-    TextEncoding nameEncoding_ = kEncodingAnsi; // what the tree's names were read through
+    bool namesLookUtf8_ = false;
     std::exception_ptr failure_;
     std::thread thread_; // last: started when everything it uses exists
 };
@@ -222,20 +212,21 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
         if (!quiet)
             PrintLine(messages::kLoadingServer);
         server->Finish();
+        ServerSession &session = server->Session();
         WarnUnmatchedSyncPaths(typedPath, *project, localRoot, server->Root());
         // Said once per run, when the server first refused a connection the project asks for.
         bool loweredSaid = false;
         const auto sayLowered = [&] {
-            const std::string refusal = server->Pool()->RefusalLine();
+            const std::string refusal = session.RefusalLine();
             if (loweredSaid || refusal.empty())
                 return;
             loweredSaid = true;
             PrintWarning(FormatString(messages::kConnectionsLowered, refusal.c_str(),
-                                      static_cast<unsigned>(server->Pool()->SlotCount())));
+                                      static_cast<unsigned>(session.SlotCount())));
         };
         sayLowered();
         // Said once, before the plan built from names that were probably misread.
-        if (server->NameEncoding() == kEncodingAnsi && ServerNamesLookUtf8(*server->Root()))
+        if (server->NamesLookUtf8())
             PrintWarning(messages::kServerNamesLookUtf8);
 
         // The project file holds the server's login: inside the local tree it is left out, and
@@ -247,7 +238,7 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
 
         const FileRules rules(project->excludePatterns, project->renameRules);
         const std::shared_ptr<DirectoryModelNode> comparisonRoot =
-            BuildSyncModel(server->TimeInfo()->copyFileTimes, project->syncProperties, rules,
+            BuildSyncModel(session.TimeInfo()->copyFileTimes, project->syncProperties, rules,
                            localRoot, server->Root(), projectFile);
         CheckRefusedDirectories(serverRoot, *project, comparisonRoot);
         const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
@@ -271,13 +262,13 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
 
         ConsoleProgressPrinter printer;
         ProgressObserver *observer = quiet ? nullptr : &printer;
-        const std::shared_ptr<ServerTimeInfo> &timeInfo = server->TimeInfo();
+        const std::shared_ptr<ServerTimeInfo> &timeInfo = session.TimeInfo();
         // Deletions a run kept on the server (their local items appeared after the local tree
         // was read) are said after it, also before its failure, each path once.
         std::set<std::string> kept;
         const auto run = [&](const std::shared_ptr<DirectoryPlanItem> &items) {
             try {
-                UploadJob(server->Pool(), timeInfo, serverRoot, settings.localRoot, items, observer,
+                UploadJob(session.Pool(), timeInfo, serverRoot, settings.localRoot, items, observer,
                           false)
                     .Run();
             } catch (...) {
@@ -293,21 +284,17 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
                             .c_str()));
             }
         };
-        const int32_t differenceBefore = timeInfo->clockDifference;
+        const int32_t differenceBefore = session.ClockDifference();
         run(plan);
-        const ServerClockFinding clock =
-            FindServerClockChange(*timeInfo, differenceBefore, settings.timeCorrection);
+        const ServerClockFinding clock = session.ClockFoundOffSince(differenceBefore);
         if (clock.minutes != 0) {
             // The comparison read the server's times off by that much: a same-size edit may
             // have looked older than its server copy. Compared again with the difference, the
             // rest of the changes go out in this run.
             PrintWarning(FormatString(messages::kServerClockOff, clock.minutes, clock.correction,
                                       typedPath.c_str()));
-            const std::shared_ptr<ServerDirectoryNode> relisted = MakeServerDirectoryNode();
-            ServerTreeLoadJob(server->Pool(), timeInfo, {relisted},
-                              std::make_shared<const SyncScope>(project), serverRoot, relisted,
-                              nullptr)
-                .Run();
+            const std::shared_ptr<ServerDirectoryNode> relisted =
+                session.LoadTree(std::make_shared<const SyncScope>(project), serverRoot, nullptr);
             const std::shared_ptr<DirectoryPlanItem> rest =
                 BuildUploadPlan(BuildSyncModel(timeInfo->copyFileTimes, project->syncProperties,
                                                rules, localRoot, relisted, projectFile));

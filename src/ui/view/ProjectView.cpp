@@ -15,12 +15,8 @@
 #include "engine/compare/SyncModel.h"
 #include "engine/project/FileRules.h"
 #include "engine/project/Project.h"
-#include "engine/server/ServerTime.h"
 #include "engine/server/ServerTimeInfo.h"
-#include "engine/settings/ProgramSettings.h"
 #include "engine/settings/RegistryKey.h"
-#include "engine/tasks/PoolOpening.h"
-#include "ftp/FTPSessionPool.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -59,51 +55,40 @@ private:
     ProjectView &m_view;
 };
 
-// Hears one pool or one time record on any thread and queues a notice for the UI thread with
-// a copy of what the main window shows and the number of the pool it belongs to. Never waits
-// for the UI thread.
-class ServerNoticeSender final : public PoolStateListener, public ServerTimeInfoListener
+// Hears the session's pool and time record on any thread and queues a notice for the UI thread
+// with a copy of what the main window shows and the number of the opening it belongs to. Never
+// waits for the UI thread.
+class ServerNoticeSender final : public ServerSessionListener
 {
 public:
-    ServerNoticeSender(ProjectView &view, QWidget *window, uint64_t poolId,
-                       const FTPSessionPool *pool, const ServerTimeInfo *record)
+    ServerNoticeSender(ProjectView &view, QWidget *window)
         : m_view(view)
         , m_window(window)
-        , m_poolId(poolId)
-        , m_pool(pool)
-        , m_record(record)
     {}
 
-    void OnPoolStateChanged() override
+    void OnPoolStateChanged(uint64_t opening, PoolState state) override
     {
-        if (!m_pool || !m_window)
+        if (!m_window)
             return;
-        const int state = static_cast<int>(m_pool->State());
+        const int shown = static_cast<int>(state);
         ProjectView *view = &m_view;
-        const uint64_t id = m_poolId;
-        QueueCallTo(m_window, [view, id, state] { view->OnPoolNotice(id, state); });
+        QueueCallTo(m_window, [view, opening, shown] { view->OnPoolNotice(opening, shown); });
     }
 
-    void OnServerTimeInfoChanged() override
+    void OnServerTimeInfoChanged(uint64_t opening,
+                                 std::shared_ptr<const ServerTimeInfo> copy) override
     {
-        if (!m_record || !m_window)
+        if (!m_window)
             return;
-        auto copy = std::make_shared<ServerTimeInfo>(*m_record);
-        copy->listener = nullptr;
         ProjectView *view = &m_view;
-        const uint64_t id = m_poolId;
-        QueueCallTo(m_window,
-                    [view, id, copy = std::shared_ptr<const ServerTimeInfo>(std::move(copy))] {
-                        view->OnServerTimeNotice(id, copy);
-                    });
+        QueueCallTo(m_window, [view, opening, copy = std::move(copy)] {
+            view->OnServerTimeNotice(opening, copy);
+        });
     }
 
 private:
     ProjectView &m_view;
     QWidget *m_window; // the view's window: it outlives every pool and record of the view
-    uint64_t m_poolId;
-    const FTPSessionPool *m_pool;   // null for a record's sender
-    const ServerTimeInfo *m_record; // null for a pool's sender
 };
 
 ProjectView::ProjectView(ProjectObserver *observer, std::shared_ptr<CommandRouter> router,
@@ -115,6 +100,7 @@ ProjectView::ProjectView(ProjectObserver *observer, std::shared_ptr<CommandRoute
     , m_rowModel(std::make_shared<TreeRowModel>())
     , m_rowController(std::make_shared<RowListController>(m_rowModel))
     , m_logStore(std::make_shared<FTPLogStore>())
+    , m_session(m_project, &m_stop, m_logStore)
     , m_localPanel(new LocalDirectoryPanel(m_router, m_rowController))
     , m_serverPanel(new ServerDirectoryPanel(m_router, m_rowController))
 {
@@ -125,18 +111,9 @@ ProjectView::~ProjectView()
 {
     // No listener may be called once its pool or record is gone, and the pool's maintenance
     // thread ends with the pool, before the window it reports to.
-    if (m_pool) {
-        m_pool->SetStateListener(nullptr);
-        m_pool.reset();
-    }
-    if (m_serverTimeInfo) {
-        m_serverTimeInfo->listener = nullptr;
-        m_serverTimeInfo.reset();
-    }
-    m_livePoolId = 0;
-    m_liveTimeId = 0;
-    m_poolNotices.reset();
-    m_timeNotices.reset();
+    m_session.DropPool();
+    m_session.DropTimeInfo();
+    m_notices.reset();
     delete m_window.data(); // the panels go with it
     // Panels of a view whose window was never made.
     delete m_localPanel.data();
@@ -146,6 +123,8 @@ ProjectView::~ProjectView()
 void ProjectView::Create(QWidget *parent)
 {
     m_window = new ProjectViewWindow(*this, parent);
+    m_notices = std::make_unique<ServerNoticeSender>(*this, m_window);
+    m_session.SetListener(m_notices.get());
     SplitterLayout &layout = m_window->Layout();
     layout.SetBarWidth(2);
     layout.SetMinimumPaneSize(100);
@@ -399,7 +378,8 @@ void ProjectView::OnSelectionChanged()
 
 bool ProjectView::ExactTimes() const
 {
-    return m_serverTimeInfo && m_serverTimeInfo->copyFileTimes;
+    const std::shared_ptr<ServerTimeInfo> &record = m_session.TimeInfo();
+    return record && record->copyFileTimes;
 }
 
 void ProjectView::RebuildSyncModel()
@@ -428,46 +408,20 @@ void ProjectView::ShowComparison(BuiltComparison comparison)
 
 void ProjectView::EnsureSessionPool(ProgressObserver *observer)
 {
-    if (m_pool)
-        return;
-    // Until both are stored nothing hears the new pool: a failure leaves no trace but the log.
-    std::shared_ptr<FTPSessionPool> pool = FTPSessionPool::Create(&m_stop, m_logStore);
-    OpenSessionPool(*pool, m_project->settings, CurrentProgramSettings(), observer);
-    std::shared_ptr<ServerTimeInfo> record = CheckServerTime(*pool, m_project->settings);
-
-    const uint64_t id = ++m_lastPoolId;
-    auto poolNotices =
-        std::make_shared<ServerNoticeSender>(*this, m_window, id, pool.get(), nullptr);
-    auto timeNotices =
-        std::make_shared<ServerNoticeSender>(*this, m_window, id, nullptr, record.get());
-    // A record kept from an earlier pool is replaced: its listener goes first.
-    if (m_serverTimeInfo)
-        m_serverTimeInfo->listener = nullptr;
-
-    m_pool = pool;
-    m_poolNotices = poolNotices;
-    m_livePoolId = id;
-    pool->SetStateListener(poolNotices.get());
-    poolNotices->OnPoolStateChanged();
-
-    m_serverTimeInfo = record;
-    m_timeNotices = timeNotices;
-    m_liveTimeId = id;
-    record->listener = timeNotices.get();
-    timeNotices->OnServerTimeInfoChanged();
+    m_session.EnsureOpen(observer);
 }
 
-void ProjectView::OnPoolNotice(uint64_t poolId, int state)
+void ProjectView::OnPoolNotice(uint64_t opening, int state)
 {
-    if (poolId == 0 || poolId != m_livePoolId.load())
+    if (!m_session.PoolIsHeard(opening))
         return;
     m_shownPoolState = state;
     m_observer->OnSessionsChanged();
 }
 
-void ProjectView::OnServerTimeNotice(uint64_t poolId, std::shared_ptr<const ServerTimeInfo> copy)
+void ProjectView::OnServerTimeNotice(uint64_t opening, std::shared_ptr<const ServerTimeInfo> copy)
 {
-    if (poolId == 0 || poolId != m_liveTimeId.load())
+    if (!m_session.TimeInfoIsHeard(opening))
         return;
     m_shownServerTimeInfo = std::move(copy);
     m_observer->OnServerInfoChanged();
@@ -476,37 +430,20 @@ void ProjectView::OnServerTimeNotice(uint64_t poolId, std::shared_ptr<const Serv
 
 void ProjectView::CloseSessions(bool dropPool, bool dropServerTimeInfo)
 {
-    std::shared_ptr<FTPSessionPool> pool = m_pool;
-    std::shared_ptr<ServerNoticeSender> notices = m_poolNotices;
-    if (pool || dropPool) {
-        RunShortTask(kWaitClosingSessions, [this, &pool, dropPool] {
-            if (!pool)
-                return;
-            pool->CloseAll();
-            if (dropPool) {
-                // Released here: the pool's destructor joins its maintenance thread.
-                pool->SetStateListener(nullptr);
-                m_pool.reset();
-                pool.reset();
-            }
+    if (m_session.HasPool() || dropPool) {
+        RunShortTask(kWaitClosingSessions, [this, dropPool] {
+            m_session.CloseAll();
+            // Released here: the pool's destructor joins its maintenance thread.
+            if (dropPool)
+                m_session.DropPool();
         });
     }
-    if (dropPool) {
-        m_livePoolId = 0;
-        m_poolNotices.reset();
-        notices.reset();
-        if (m_shownPoolState != 0) {
-            m_shownPoolState = 0;
-            m_observer->OnSessionsChanged();
-        }
+    if (dropPool && m_shownPoolState != 0) {
+        m_shownPoolState = 0;
+        m_observer->OnSessionsChanged();
     }
     if (dropServerTimeInfo) {
-        m_liveTimeId = 0;
-        if (m_serverTimeInfo) {
-            m_serverTimeInfo->listener = nullptr;
-            m_serverTimeInfo.reset();
-        }
-        m_timeNotices.reset();
+        m_session.DropTimeInfo();
         m_shownServerTimeInfo.reset();
         m_observer->OnServerInfoChanged();
         m_router->UpdateStates();

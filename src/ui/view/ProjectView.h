@@ -2,19 +2,19 @@
 
 // The open project's view: the client area of the main window while a project is open. It owns
 // what belongs to the project on the windowed side (the project's rules, the stop signal of its
-// background work, the session pool and the server time record, the loaded trees, the
+// background work, the server session with its pool and time record, the loaded trees, the
 // comparison tree and its rows, the session log) and shows the two directory panels side by
 // side in a pane splitter. It enables and runs the project's commands of the router.
 //
 // Threads. Everything here belongs to the UI thread, except while a command's task runs on the
-// worker of a progress or wait dialog: the task may then make the pool and the time record
-// (EnsureSessionPool), while the UI thread runs the dialog's loop and reads neither m_pool nor
-// m_serverTimeInfo. The panels go on painting the trees meanwhile, so a task only reads them:
-// it lists, makes and uploads into nodes of its own and leaves its results in its own
-// variables; the command puts them into the trees after the dialog has ended. What the pool and the
-// time record report from other threads reaches the UI thread as queued notices, each carrying a
-// copy of what the main window shows and naming the pool it came from; a notice of a pool or record
-// that was dropped since is ignored.
+// worker of a progress or wait dialog: the task may then make the session's pool and time record
+// (EnsureSessionPool), while the UI thread runs the dialog's loop and reads neither. The panels
+// go on painting the trees meanwhile, so a task only reads them: it lists, makes and uploads
+// into nodes of its own and leaves its results in its own variables; the command puts them into
+// the trees after the dialog has ended. What the pool and the time record report from other
+// threads reaches the UI thread as queued notices, each carrying a copy of what the main window
+// shows and naming the opening it came from; a notice of a pool or record that was dropped since
+// is ignored.
 
 #include "ui/model/commands/CommandRouter.h"
 #include "ui/model/panels/TreeRowModel.h"
@@ -23,11 +23,11 @@
 #include "ui/view/ProjectViewInterface.h"
 
 #include "base/StopSignal.h"
+#include "engine/session/ServerSession.h"
 
 #include <QPointer>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +38,6 @@ namespace mirsand {
 
 class DirectoryRow;
 class FTPLogStore;
-class FTPSessionPool;
 class FileRules;
 class ProgressObserver;
 class ProjectViewWindow;
@@ -50,7 +49,6 @@ struct FileModelNode;
 struct LocalDirectoryNode;
 struct PlanItem;
 struct ServerDirectoryNode;
-struct ServerTimeInfo;
 
 class ProjectView final : public ProjectViewInterface,
                           public ActionHandler,
@@ -174,7 +172,7 @@ public:
     const std::shared_ptr<ServerDirectoryNode> &ServerTree() const { return m_serverTree; }
     const std::shared_ptr<DirectoryModelNode> &SyncRoot() const { return m_syncRoot; }
     const std::shared_ptr<FTPLogStore> &LogStore() const { return m_logStore; }
-    bool HasSessionPool() const { return m_pool != nullptr; }
+    bool HasSessionPool() const { return m_session.HasPool(); }
 
 private:
     friend class ProjectViewWindow;
@@ -185,8 +183,8 @@ private:
     void OnMouseWheel(const QPoint &globalPoint, int delta);
     void OnDestroy();
     // The queued notices of the pool and of the time record (UI thread).
-    void OnPoolNotice(uint64_t poolId, int state);
-    void OnServerTimeNotice(uint64_t poolId, std::shared_ptr<const ServerTimeInfo> copy);
+    void OnPoolNotice(uint64_t opening, int state);
+    void OnServerTimeNotice(uint64_t opening, std::shared_ptr<const ServerTimeInfo> copy);
 
     // The panes after a change of m_panelLayout.
     void PlacePanels();
@@ -214,30 +212,24 @@ private:
     std::shared_ptr<Project> m_project;
     std::shared_ptr<FileRules> m_fileRules;
     StopSignal m_stop;
-    std::shared_ptr<FTPSessionPool> m_pool;
-    std::shared_ptr<ServerTimeInfo> m_serverTimeInfo;
     std::shared_ptr<LocalDirectoryNode> m_localTree;
     std::shared_ptr<ServerDirectoryNode> m_serverTree;
     std::shared_ptr<DirectoryModelNode> m_syncRoot;
     std::shared_ptr<TreeRowModel> m_rowModel;
     std::shared_ptr<RowListController> m_rowController;
     std::shared_ptr<FTPLogStore> m_logStore;
+    // The pool and the time record, on m_stop and m_logStore.
+    ServerSession m_session;
     QPointer<LocalDirectoryPanel> m_localPanel;   // a child of the window once created
     QPointer<ServerDirectoryPanel> m_serverPanel; // a child of the window once created
     uint32_t m_panelLayout = 0;                   // 0: local panel left, 1: server panel left
     PanelFrame *m_activePanel = nullptr;          // one of the two panels after Create
 
     QPointer<ProjectViewWindow> m_window;
-    // The listeners of the pool and of the time record; each is detached before what it
-    // listens to is released, and lives until then.
-    std::shared_ptr<ServerNoticeSender> m_poolNotices;
-    std::shared_ptr<ServerNoticeSender> m_timeNotices;
-    // Which pool and which record may still be heard: the number of the EnsureSessionPool
-    // call that made them, 0 for none. Written by that call (worker) and by CloseSessions.
-    std::atomic<uint64_t> m_livePoolId{0};
-    std::atomic<uint64_t> m_liveTimeId{0};
-    std::atomic<uint64_t> m_lastPoolId{0};
-    // The pool whose names were said to look like UTF-8 (UI thread only).
+    // The session's listener, made with the window; the session is told of it before any pool
+    // exists, and forgets it only by being dropped.
+    std::unique_ptr<ServerNoticeSender> m_notices;
+    // The opening whose names were said to look like UTF-8 (UI thread only).
     uint64_t m_namesNoticePoolId = 0;
     // What the main window shows, as the last notices said (UI thread).
     int m_shownPoolState = 0;

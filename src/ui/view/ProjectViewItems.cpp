@@ -12,10 +12,8 @@
 #include "engine/operations/ServerDeleteJob.h"
 #include "engine/operations/ServerItemOperations.h"
 #include "engine/project/Project.h"
-#include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "ftp/FTPConnection.h"
-#include "ftp/FTPSessionPool.h"
 #include "ui/app/QtTrash.h"
 #include "ui/app/Seams.h"
 #include "ui/dialogs/common/FileDialogs.h"
@@ -42,19 +40,6 @@ std::shared_ptr<FileModelNode> FileNodeOf(const TreeRow &row)
 QString Text(const std::string &text)
 {
     return QString::fromStdString(text);
-}
-
-// One session of the pool for a task that needs a single connection; it goes back to the pool
-// when the returned object is destroyed.
-std::unique_ptr<FTPConnection> BorrowConnection(FTPSessionPool &pool)
-{
-    std::unique_ptr<FTPConnection> connection = pool.AcquireAfterClosing();
-    if (!connection) {
-        TaskFTPException failure(kTaskErrorInternal);
-        failure.cause = "no free connection";
-        throw failure;
-    }
-    return connection;
 }
 
 MessageAnswer Confirm(QWidget *owner, const char *pattern, const std::string &name,
@@ -218,7 +203,7 @@ void ProjectView::CreateServerDirectory()
         RunTask(T::kCreatingServerDirectory, 1,
                 [this, serverRoot, node, newName, &chain](ProgressObserver *observer) {
                     EnsureSessionPool(observer);
-                    const auto connection = BorrowConnection(*m_pool);
+                    const auto connection = m_session.BorrowConnection();
                     chain = CreateServerDirectoryChain(*connection, serverRoot, node, newName,
                                                        observer);
                 });
@@ -255,9 +240,11 @@ void ProjectView::DownloadFromServer()
                         EnsureSessionPool(observer);
                         // What the sync modes left unlisted is listed first: a download
                         // never leaves files behind in a folder it calls done.
-                        const std::shared_ptr<ServerDirectoryNode> tree = ListDownloadTree(
-                            m_pool, m_serverTimeInfo, m_project, serverRoot, directory, observer);
-                        RunDownloadDirectoryTask(m_pool, serverRoot, tree, folder, observer);
+                        const std::shared_ptr<ServerDirectoryNode> tree =
+                            ListDownloadTree(m_session.Pool(), m_session.TimeInfo(), m_project,
+                                             serverRoot, directory, observer);
+                        RunDownloadDirectoryTask(m_session.Pool(), serverRoot, tree, folder,
+                                                 observer);
                     });
         } else {
             const std::shared_ptr<ServerFileNode> file = FileNodeOf(*row)->serverFile;
@@ -280,7 +267,8 @@ void ProjectView::DownloadFromServer()
             RunTask(T::kDownload, 1,
                     [this, serverRoot, file, localPath](ProgressObserver *observer) {
                         EnsureSessionPool(observer);
-                        RunDownloadFileTask(m_pool, serverRoot, file, localPath, observer);
+                        RunDownloadFileTask(m_session.Pool(), serverRoot, file, localPath,
+                                            observer);
                     });
         }
     } catch (const TaskFTPException &failure) {
@@ -325,8 +313,8 @@ void ProjectView::UploadToServer()
             T::kUploadingFile, 1,
             [this, serverRoot, localPath, directory, name, &uploaded](ProgressObserver *observer) {
                 EnsureSessionPool(observer);
-                uploaded = RunUploadFileTask(m_pool, *m_serverTimeInfo, serverRoot, localPath,
-                                             directory, name, observer);
+                uploaded = RunUploadFileTask(m_session.Pool(), *m_session.TimeInfo(), serverRoot,
+                                             localPath, directory, name, observer);
             });
     } catch (const TaskFTPException &failure) {
         ShowTaskErrorBox(failure);
@@ -362,7 +350,7 @@ void ProjectView::RenameServerItem()
             RunTask(T::kRenamingServerDirectory, 1,
                     [this, serverRoot, item, newName](ProgressObserver *observer) {
                         EnsureSessionPool(observer);
-                        const auto connection = BorrowConnection(*m_pool);
+                        const auto connection = m_session.BorrowConnection();
                         RunRenameServerDirectoryTask(*connection, serverRoot, item, newName,
                                                      observer);
                     });
@@ -372,7 +360,7 @@ void ProjectView::RenameServerItem()
             RunTask(T::kRenamingServerFile, 1,
                     [this, serverRoot, item, newName](ProgressObserver *observer) {
                         EnsureSessionPool(observer);
-                        const auto connection = BorrowConnection(*m_pool);
+                        const auto connection = m_session.BorrowConnection();
                         RunRenameServerFileTask(*connection, serverRoot, item, newName, observer);
                     });
             item->name = newName;
@@ -412,7 +400,8 @@ void ProjectView::DeleteServerItem()
             RunTask(T::kDeletingServerDirectory, ConnectionRowCount(),
                     [this, serverRoot, directory](ProgressObserver *observer) {
                         EnsureSessionPool(observer);
-                        RunDeleteServerDirectoryTask(m_pool, serverRoot, directory, observer);
+                        RunDeleteServerDirectoryTask(m_session.Pool(), serverRoot, directory,
+                                                     observer);
                     });
         } catch (const TaskFTPException &failure) {
             ShowTaskErrorBox(failure);
@@ -430,7 +419,7 @@ void ProjectView::DeleteServerItem()
             RunTask(T::kDeletingServerFile, 1,
                     [this, serverRoot, file](ProgressObserver *observer) {
                         EnsureSessionPool(observer);
-                        const auto connection = BorrowConnection(*m_pool);
+                        const auto connection = m_session.BorrowConnection();
                         RunDeleteServerFileTask(*connection, serverRoot, file, observer);
                     });
         } catch (const TaskFTPException &failure) {

@@ -23,15 +23,12 @@
 #include "engine/project/FileRules.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectFile.h"
-#include "engine/server/ServerTimeInfo.h"
-#include "engine/server/ServerTreeLoadJob.h"
 #include "engine/server/SyncScope.h"
 #include "engine/settings/RegistryKey.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
 #include "engine/trees/ProjectFileInTree.h"
-#include "engine/upload/ServerNameEncoding.h"
 
 #include <QDialog>
 
@@ -110,9 +107,9 @@ void ProjectView::ReloadServerTree(bool localLoadStopped)
     } else if (localLoadStopped) {
         ShowServerLoadError(TaskFTPException(kTaskErrorStoppedByUser));
     } else {
-        const std::shared_ptr<ServerDirectoryNode> root = MakeServerDirectoryNode();
         const auto scope = std::make_shared<const SyncScope>(m_project);
         const std::string serverRoot = NormalizeServerPath(settings.remoteRoot);
+        std::shared_ptr<ServerDirectoryNode> root;
         BuiltComparison comparison;
         bool namesLookUtf8 = false;
         try {
@@ -120,11 +117,8 @@ void ProjectView::ReloadServerTree(bool localLoadStopped)
                     [this, &root, &scope, &serverRoot, &comparison,
                      &namesLookUtf8](ProgressObserver *observer) {
                         EnsureSessionPool(observer);
-                        ServerTreeLoadJob(m_pool, m_serverTimeInfo, {root}, scope, serverRoot, root,
-                                          observer)
-                            .Run();
-                        namesLookUtf8 = PoolNameEncoding(*m_pool) == kEncodingAnsi &&
-                                        ServerNamesLookUtf8(*root);
+                        root = m_session.LoadTree(scope, serverRoot, observer);
+                        namesLookUtf8 = m_session.NamesLookUtf8(*root);
                         comparison = BuildComparison(m_localTree, root);
                     });
             m_serverTree = root;
@@ -132,8 +126,8 @@ void ProjectView::ReloadServerTree(bool localLoadStopped)
             ShowComparison(std::move(comparison));
             WarnUnmatchedSyncPathsOnce();
             // Once per opened server, after the tree it concerns is shown.
-            if (namesLookUtf8 && m_namesNoticePoolId != m_livePoolId) {
-                m_namesNoticePoolId = m_livePoolId.load();
+            if (namesLookUtf8 && m_namesNoticePoolId != m_session.PoolOpening()) {
+                m_namesNoticePoolId = m_session.PoolOpening();
                 ShowMessageBox(Widget(), QString::fromUtf8(ServerNamesText::kLookUtf8),
                                QString::fromUtf8(ServerNamesText::kCaption), MessageIcon::Warning);
             }
@@ -196,9 +190,8 @@ bool ProjectView::LoadServerDirectory()
                     // No box: a directory that cannot be listed is marked and stays closed.
                     try {
                         EnsureSessionPool(observer);
-                        ServerTreeLoadJob(m_pool, m_serverTimeInfo, {standIn}, scope, serverRoot,
-                                          resultRoot, observer)
-                            .Run();
+                        m_session.ListDirectories({standIn}, resultRoot, scope, serverRoot,
+                                                  observer);
                     } catch (const TaskFTPException &) {
                         failed = true;
                     }
@@ -386,9 +379,7 @@ void ProjectView::ListPendingDirectories(bool listPending)
         RunTask(kLoadingServerFiles, ConnectionRowCount(),
                 [this, &standIns, &scope, &serverRoot, &resultRoot](ProgressObserver *observer) {
                     EnsureSessionPool(observer);
-                    ServerTreeLoadJob(m_pool, m_serverTimeInfo, standIns, scope, serverRoot,
-                                      resultRoot, observer)
-                        .Run();
+                    m_session.ListDirectories(standIns, resultRoot, scope, serverRoot, observer);
                 });
         for (size_t i = 0; i < pending.size(); ++i)
             GraftListing(pending[i], *standIns[i]);

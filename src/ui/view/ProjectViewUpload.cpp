@@ -9,8 +9,6 @@
 #include "engine/common/PathHelpers.h"
 #include "engine/compare/UploadPlan.h"
 #include "engine/project/Project.h"
-#include "engine/server/ServerTime.h"
-#include "engine/server/ServerTimeInfo.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/upload/UploadJob.h"
 #include "engine/upload/UploadTasks.h"
@@ -70,7 +68,7 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
     // Until Upload is pressed nothing on the server or in the view changes.
     if (!RunUploadChangesWindow(Widget(), serverRoot, root))
         return;
-    const int32_t clockDifference = m_serverTimeInfo ? m_serverTimeInfo->clockDifference : 0;
+    const int32_t clockDifference = m_session.ClockDifference();
     std::unique_ptr<UploadJob> job;
     size_t kept = 0;
     try {
@@ -79,8 +77,8 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
                     EnsureSessionPool(observer);
                     // The windowed job lists every finished directory again, so the rebuilt
                     // comparison shows the server as it now is.
-                    job = std::make_unique<UploadJob>(m_pool, m_serverTimeInfo, serverRoot,
-                                                      localRoot, root, observer, true);
+                    job = std::make_unique<UploadJob>(m_session.Pool(), m_session.TimeInfo(),
+                                                      serverRoot, localRoot, root, observer, true);
                     job->Run();
                     kept = job->KeptDeletions();
                 });
@@ -95,10 +93,7 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
         ReloadServerTree(false);
         return;
     }
-    const ServerClockFinding clock = m_serverTimeInfo
-                                         ? FindServerClockChange(*m_serverTimeInfo, clockDifference,
-                                                                 m_project->settings.timeCorrection)
-                                         : ServerClockFinding{};
+    const ServerClockFinding clock = m_session.ClockFoundOffSince(clockDifference);
     const bool clockChanged = clock.minutes != 0;
     if (kept != 0) {
         // Items appeared on the local disk while the plan was reviewed or carried out: the
