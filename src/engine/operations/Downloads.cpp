@@ -11,6 +11,7 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/tasks/TaskQueue.h"
+#include "engine/tasks/TaskStep.h"
 #include "engine/trees/TreeNodePaths.h"
 #include "ftp/FTPConnection.h"
 #include "ftp/FTPException.h"
@@ -175,9 +176,7 @@ void DownloadFileTask::Execute(FTPConnection &connection)
     ProgressStep step;
     step.kind = ProgressStepKind::DownloadFile;
     step.text = serverPath;
-    if (progressObserver)
-        progressObserver->OnStepBegin(step);
-    try {
+    RunServerStep(progressObserver, step, serverPath, localPath, [&] {
         if (levels.empty())
             throw FTPException(kSessionLocalFileWriteError);
         // Level by level from the chosen folder; a link in between ends the download.
@@ -199,11 +198,7 @@ void DownloadFileTask::Execute(FTPConnection &connection)
             writer.Abandon();
             throw;
         }
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure, serverPath, localPath);
-    }
-    if (progressObserver)
-        progressObserver->OnStepEnd(step);
+    });
 }
 
 void RunDownloadFileTask(const std::shared_ptr<FTPSessionPool> &pool, const std::string &serverRoot,
@@ -383,12 +378,10 @@ void RunDownloadDirectoryTask(const std::shared_ptr<FTPSessionPool> &pool,
     DirectoryDownloads downloads{observer, serverRoot, folder, source->UserStop(), *queue};
     downloads.step.kind = ProgressStepKind::MakeDirectory;
     downloads.step.range = CountDirectories(*directory);
-    if (observer)
-        observer->OnStepBegin(downloads.step);
-    std::vector<std::string> levels;
-    downloads.Queue(folder->handle.Fd(), localParent, *directory, levels);
-    if (observer)
-        observer->OnStepEnd(downloads.step);
+    RunProgressStep(observer, downloads.step, [&] {
+        std::vector<std::string> levels;
+        downloads.Queue(folder->handle.Fd(), localParent, *directory, levels);
+    });
     queue->Run();
 }
 

@@ -5,10 +5,9 @@
 #include "engine/tasks/ServerOperations.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
+#include "engine/tasks/TaskStep.h"
 #include "engine/trees/TreeNodePaths.h"
-#include "ftp/FTPException.h"
 #include "ftp/FTPSessionPool.h"
-#include "ftp/ProgressObserver.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -61,23 +60,6 @@ void DeleteJobTask::Execute(FTPConnection &connection)
     ExecuteOn(server);
 }
 
-template<typename Command>
-void DeleteJobTask::RunCommand(const std::string &path, Command &&command)
-{
-    ProgressStep step;
-    step.kind = ProgressStepKind::DeleteFile;
-    step.text = path;
-    if (progressObserver)
-        progressObserver->OnStepBegin(step);
-    try {
-        command();
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure, path, {});
-    }
-    if (progressObserver)
-        progressObserver->OnStepEnd(step);
-}
-
 DeleteJobFileTask::DeleteJobFileTask(ServerDeleteJob &owner, ProgressObserver *observer,
                                      std::string root, std::shared_ptr<DeleteJobFileEntry> item)
     : DeleteJobTask(owner, observer, std::move(root))
@@ -87,7 +69,7 @@ DeleteJobFileTask::DeleteJobFileTask(ServerDeleteJob &owner, ProgressObserver *o
 void DeleteJobFileTask::ExecuteOn(ServerOperations &server)
 {
     const std::string path = JoinServerPath(serverRoot, ServerPathOfTreeNode(*entry->file));
-    RunCommand(path, [&] {
+    RunServerStep(progressObserver, ProgressStepKind::DeleteFile, path, [&] {
         server.DeleteFile(path);
         entry->state.exchange(kDeleteEntryDeleted);
         job.NoteDeleted(entry->parent);
@@ -104,7 +86,7 @@ DeleteJobDirectoryTask::DeleteJobDirectoryTask(ServerDeleteJob &owner, ProgressO
 void DeleteJobDirectoryTask::ExecuteOn(ServerOperations &server)
 {
     const std::string path = JoinServerPath(serverRoot, ServerPathOfTreeNode(*entry->directory));
-    RunCommand(path, [&] {
+    RunServerStep(progressObserver, ProgressStepKind::DeleteFile, path, [&] {
         server.RemoveDirectory(path);
         entry->state.exchange(kDeleteEntryDeleted);
         job.NoteDeleted(entry->parent);

@@ -81,10 +81,6 @@ public:
 
 protected:
     DeleteJobTask(ServerDeleteJob &job, ProgressObserver *observer, std::string serverRoot);
-    // One command on the path under a step of kind 8; FTPException -> TaskFTPException.
-    template<typename Command>
-    void RunCommand(const std::string &path, Command &&command);
-
     ServerDeleteJob &job;
     ProgressObserver *progressObserver; // not owned, may be null
     std::string serverRoot;

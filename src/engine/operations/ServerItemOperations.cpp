@@ -8,15 +8,12 @@
 #include "engine/tasks/ServerOperations.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
+#include "engine/tasks/TaskStep.h"
 #include "engine/trees/TreeNodePaths.h"
 #include "engine/upload/StoredNames.h"
 #include "engine/upload/UploadTasks.h"
 #include "ftp/FTPConnection.h"
-#include "ftp/FTPException.h"
 #include "ftp/FTPSessionPool.h"
-#include "ftp/LocalFileReader.h"
-#include "ftp/ProgressObserver.h"
-#include "ftp/SessionErrorTable.h"
 
 #include <algorithm>
 
@@ -27,26 +24,6 @@ namespace {
 std::string FullServerPath(const std::string &serverRoot, const ServerTreeItem &item)
 {
     return JoinServerPath(serverRoot, ServerPathOfTreeNode(item));
-}
-
-// Runs the command under one progress step whose text is the path; an FTPException becomes a
-// TaskFTPException with the path as its server detail. A failed step is not ended.
-template<typename Command>
-void RunStep(ProgressObserver *observer, ProgressStepKind kind, const std::string &path,
-             Command &&command)
-{
-    ProgressStep step;
-    step.kind = kind;
-    step.text = path;
-    if (observer)
-        observer->OnStepBegin(step);
-    try {
-        command();
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure, path, {});
-    }
-    if (observer)
-        observer->OnStepEnd(step);
 }
 
 // The first directory made is the chain's outermost and stays out of its (shown) parent's list;
@@ -68,8 +45,8 @@ MakeChainDirectory(FTPConnection &connection, const std::string &serverRoot,
     const std::string path = JoinServerPath(FullServerPath(serverRoot, *parent), name);
     if (!IsUsableItemName(name))
         throw TaskFTPException(kTaskErrorFileNameNotAllowed, path);
-    RunStep(observer, ProgressStepKind::MakeDirectory, path,
-            [&] { connection.MakeDirectory(path); });
+    RunServerStep(observer, ProgressStepKind::MakeDirectory, path,
+                  [&] { connection.MakeDirectory(path); });
     std::shared_ptr<ServerDirectoryNode> made;
     if (parentMade) {
         made = AddSubdirectory(parent, name);
@@ -94,7 +71,8 @@ void RenameItem(FTPConnection &connection, const std::string &serverRoot, const 
     const std::string itemPath = JoinServerPath(parentPath, node.name);
     if (!IsUsableItemName(newName))
         throw TaskFTPException(kTaskErrorFileNameNotAllowed, itemPath);
-    RunStep(observer, kind, itemPath, [&] { connection.Rename(parentPath, node.name, newName); });
+    RunServerStep(observer, kind, itemPath,
+                  [&] { connection.Rename(parentPath, node.name, newName); });
 }
 
 FileTime ShiftedByMinutes(FileTime time, int64_t minutes)
@@ -131,7 +109,8 @@ void RunDeleteServerFileTask(FTPConnection &connection, const std::string &serve
                              ProgressObserver *observer)
 {
     const std::string path = FullServerPath(serverRoot, *file);
-    RunStep(observer, ProgressStepKind::DeleteFile, path, [&] { connection.DeleteFile(path); });
+    RunServerStep(observer, ProgressStepKind::DeleteFile, path,
+                  [&] { connection.DeleteFile(path); });
 }
 
 void RunRenameServerDirectoryTask(FTPConnection &connection, const std::string &serverRoot,
@@ -199,36 +178,17 @@ RunUploadFileTask(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeInfo &t
         throw failure;
     }
 
+    FTPConnectionOperations server(*connection);
     ProgressStep step;
     step.kind = ProgressStepKind::UploadFile;
     step.text = remotePath;
-    if (observer)
-        observer->OnStepBegin(step);
-    try {
-        // As in an upload run: a copy of a file saved while it was sent does not count.
-        for (int attempt = 1;; ++attempt) {
-            LocalFileReader reader(localPath, &step, observer);
-            reader.Open();
-            connection->UploadFile(remotePath, reader);
-            if (reader.StillCurrent()) {
-                if (timeInfo.copyFileTimes && CanCopyFileTime(reader.LastWriteTime()))
-                    connection->SetFileTime(
-                        CopiedFileTime(reader.LastWriteTime(), timeInfo.timeCorrection),
-                        remotePath);
-                break;
-            }
-            if (attempt == kUploadAttemptsOfAChangingFile)
-                throw FTPException(kSessionLocalFileReadError, kLocalFileChangedCause);
-        }
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure, remotePath, localPath);
-    }
-    if (observer)
-        observer->OnStepEnd(step);
+    RunServerStep(observer, step, remotePath, localPath, [&] {
+        UploadLocalFile(server, localPath, remotePath, step, observer, timeInfo.copyFileTimes,
+                        timeInfo.timeCorrection);
+    });
 
     std::shared_ptr<ServerFileNode> node;
-    RunStep(observer, ProgressStepKind::ListDirectory, directoryPath, [&] {
-        FTPConnectionOperations server(*connection);
+    RunServerStep(observer, ProgressStepKind::ListDirectory, directoryPath, [&] {
         const SharedListEntryList entries =
             ListForTimeSource(server, directoryPath, timeInfo.timeSource);
         const auto found = std::find_if(entries->begin(), entries->end(), [&](const ListEntry &e) {

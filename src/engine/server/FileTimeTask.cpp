@@ -3,6 +3,7 @@
 #include "engine/common/PathHelpers.h"
 #include "engine/tasks/ServerOperations.h"
 #include "engine/tasks/TaskException.h"
+#include "engine/tasks/TaskStep.h"
 #include "engine/trees/TreeNodePaths.h"
 #include "ftp/ProgressObserver.h"
 
@@ -67,13 +68,11 @@ void FileTimeTask::Execute(FTPConnection &connection)
     step.kind = ProgressStepKind::ListDirectory;
     step.text = JoinServerPath(serverRoot_, ServerPathOfTreeNode(*directory_));
     step.range = static_cast<uint32_t>(files_.size());
-    if (observer_)
-        observer_->OnStepBegin(step);
-    FTPConnectionOperations server(connection);
-    if (auto failure = QueryExactTimes(server, observer_, step, step.text, files_))
-        throw TaskFTPException::FromSessionError(failure->failure, failure->filePath, {});
-    if (observer_)
-        observer_->OnStepEnd(step);
+    RunProgressStep(observer_, step, [&] {
+        FTPConnectionOperations server(connection);
+        if (auto failure = QueryExactTimes(server, observer_, step, step.text, files_))
+            throw TaskFTPException::FromSessionError(failure->failure, failure->filePath, {});
+    });
 }
 
 std::shared_ptr<FileTimeTask>

@@ -6,6 +6,7 @@
 #include "engine/tasks/ServerOperations.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/tasks/TaskQueue.h"
+#include "engine/tasks/TaskStep.h"
 #include "engine/trees/TreeNodePaths.h"
 #include "ftp/FTPConnection.h"
 #include "ftp/ProgressObserver.h"
@@ -70,11 +71,8 @@ public:
         step.kind = ProgressStepKind::ListDirectory;
         step.text = queries_->path;
         step.range = static_cast<uint32_t>(files_.size());
-        if (observer_)
-            observer_->OnStepBegin(step);
-        QueryShare(connection, observer_, step, *queries_, files_);
-        if (observer_)
-            observer_->OnStepEnd(step);
+        RunProgressStep(observer_, step,
+                        [&] { QueryShare(connection, observer_, step, *queries_, files_); });
     }
 
 private:
@@ -173,56 +171,53 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     ProgressStep step;
     step.kind = ProgressStepKind::ListDirectory;
     step.text = path;
-    if (observer_)
-        observer_->OnStepBegin(step);
-
-    FTPConnectionOperations server(connection);
-    DirectoryListing listing;
-    try {
-        listing = ListDirectoryNodes(server, path, timeSource_);
-    } catch (const FTPException &failure) {
-        if (failure.Code() == kSessionDirectoryNotAccessed) {
-            directory.notAccessible = true;
-            directory.refusal = failure.Cause();
-            if (observer_)
-                observer_->OnStepEnd(step);
-            return;
+    RunProgressStep(observer_, step, [&] {
+        FTPConnectionOperations server(connection);
+        DirectoryListing listing;
+        try {
+            listing = ListDirectoryNodes(server, path, timeSource_);
+        } catch (const FTPException &failure) {
+            if (failure.Code() == kSessionDirectoryNotAccessed) {
+                directory.notAccessible = true;
+                directory.refusal = failure.Cause();
+                // A refused directory is no failure of the load: it stays in the tree,
+                // marked, and its step ends as any other.
+                return;
+            }
+            throw TaskFTPException::FromSessionError(failure, path, {});
         }
-        throw TaskFTPException::FromSessionError(failure, path, {});
-    }
-    directory.listed = true;
+        directory.listed = true;
 
-    for (const std::shared_ptr<ServerDirectoryNode> &child : listing.directories) {
-        child->parent = directory_;
-        directory.subdirectories.push_back(child);
-    }
-    for (const std::shared_ptr<ServerFileNode> &file : listing.files) {
-        file->parent = directory_;
-        directory.files.push_back(file);
-    }
-    // The subdirectories' tasks go to the queue before the time queries, so idle connections
-    // start on them while this one asks.
-    for (const std::shared_ptr<ServerDirectoryNode> &child : listing.directories) {
-        if (!IsOpaqueEntry(*child) && scope_->Includes(SyncPropertyPathOfTreeNode(*child)))
-            queue_->Push(MakeListDirectoryTask(observer_, queue_, serverRoot_, child, timeSource_,
-                                               scope_, slotCount_));
-    }
+        for (const std::shared_ptr<ServerDirectoryNode> &child : listing.directories) {
+            child->parent = directory_;
+            directory.subdirectories.push_back(child);
+        }
+        for (const std::shared_ptr<ServerFileNode> &file : listing.files) {
+            file->parent = directory_;
+            directory.files.push_back(file);
+        }
+        // The subdirectories' tasks go to the queue before the time queries, so idle connections
+        // start on them while this one asks.
+        for (const std::shared_ptr<ServerDirectoryNode> &child : listing.directories) {
+            if (!IsOpaqueEntry(*child) && scope_->Includes(SyncPropertyPathOfTreeNode(*child)))
+                queue_->Push(MakeListDirectoryTask(observer_, queue_, serverRoot_, child,
+                                                   timeSource_, scope_, slotCount_));
+        }
 
-    ServerFileList &coarse = listing.coarse;
-    if (!coarse.empty()) {
-        auto queries = std::make_shared<DirectoryTimeQueries>();
-        queries->directory = directory_;
-        queries->path = path;
-        std::vector<ServerFileList> shares = ShareTimeQueries(std::move(coarse), slotCount_);
-        // This task keeps the first share; the others go to whichever connections are idle.
-        for (size_t i = 1; i < shares.size(); ++i)
-            queue_->Push(
-                std::make_shared<DirectoryTimeShareTask>(observer_, queries, std::move(shares[i])));
-        step.range = static_cast<uint32_t>(shares.front().size());
-        QueryShare(connection, observer_, step, *queries, shares.front());
-    }
-    if (observer_)
-        observer_->OnStepEnd(step);
+        ServerFileList &coarse = listing.coarse;
+        if (!coarse.empty()) {
+            auto queries = std::make_shared<DirectoryTimeQueries>();
+            queries->directory = directory_;
+            queries->path = path;
+            std::vector<ServerFileList> shares = ShareTimeQueries(std::move(coarse), slotCount_);
+            // This task keeps the first share; the others go to whichever connections are idle.
+            for (size_t i = 1; i < shares.size(); ++i)
+                queue_->Push(std::make_shared<DirectoryTimeShareTask>(observer_, queries,
+                                                                      std::move(shares[i])));
+            step.range = static_cast<uint32_t>(shares.front().size());
+            QueryShare(connection, observer_, step, *queries, shares.front());
+        }
+    });
 }
 
 std::shared_ptr<ListDirectoryTask>

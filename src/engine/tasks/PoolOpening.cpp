@@ -3,8 +3,7 @@
 #include "engine/project/Project.h"
 #include "engine/settings/ProgramSettings.h"
 #include "engine/tasks/TaskException.h"
-#include "ftp/FTPException.h"
-#include "ftp/ProgressObserver.h"
+#include "engine/tasks/TaskStep.h"
 
 namespace mirsand {
 
@@ -44,15 +43,7 @@ void OpenSessionPool(FTPSessionPool &pool, const ProjectSettings &settings,
 {
     ProgressStep step;
     step.kind = ProgressStepKind::Connect;
-    if (observer)
-        observer->OnStepBegin(step);
-    try {
-        pool.Open(MakePoolSettings(settings, program));
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure, {}, {});
-    }
-    if (observer)
-        observer->OnStepEnd(step);
+    RunServerStep(observer, step, {}, {}, [&] { pool.Open(MakePoolSettings(settings, program)); });
 }
 
 } // namespace mirsand

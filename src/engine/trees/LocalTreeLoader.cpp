@@ -4,6 +4,7 @@
 #include "base/StopSignal.h"
 #include "engine/common/PathHelpers.h"
 #include "engine/tasks/TaskException.h"
+#include "engine/tasks/TaskStep.h"
 #include "engine/trees/TreeNodePaths.h"
 #include "ftp/ProgressObserver.h"
 
@@ -87,12 +88,10 @@ std::shared_ptr<LocalDirectoryNode> LocalTreeLoader::Load()
     auto root = MakeLocalDirectoryNode();
     step.kind = ProgressStepKind::ListDirectory;
     step.range = 100;
-    if (observer)
-        observer->OnStepBegin(step);
-    currentPath.clear();
-    LoadDirectory(rootPath, root);
-    if (observer)
-        observer->OnStepEnd(step);
+    RunProgressStep(observer, step, [&] {
+        currentPath.clear();
+        LoadDirectory(rootPath, root);
+    });
     return root;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/server/ServerTimeInfo.h"
 #include "engine/tasks/ServerOperations.h"
 #include "engine/tasks/TaskException.h"
+#include "engine/tasks/TaskStep.h"
 #include "engine/trees/TreeNodes.h"
 #include "engine/upload/StoredNames.h"
 #include "ftp/FTPException.h"
@@ -95,23 +96,15 @@ ServerItemCommandTask::ServerItemCommandTask(ProgressObserver *observer, std::st
 
 void ServerItemCommandTask::ExecuteOn(ServerOperations &server)
 {
-    ProgressStep step;
-    step.kind = stepKind;
-    step.text = ServerPathOfPlanItem(serverRoot, *item);
+    const std::string path = ServerPathOfPlanItem(serverRoot, *item);
     if (KeepOnServer()) {
         FinishItem(*item, PlanItemState::Kept);
         return;
     }
-    if (progressObserver)
-        progressObserver->OnStepBegin(step);
-    try {
-        SendCommand(server, step.text);
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure, step.text, {});
-    }
-    FinishItem(*item);
-    if (progressObserver)
-        progressObserver->OnStepEnd(step);
+    RunServerStep(progressObserver, stepKind, path, [&] {
+        SendCommand(server, path);
+        FinishItem(*item);
+    });
 }
 
 RemoveServerDirectoryTask::RemoveServerDirectoryTask(ProgressObserver *observer, std::string root,
@@ -175,6 +168,32 @@ UploadFileTask::UploadFileTask(ProgressObserver *observer, std::string root, std
     , clockCheck(std::move(check))
 {}
 
+UploadTimes UploadLocalFile(ServerOperations &server, const std::string &localPath,
+                            const std::string &serverPath, ProgressStep &step,
+                            ProgressObserver *observer, bool copyFileTimes, int32_t timeCorrection)
+{
+    // A file saved while it was sent (rewritten, or replaced by a new file renamed over it)
+    // left the server an old or torn copy: that upload does not count. It is sent once
+    // more; a file that changes again fails the run rather than passing for uploaded.
+    for (int attempt = 1;; ++attempt) {
+        LocalFileReader reader(localPath, &step, observer);
+        reader.Open();
+        const FileTime started = CurrentFileTime();
+        server.UploadFile(serverPath, reader);
+        const FileTime ended = CurrentFileTime();
+        if (reader.StillCurrent()) {
+            // A time before 1970 is not sent: servers refuse it, and the file then keeps
+            // the time of its upload (it compares as without copied times).
+            if (copyFileTimes && CanCopyFileTime(reader.LastWriteTime()))
+                server.SetFileTime(CopiedFileTime(reader.LastWriteTime(), timeCorrection),
+                                   serverPath);
+            return {started, ended};
+        }
+        if (attempt == kUploadAttemptsOfAChangingFile)
+            throw FTPException(kSessionLocalFileReadError, kLocalFileChangedCause);
+    }
+}
+
 void UploadFileTask::ExecuteOn(ServerOperations &server)
 {
     const std::string localPath = LocalPathOfPlanItem(localRoot, *item);
@@ -182,44 +201,20 @@ void UploadFileTask::ExecuteOn(ServerOperations &server)
     ProgressStep step;
     step.kind = ProgressStepKind::UploadFile;
     step.text = serverPath;
-    if (progressObserver)
-        progressObserver->OnStepBegin(step);
-    try {
-        // A file saved while it was sent (rewritten, or replaced by a new file renamed over it)
-        // left the server an old or torn copy: that upload does not count. It is sent once
-        // more; a file that changes again fails the run rather than passing for uploaded.
-        for (int attempt = 1;; ++attempt) {
-            LocalFileReader reader(localPath, &step, progressObserver);
-            reader.Open();
-            const FileTime started = CurrentFileTime();
-            server.UploadFile(serverPath, reader);
-            const FileTime ended = CurrentFileTime();
-            if (reader.StillCurrent()) {
-                // A time before 1970 is not sent: servers refuse it, and the file then keeps
-                // the time of its upload (it compares as without copied times).
-                if (copyFileTimes && CanCopyFileTime(reader.LastWriteTime()))
-                    server.SetFileTime(CopiedFileTime(reader.LastWriteTime(), timeCorrection),
-                                       serverPath);
-                // A name the server may store under another is not asked for: the check is
-                // left to an upload whose name the server keeps.
-                if (clockCheck && !ServerMayChangeName(item->modelNode->serverName) &&
-                    !clockCheck->claimed.exchange(true)) {
-                    clockCheck->differenceMinutes.store(ServerClockDifferenceMinutes(
-                        started, ended, server.GetFileTime(serverPath), timeCorrection));
-                }
-                break;
-            }
-            if (attempt == kUploadAttemptsOfAChangingFile)
-                throw FTPException(kSessionLocalFileReadError, kLocalFileChangedCause);
+    // The table entry of a failure's code decides: server errors show the server path, local
+    // read errors the local path.
+    RunServerStep(progressObserver, step, serverPath, localPath, [&] {
+        const UploadTimes sent = UploadLocalFile(server, localPath, serverPath, step,
+                                                 progressObserver, copyFileTimes, timeCorrection);
+        // A name the server may store under another is not asked for: the check is left to an
+        // upload whose name the server keeps.
+        if (clockCheck && !ServerMayChangeName(item->modelNode->serverName) &&
+            !clockCheck->claimed.exchange(true)) {
+            clockCheck->differenceMinutes.store(ServerClockDifferenceMinutes(
+                sent.started, sent.ended, server.GetFileTime(serverPath), timeCorrection));
         }
-    } catch (const FTPException &failure) {
-        // The table entry of the code decides: server errors show the server path, local
-        // read errors the local path.
-        throw TaskFTPException::FromSessionError(failure, serverPath, localPath);
-    }
-    FinishItem(*item);
-    if (progressObserver)
-        progressObserver->OnStepEnd(step);
+        FinishItem(*item);
+    });
 }
 
 FinishDirectoryTask::FinishDirectoryTask(ProgressObserver *observer, std::string root,
@@ -237,28 +232,20 @@ void FinishDirectoryTask::ExecuteOn(ServerOperations &server)
     ProgressStep step;
     step.kind = ProgressStepKind::ListDirectory;
     step.text = path;
-    if (progressObserver)
-        progressObserver->OnStepBegin(step);
-
-    DirectoryListing listing;
-    try {
+    RunServerStep(progressObserver, step, path, {}, [&] {
         // A directory that can no longer be entered is a failure here: the run just worked in
         // it, so the server changed under it.
-        listing = ListDirectoryNodes(server, path, timeSource);
-    } catch (const FTPException &failure) {
-        throw TaskFTPException::FromSessionError(failure, path, {});
-    }
+        DirectoryListing listing = ListDirectoryNodes(server, path, timeSource);
 
-    // The new nodes get their parent when the job adopts them into the server tree.
-    DirectoryPlanItem::ServerListings &listings = item->serverListings;
-    listings.directories = std::move(listing.directories);
-    listings.files = std::move(listing.files);
-    const ServerFileList &coarse = listing.coarse;
-    step.range = static_cast<uint32_t>(coarse.size());
-    if (auto failure = QueryExactTimes(server, progressObserver, step, path, coarse))
-        throw TaskFTPException::FromSessionError(failure->failure, path, {});
-    if (progressObserver)
-        progressObserver->OnStepEnd(step);
+        // The new nodes get their parent when the job adopts them into the server tree.
+        DirectoryPlanItem::ServerListings &listings = item->serverListings;
+        listings.directories = std::move(listing.directories);
+        listings.files = std::move(listing.files);
+        const ServerFileList &coarse = listing.coarse;
+        step.range = static_cast<uint32_t>(coarse.size());
+        if (auto failure = QueryExactTimes(server, progressObserver, step, path, coarse))
+            throw TaskFTPException::FromSessionError(failure->failure, path, {});
+    });
 }
 
 std::shared_ptr<RemoveServerDirectoryTask>

@@ -116,6 +116,23 @@ struct ServerClockCheck
 // kLocalFileChangedCause, ftp/LocalFileReader.h).
 inline constexpr int kUploadAttemptsOfAChangingFile = 2;
 
+// The local clock right before and after the STOR that counted.
+struct UploadTimes
+{
+    FileTime started = 0;
+    FileTime ended = 0;
+};
+
+// Sends the local file to serverPath under step, whose position the reader moves in thousandths
+// of the file read. A file that changed while it was sent is sent again, up to
+// kUploadAttemptsOfAChangingFile times in all; then it fails with kLocalFileChangedCause. After
+// the send that counted, with copyFileTimes, the server copy gets the local last-write time (as
+// CopiedFileTime gives it under timeCorrection). Throws FTPException: the server's failures and
+// the local read errors (kSessionLocalFileReadError).
+UploadTimes UploadLocalFile(ServerOperations &server, const std::string &localPath,
+                            const std::string &serverPath, ProgressStep &step,
+                            ProgressObserver *observer, bool copyFileTimes, int32_t timeCorrection);
+
 class UploadFileTask : public UploadTask
 {
 public:
