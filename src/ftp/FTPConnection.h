@@ -21,8 +21,10 @@
 #include "ftp/UploadSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mirsand {
 
@@ -102,6 +104,14 @@ public:
     void RemoveDirectory(const std::string &path);
     void MakeDirectory(const std::string &path);
     FileTime GetFileTime(const std::string &path);
+    // MDTM of the named files of one directory, several sent ahead of their replies while the
+    // pool's server answers in order (see FTPSession::GetFileTimes): onTime(index, time) for
+    // each in order. answered counts the names answered (start it at 0); after a failure it is
+    // the index of the name the failure concerns. A try after a broken connection asks only
+    // what was not answered; a server seen to answer out of step is asked again, one name at
+    // a time, for everything this try had sent ahead. onTime may then hear an index again.
+    void GetFileTimes(const std::string &directory, const std::vector<std::string> &names,
+                      size_t &answered, const std::function<void(size_t, FileTime)> &onTime);
     // MFMT when the server lists it, else the two-argument MDTM.
     void SetFileTime(FileTime time, const std::string &path);
     SharedListEntryList ListDirectory(const std::string &path);
@@ -126,6 +136,9 @@ private:
     // connections, else 20 before any name is sent.
     void CheckPoolEncoding();
     void ProtectDataChannel();
+    // What a command on the item at path names: the whole path where its directory can be
+    // named, else the item's name after a CWD into its directory (sent here).
+    std::string ItemArgument(const std::string &path);
 
     std::shared_ptr<FTPSessionPool> pool_;
     ConnectionOptions options_;

@@ -80,6 +80,7 @@ void FTPSession::DropControl()
     // Releasing our reference closes the socket unless a data connection still shares it;
     // nothing more is sent, and nothing received on it is read any more.
     control_.reset();
+    unansweredReplies_ = 0;
     open_.store(false, std::memory_order_relaxed);
     controlInputBegin_ = 0;
     controlInputEnd_ = 0;
@@ -89,7 +90,7 @@ void FTPSession::HandleFailure(const FTPException &failure)
 {
     const SessionErrorEntry &entry = SessionErrorTable().at(failure.Code());
     LogEvent(entry.text);
-    if (entry.sessionFinished) {
+    if (entry.sessionFinished || unansweredReplies_ != 0) {
         DropControl();
         LogEvent("*** Session finished ***");
     }
@@ -170,11 +171,16 @@ void FTPSession::Disconnect()
     LogEvent("*** Session finished ***");
 }
 
-void FTPSession::SendCommand(const std::string &line, bool stopCheck)
+void FTPSession::CheckCommandLine(const std::string &line)
 {
     if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
         throw FTPException(kSessionFileNameNotAllowed);
     }
+}
+
+void FTPSession::SendCommand(const std::string &line, bool stopCheck)
+{
+    CheckCommandLine(line);
     if (stopCheck && IsStopRequested()) {
         throw FTPException(kSessionStopped);
     }

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,9 +33,22 @@ namespace mirsand {
 // fourth is a blank; -1 for any other line ("211-Features", " MLST type*;", "").
 int ParseReplyCode(const std::string &line);
 
+// Thrown instead of a result when a server answered commands sent ahead of their replies
+// otherwise than with one reply each, in order: a reply no such command gets, none at all, or
+// more replies than commands. None of the replies of the run can be matched to its command, so
+// none is handed out as a result; the control connection is dropped.
+struct RepliesOutOfStep
+{
+};
+
 class FTPSession
 {
 public:
+    // At most this many commands, and this many bytes of them, are sent ahead of their
+    // replies; the first always goes. The replies (a few dozen bytes each) never fill the
+    // socket buffers while the commands do not, so neither side waits on the other.
+    static constexpr size_t kCommandsAhead = 32;
+    static constexpr size_t kCommandBytesAhead = 16384;
     // Reply line and reply size limits: a line holds at most 4095 bytes, a reply at most 99
     // lines before its final one.
     static constexpr size_t kMaxReplyLineLength = 4096;
@@ -143,6 +157,14 @@ public:
     void RenameFrom(const std::string &name);
     void RenameTo(const std::string &name);
     FileTime GetFileTime(const std::string &name);
+    // MDTM of names[next] onwards, onTime(index, time) for each in order; next counts the
+    // names answered, so after a failure it is the index of the name it concerns and a caller
+    // that tries again after a broken connection asks only the rest. ahead: send up to
+    // kCommandsAhead of them before their replies, for a server that answers in order; a
+    // server seen not to throws RepliesOutOfStep. A refusal of one name (550, 553, 502) is
+    // thrown once the replies of the names sent after it are read; the connection stays.
+    void GetFileTimes(const std::vector<std::string> &names, size_t &next, bool ahead,
+                      const std::function<void(size_t, FileTime)> &onTime);
     void SetFileTimeMdtm(FileTime time, const std::string &name);
     void SetFileTimeMfmt(FileTime time, const std::string &name);
     void SetType(const std::string &letter);
@@ -153,13 +175,15 @@ public:
 
     std::shared_ptr<DataConnectionProvider> OpenPassiveData();
     std::shared_ptr<DataConnectionProvider> OpenActiveData();
-    // LIST and MLSD of the current directory. LIST skips lines in no known format; in MLSD
-    // every line must parse. On failure the partial list is dropped. hiddenEntries sends
-    // "LIST -a": servers that leave dot files out of a plain LIST (vsftpd as installed) list
-    // them then.
+    // LIST of the current directory, MLSD of the directory path names (the current one when
+    // empty). LIST skips lines in no known format; in MLSD every line must parse. On failure
+    // the partial list is dropped. hiddenEntries sends "LIST -a": servers that leave dot files
+    // out of a plain LIST (vsftpd as installed) list them then. LIST takes no path: some
+    // servers read its argument as options.
     SharedListEntryList ListDirectory(const std::shared_ptr<DataConnectionProvider> &provider,
                                       bool hiddenEntries = false);
-    SharedListEntryList ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider);
+    SharedListEntryList ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider,
+                                          const std::string &path = {});
     void StoreFile(const std::string &name, UploadSource &source,
                    const std::shared_ptr<DataConnectionProvider> &provider);
     void RetrieveFile(const std::string &name, DataSink &sink,
@@ -200,6 +224,10 @@ private:
     static constexpr SessionErrorCode kReplySucceeds = -1;
 
     void HandleFailure(const FTPException &failure);
+    // The command line check of SendCommand: CR, LF or NUL refuse it with 32.
+    static void CheckCommandLine(const std::string &line);
+    // MDTM's reply read: the time of a 213, else the failure its code means (thrown).
+    FileTime FileTimeOfReply(int reply, const std::vector<std::string> &lines) const;
     void DropControl();
     void LogEvent(const std::string &text) const;
     void LogLine(const std::string &line) const;
@@ -268,6 +296,9 @@ private:
     std::atomic<bool> open_{false};
     // The final line of the last reply read, as received (bytes of the session's encoding).
     std::string lastReplyLine_;
+    // Commands sent ahead whose replies were not read: a failure that leaves any costs the
+    // control connection, since a later reply could no longer be matched to its command.
+    size_t unansweredReplies_ = 0;
     int executeDepth_ = 0;
 };
 

@@ -3,6 +3,9 @@
 #include "ftp/FTPSession.h"
 #include "ftp/SessionErrorTable.h"
 
+#include <deque>
+#include <optional>
+
 namespace mirsand {
 
 std::string FTPSession::ServerName(const std::string &name) const
@@ -91,22 +94,130 @@ void FTPSession::RenameTo(const std::string &name)
     });
 }
 
+FileTime FTPSession::FileTimeOfReply(int reply, const std::vector<std::string> &lines) const
+{
+    CheckReply(reply, {{213, kReplySucceeds},
+                       {502, kSessionCommandNotImplemented},
+                       {550, kSessionFileNotAccessed},
+                       {553, kSessionFileNotAccessed}});
+    // "213 20240131235959" or "213 20240131235959.123"; anything more (a trailing blank, a
+    // comment) does not parse.
+    const FileTime time = ParseFTPTime(ToWide(lines.back().substr(4), encoding_));
+    if (time == 0) {
+        throw ReplyFailure(kSessionTimeValueParsingError);
+    }
+    return time;
+}
+
 FileTime FTPSession::GetFileTime(const std::string &name)
 {
     return Execute([&] {
         SendCommand("MDTM " + ServerName(name), true);
         std::vector<std::string> lines;
-        CheckReply(ReadReply(&lines, false), {{213, kReplySucceeds},
-                                              {502, kSessionCommandNotImplemented},
-                                              {550, kSessionFileNotAccessed},
-                                              {553, kSessionFileNotAccessed}});
-        // "213 20240131235959" or "213 20240131235959.123"; anything more (a trailing blank,
-        // a comment) does not parse.
-        const FileTime time = ParseFTPTime(ToWide(lines.back().substr(4), encoding_));
-        if (time == 0) {
-            throw ReplyFailure(kSessionTimeValueParsingError);
+        const int reply = ReadReply(&lines, false);
+        return FileTimeOfReply(reply, lines);
+    });
+}
+
+namespace {
+
+// The replies MDTM gets: its time, a refusal of the name, or the service closing.
+bool IsFileTimeReply(int reply)
+{
+    return reply == 213 || reply == 502 || reply == 550 || reply == 553 || reply == 421;
+}
+
+} // namespace
+
+void FTPSession::GetFileTimes(const std::vector<std::string> &names, size_t &next, bool ahead,
+                              const std::function<void(size_t, FileTime)> &onTime)
+{
+    Execute([&] {
+        // Every name is sent, answered and judged in turn; only the waits overlap. A name that
+        // cannot be sent stops the sending there and fails once its turn comes, as it would
+        // one at a time.
+        size_t sent = next;
+        size_t bytesAhead = 0;
+        std::deque<size_t> lengths; // of the commands in flight, oldest first
+        bool wentAhead = false;     // a command was sent before the one ahead of it was answered
+        std::optional<FTPException> unsendable;
+        const auto sendMore = [&] {
+            while (!unsendable && sent < names.size() &&
+                   (sent == next || (ahead && sent - next < kCommandsAhead))) {
+                std::string line;
+                try {
+                    line = "MDTM " + ServerName(names[sent]);
+                    CheckCommandLine(line);
+                } catch (const FTPException &failure) {
+                    unsendable = failure;
+                    break;
+                }
+                if (sent != next && bytesAhead + line.size() > kCommandBytesAhead) {
+                    break;
+                }
+                wentAhead = wentAhead || sent != next;
+                SendCommand(line, true);
+                ++unansweredReplies_;
+                bytesAhead += line.size();
+                lengths.push_back(line.size());
+                ++sent;
+            }
+        };
+        // Commands sent ahead and never answered, or a reply none of them gets, leave the stream
+        // of replies out of step: nothing read can be matched to its command any more.
+        const auto outOfStep = [&] {
+            DropControl();
+            LogEvent("*** Session finished ***");
+            throw RepliesOutOfStep{};
+        };
+        while (next < names.size()) {
+            sendMore();
+            if (sent == next) {
+                throw *unsendable;
+            }
+            std::vector<std::string> lines;
+            int reply = 0;
+            try {
+                reply = ReadReply(&lines, false);
+            } catch (const FTPException &failure) {
+                // A server that drops commands sent ahead leaves their replies missing.
+                if (wentAhead && failure.Code() == kSessionAnswerTimeout) {
+                    LogEvent(SessionErrorTable().at(failure.Code()).text);
+                    outOfStep();
+                }
+                throw;
+            }
+            if (wentAhead && !IsFileTimeReply(reply)) {
+                outOfStep();
+            }
+            --unansweredReplies_;
+            bytesAhead -= lengths.front();
+            lengths.pop_front();
+            FileTime time = 0;
+            try {
+                time = FileTimeOfReply(reply, lines);
+            } catch (const FTPException &) {
+                // The names sent after a refused one are answered before the refusal is
+                // reported, so the connection's next reply is its own. Anything else than
+                // their replies leaves unanswered ones, which costs the connection.
+                while (reply != 421 && unansweredReplies_ != 0) {
+                    reply = ReadReply(nullptr, false);
+                    if (!IsFileTimeReply(reply) || reply == 421) {
+                        break;
+                    }
+                    --unansweredReplies_;
+                }
+                if (unansweredReplies_ == 0 && HasControlInput()) {
+                    unansweredReplies_ = 1;
+                }
+                throw;
+            }
+            onTime(next, time);
+            ++next;
         }
-        return time;
+        if (wentAhead && HasControlInput()) {
+            outOfStep(); // more replies than commands
+        }
     });
 }
 

@@ -111,6 +111,8 @@ void FTPSessionPool::Open(const PoolSettings &settings)
         settledEncoding_.reset();
         refusalLine_.clear();
         hiddenListing_.store(HiddenListing::Unknown);
+        mlsdPath_.store(MlsdPathListing::Unknown);
+        answersInOrder_.store(true);
 
         std::shared_ptr<Connector> connector;
         const NetResult result =

@@ -472,11 +472,14 @@ FTPSession::ListDirectory(const std::shared_ptr<DataConnectionProvider> &provide
 }
 
 SharedListEntryList
-FTPSession::ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider)
+FTPSession::ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider,
+                              const std::string &path)
 {
+    const std::string command =
+        path.empty() ? "MLSD" : "MLSD " + Execute([&] { return ServerName(path); });
     auto entries = std::make_shared<ListEntryList>();
     ListingReceiver receiver(MlsdGrammar(), encoding_, ListingClockNow(), log_, false, entries);
-    DownloadData("MLSD", receiver, provider, false);
+    DownloadData(command, receiver, provider, false);
     return entries;
 }
 

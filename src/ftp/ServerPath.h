@@ -1,7 +1,8 @@
 #pragma once
 
 // Splitting a "/"-separated server path into its directory and its last name: the pooled
-// connection changes into the directory and names the item, the engine uses the same split.
+// connection names an item by its name after changing into the directory where it cannot name
+// the directory itself, the engine uses the same split.
 
 #include <string>
 #include <string_view>

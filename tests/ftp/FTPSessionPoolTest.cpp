@@ -16,11 +16,6 @@
 namespace mirsand::test {
 namespace {
 
-PoolSettings SettingsFor(const PyFtpServer &server)
-{
-    return ServerSettings(server.Host(), server.Port(), server.User(), server.Password());
-}
-
 TEST(FTPSessionPoolTest, ProbeOnAServerWithoutTls)
 {
     PyFtpServer server = PyFtpServer::Start();
