@@ -59,11 +59,6 @@ public:
     // session so a small file costs no allocation. On loopback 64 KiB moved a single large file
     // fastest: 16 KiB costs four times the system calls, 256 KiB and more lose the cache.
     static constexpr size_t kTransferBlockSize = 65536;
-    // The send buffer of a plain upload to a server on this machine while no other such upload
-    // runs in the program. The server copies the bytes out of the buffer we filled; kept small,
-    // they are still in the processor's caches when it does. The system doubles it, so two
-    // transfer blocks and their bookkeeping are queued.
-    static constexpr int kLoopbackSendBuffer = 131072;
     // The control connection is read in blocks of this size; what follows a reply line waits
     // in the session for the next one.
     static constexpr size_t kControlReadSize = 4096;
@@ -195,10 +190,6 @@ public:
                     const std::shared_ptr<DataConnectionProvider> &provider);
     // ABOR and its two replies, sent even while a stop is requested.
     void Abort();
-    // Plain uploads of local files are sent from the file (sendfile) to a server elsewhere but
-    // read through the session's buffer to a server on this machine (see SendData). With true,
-    // they are sent from the file there too: tests run that path against local servers.
-    void SetSendFromFileOnLoopback(bool sendFromFile) { sendFromFileOnLoopback_ = sendFromFile; }
 
 private:
     class ExecuteDepth
@@ -282,7 +273,6 @@ private:
     size_t controlInputEnd_ = 0;
     std::vector<char> transferBuffer_; // kTransferBlockSize once the first transfer ran
     bool tlsActive_ = false;
-    bool sendFromFileOnLoopback_ = false;
     bool loggedIn_ = false;
     TextEncoding encoding_ = kEncodingAnsi;
     bool utf8Refused_ = false;

@@ -8,7 +8,6 @@
 #include "ftp/SessionErrorTable.h"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 
 namespace mirsand {
@@ -68,27 +67,6 @@ private:
     UploadSource &source_;
     mutable size_t unsent_;
     mutable uint32_t lastFall_;
-};
-
-// Counts a plain upload to a server on this machine while it sends. The small send buffer pays
-// only while it is the only one: several uploads at once on a few processors each found their
-// buffer full more often, slept and woke more, and took longer with it.
-class LoopbackUploadCount
-{
-public:
-    LoopbackUploadCount()
-        : alone_(running_.fetch_add(1, std::memory_order_relaxed) == 0)
-    {}
-    ~LoopbackUploadCount() { running_.fetch_sub(1, std::memory_order_relaxed); }
-    LoopbackUploadCount(const LoopbackUploadCount &) = delete;
-    LoopbackUploadCount &operator=(const LoopbackUploadCount &) = delete;
-
-    // No other was sending when this one started.
-    bool Alone() const { return alone_; }
-
-private:
-    static inline std::atomic<int> running_{0};
-    bool alone_;
 };
 
 // A line of a listing's final reply that says the server left entries out.
@@ -293,27 +271,12 @@ void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider
     TimeoutChecker checker(stop_, settings_.answerTimeout);
     std::shared_ptr<NetConnection> connection = OpenDataConnection(provider, checker);
     // A local file goes to a plain socket in the file's blocks (TakeBlock: the same progress
-    // reports, stop checks and change check as Read). To a server elsewhere the bytes go from
-    // the file inside the kernel (sendfile), never through the program. To a server on this
-    // machine they are read into the buffer and sent instead: the server would copy the bytes
-    // straight out of our page cache pages, and receiving 1 GiB that way cost vsftpd, proftpd
-    // and pure-ftpd 20-65 % more processor time than from buffered sends, more than sendfile
-    // saved on our side; the server sets the pace, and the uploads took 10-25 % longer. TLS
-    // must see every byte, so it takes Read.
+    // reports, stop checks and change check as Read), sent from the file inside the kernel
+    // (sendfile), never through the program. TLS must see every byte, so it takes Read. The
+    // same path serves every server, near or far.
     auto *file = connection->IsTlsActive() ? nullptr : dynamic_cast<FileUploadSource *>(&source);
     if (file != nullptr) {
-        bool fromFile = sendFromFileOnLoopback_ || !connection->IsLoopback();
-        std::optional<LoopbackUploadCount> counted;
-        if (!fromFile) {
-            // The system grows the send buffer of a fast connection to megabytes, and the bytes
-            // waited there until they had left the caches: vsftpd and proftpd took 10-40 % more
-            // processor time to receive 1 GiB. Servers elsewhere keep the system's sizing; a
-            // small buffer would cap a connection with a long round trip.
-            counted.emplace();
-            if (counted->Alone()) {
-                connection->SetSendBufferSize(kLoopbackSendBuffer);
-            }
-        }
+        bool fromFile = true;
         for (;;) {
             uint64_t offset = 0;
             file->SetUnsent(connection->UnsentBytes());

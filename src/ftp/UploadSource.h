@@ -24,9 +24,8 @@ public:
 };
 
 // A source whose bytes lie in an open regular file. A plain data connection takes it in blocks
-// and sends them straight from the file (sendfile), so the bytes never pass through the program,
-// or, to a server on this machine, reads them into a buffer; the blocks, the progress reports
-// and the checks are those of Read.
+// and sends them straight from the file (sendfile), so the bytes never pass through the program;
+// the blocks, the progress reports and the checks are those of Read.
 class FileUploadSource : public UploadSource
 {
 public:

@@ -40,13 +40,6 @@ std::string SecurityName(const Security &security)
     return security.tls == TlsMode::None ? "plain" : std::string("TLS ") + security.mechanism;
 }
 
-// How a plain upload to a server on this machine is sent: read through the buffer (as it is
-// unless told) or from the file. TLS ignores it.
-std::string RouteName(bool sendFromFile)
-{
-    return sendFromFile ? "from the file" : "through the buffer";
-}
-
 // Records the positions the reader reports; onReport (when set) runs after each with the
 // number of reports so far.
 class RecordingObserver : public ProgressObserver
@@ -148,12 +141,10 @@ TEST(FileUploadTest, LocalFilesArriveWholeWithTheSameReports)
             std::unique_ptr<FtpServerFixture> fixture = server.start(security.tls);
             SessionHarness harness(TargetOf(*fixture));
             ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
-            for (const auto &[active, sendFromFile] :
-                 {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+            for (const bool active : {false, true}) {
                 SCOPED_TRACE(std::string(server.name) + " " + SecurityName(security) +
-                             (active ? " active " : " passive ") + RouteName(sendFromFile));
+                             (active ? " active" : " passive"));
                 FTPSession &session = *harness.session;
-                session.SetSendFromFileOnLoopback(sendFromFile);
                 ProgressStep step;
                 RecordingObserver observer;
                 LocalFileReader reader(local.path, &step, &observer);
@@ -174,13 +165,11 @@ TEST(FileUploadTest, StopEndsALocalFileUploadAndKeepsTheConnection)
     const std::string bytes = TestBytes(2 * 1024 * 1024, 4);
     LocalFile local(bytes);
     const Security tls{TlsMode::Explicit, "TLS"};
-    for (const auto &[security, sendFromFile] :
-         {std::pair{kPlain, false}, {kPlain, true}, {tls, false}}) {
-        SCOPED_TRACE(SecurityName(security) + " " + RouteName(sendFromFile));
+    for (const Security &security : {kPlain, tls}) {
+        SCOPED_TRACE(SecurityName(security));
         VsftpdServer server = VsftpdServer::Start({.tls = security.tls});
         SessionHarness harness(TargetOf(server));
         ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
-        harness.session->SetSendFromFileOnLoopback(sendFromFile);
         ProgressStep step;
         RecordingObserver observer;
         observer.onReport = [&](size_t reports) {
@@ -227,15 +216,12 @@ TEST(FileUploadTest, FileChangedWhileSentIsNeverUploaded)
     };
     const std::string bytes = TestBytes(2 * 1024 * 1024, 5);
     const Security tls{TlsMode::Explicit, "SSL"};
-    for (const auto &[security, sendFromFile] :
-         {std::pair{kPlain, false}, {kPlain, true}, {tls, false}}) {
+    for (const Security &security : {kPlain, tls}) {
         ProftpdServer server = ProftpdServer::Start({.tls = security.tls});
         SessionHarness harness(TargetOf(server));
         ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
-        harness.session->SetSendFromFileOnLoopback(sendFromFile);
         for (const Change &change : changes) {
-            SCOPED_TRACE(SecurityName(security) + " " + RouteName(sendFromFile) + ", " +
-                         change.what);
+            SCOPED_TRACE(SecurityName(security) + ", " + change.what);
             LocalFile local(bytes);
             ProgressStep step;
             RecordingObserver observer;
@@ -312,7 +298,6 @@ TEST(FileUploadTest, FileThatCannotBeSentFromGoesThroughTheBuffer)
     VsftpdServer server = VsftpdServer::Start();
     SessionHarness harness(TargetOf(server));
     ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, kPlain));
-    harness.session->SetSendFromFileOnLoopback(true);
     const std::string bytes = TestBytes(5 * FTPSession::kTransferBlockSize + 99, 6);
     UnsendableFileSource source(bytes);
     harness.session->StoreFile("up.bin", source, harness.session->OpenPassiveData());
@@ -335,61 +320,42 @@ public:
     int partReads = 0;
 };
 
-TEST(FileUploadTest, ServerOnThisMachineGetsTheBlocksThroughTheBuffer)
+// A server on this machine gets a local file as one elsewhere does: from the file, none of its
+// blocks read into the buffer.
+TEST(FileUploadTest, ServerOnThisMachineGetsTheFileAsOneElsewhere)
 {
     VsftpdServer server = VsftpdServer::Start();
     SessionHarness harness(TargetOf(server));
     ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, kPlain));
     const std::string bytes = TestBytes(7 * FTPSession::kTransferBlockSize + 5, 8);
     LocalFile local(bytes);
-    struct Case
-    {
-        bool sendFromFile;
-        int partReads; // each block read whole into the buffer, or none read at all
-    };
-    for (const Case &c : {Case{false, 8}, Case{true, 0}}) {
-        SCOPED_TRACE(RouteName(c.sendFromFile));
-        harness.session->SetSendFromFileOnLoopback(c.sendFromFile);
-        ProgressStep step;
-        RecordingObserver observer;
-        CountingReader reader(local.path, &step, &observer);
-        reader.Open();
-        harness.session->StoreFile("up.bin", reader, harness.session->OpenPassiveData());
-        EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
-        EXPECT_EQ(reader.partReads, c.partReads);
-        ExpectReportsOfWholeFile(observer.positions, bytes.size());
-    }
+    ProgressStep step;
+    RecordingObserver observer;
+    CountingReader reader(local.path, &step, &observer);
+    reader.Open();
+    harness.session->StoreFile("up.bin", reader, harness.session->OpenPassiveData());
+    EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
+    EXPECT_EQ(reader.partReads, 0);
+    ExpectReportsOfWholeFile(observer.positions, bytes.size());
 }
 
 // A server on a slow link: the kernel takes nearly all of the file at once and carrying it takes
 // about 8 s, well past the 3 s answer time-out. The time-out must count only the time the bytes
-// stop leaving, and the reports follow them as they leave, not as the kernel took them. A server
-// elsewhere gets the file from the file (plain) or through TLS; through the buffer, the route to
-// a server on this machine, an upload alone sends with a small send buffer, so most of the file
-// has left by the time its last block is handed out.
+// stop leaving, and the reports follow them as they leave, not as the kernel took them: when the
+// last block is handed out most of the file is still on this machine.
 TEST(FileUploadTest, SlowLinkTakesTheTimeItNeeds)
 {
     const std::string bytes = TestBytes(800 * 1000, 3);
     LocalFile local(bytes);
     const DataFault slowLink{
         .kind = DataFaultKind::Throttle, .command = "STOR", .times = 0, .rate = 100 * 1000};
-    struct Case
-    {
-        Security security;
-        bool sendFromFile;
-        bool mostStillHere; // when the last block is handed out
-    };
-    const Case cases[] = {{kPlain, true, true},
-                          {Security{TlsMode::Explicit, "TLS"}, false, true},
-                          {kPlain, false, false}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(SecurityName(c.security) + " " + RouteName(c.sendFromFile));
-        PyFtpServer server = PyFtpServer::Start({.tls = c.security.tls, .dataFaults = {slowLink}});
+    for (const Security &security : {kPlain, Security{TlsMode::Explicit, "TLS"}}) {
+        SCOPED_TRACE(SecurityName(security));
+        PyFtpServer server = PyFtpServer::Start({.tls = security.tls, .dataFaults = {slowLink}});
         SessionTarget target = TargetOf(server);
         target.answerTimeout = 3000;
         SessionHarness harness(target);
-        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, c.security));
-        harness.session->SetSendFromFileOnLoopback(c.sendFromFile);
+        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
         ProgressStep step;
         RecordingObserver observer;
         LocalFileReader reader(local.path, &step, &observer);
@@ -401,11 +367,9 @@ TEST(FileUploadTest, SlowLinkTakesTheTimeItNeeds)
                   -1);
         EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
         ExpectReportsOfWholeFile(observer.positions, bytes.size());
-        if (c.mostStillHere) {
-            const size_t lastHandedOut = ReportsOfWholeFile(bytes.size()).size() - 1;
-            ASSERT_GT(observer.positions.size(), lastHandedOut);
-            EXPECT_LT(observer.positions[lastHandedOut], 500u);
-        }
+        const size_t lastHandedOut = ReportsOfWholeFile(bytes.size()).size() - 1;
+        ASSERT_GT(observer.positions.size(), lastHandedOut);
+        EXPECT_LT(observer.positions[lastHandedOut], 500u);
     }
 }
 

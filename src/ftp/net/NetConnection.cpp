@@ -85,12 +85,6 @@ NetResult NetConnection::SettleTls(NetResult result)
     return result;
 }
 
-bool NetConnection::SetSendBufferSize(int bytes)
-{
-    return m_socket &&
-           ::setsockopt(m_socket->Get(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
-}
-
 NetResult NetConnection::WaitReadable(const TimeoutChecker &checker)
 {
     if (!m_socket)

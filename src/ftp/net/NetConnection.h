@@ -74,17 +74,6 @@ public:
     virtual uint32_t RemoteAddress() const { return m_remoteAddress; }
     virtual const std::string &TargetHost() const { return m_targetHost; }
 
-    // Whether the peer is on this machine: a loopback address (127.0.0.0/8), or the
-    // connection's own local address (a host's own address is routed through loopback too).
-    // Through a SOCKS5 proxy this is the proxy.
-    bool IsLoopback() const
-    {
-        return (m_remoteAddress >> 24) == 127 || m_remoteAddress == m_localAddress;
-    }
-    // A send buffer of this size instead of the one the system grows as it sees fit (up to 4 MiB
-    // on Linux); the system doubles it for its own bookkeeping. false when refused or when the
-    // connection is gone: the connection works on with the buffer it had.
-    bool SetSendBufferSize(int bytes);
     bool IsConnected() const { return m_socket != nullptr; }
     bool IsTlsActive() const { return m_tls != nullptr; }
 

@@ -71,38 +71,6 @@ TEST(ResolveHostTest, NamesAndAddresses)
     EXPECT_EQ(FormatIPv4(kLoopback), "127.0.0.1");
 }
 
-TEST(TcpConnectionTest, PeerOnThisMachine)
-{
-    struct Case
-    {
-        const char *local;
-        const char *remote;
-        bool loopback;
-    };
-    const Case cases[] = {
-        {"127.0.0.1", "127.0.0.1", true},        // loopback
-        {"127.0.0.1", "127.45.6.7", true},       // anywhere in 127.0.0.0/8
-        {"10.1.2.3", "10.1.2.3", true},          // the host's own address
-        {"10.1.2.3", "10.1.2.4", false},         // another host
-        {"192.168.0.2", "128.0.0.1", false},     // just past 127.0.0.0/8
-        {"126.255.255.255", "126.0.0.1", false}, // just before it
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.local) + " to " + c.remote);
-        uint32_t local = 0;
-        uint32_t remote = 0;
-        ASSERT_EQ(ResolveHost(c.local, local), kNetOk);
-        ASSERT_EQ(ResolveHost(c.remote, remote), kNetOk);
-        NetConnection connection(nullptr, nullptr, local, remote, 21, c.remote);
-        EXPECT_EQ(connection.IsLoopback(), c.loopback);
-    }
-    // A real connection over 127.0.0.1.
-    LoopbackListener listener;
-    auto pair = ConnectTo(listener);
-    EXPECT_TRUE(pair.connection->IsLoopback());
-    ::close(pair.peer);
-}
-
 TEST(TcpConnectionTest, ConnectToClosedPortFails)
 {
     auto connector = DirectConnectorFor("127.0.0.1");
