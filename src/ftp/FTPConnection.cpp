@@ -143,7 +143,20 @@ bool FTPConnection::OpenForTask()
 
 std::shared_ptr<DataConnectionProvider> FTPConnection::OpenDataConnection()
 {
-    return options_.activeMode == 1 ? session_->OpenActiveData() : session_->OpenPassiveData();
+    if (options_.activeMode == 1)
+        return session_->OpenActiveData();
+    if (std::shared_ptr<DataConnectionProvider> prepared = session_->TakePreparedData())
+        return prepared;
+    return session_->OpenPassiveData();
+}
+
+void FTPConnection::AskAgainOneAtATime()
+{
+    // The replies of what was sent ahead cannot be told apart: the pool's connections send
+    // nothing ahead any more, and this one starts again on a new connection.
+    pool_->SetAnswersOneAtATime();
+    session_->Connect(options_.securityMode == ConnectionOptions::kImplicitTls);
+    PrepareSession();
 }
 
 bool FTPConnection::StartTls(const std::string &mechanism)
@@ -224,12 +237,8 @@ void FTPConnection::GetFileTimes(const std::string &directory,
                 session_->GetFileTimes(arguments, answered, pool_->AnswersInOrder(), onTime);
                 return;
             } catch (const RepliesOutOfStep &) {
-                // Its replies cannot be told apart: ask again, one at a time, on a new
-                // connection. The pool's other connections learn it too.
-                pool_->SetAnswersOneAtATime();
                 answered = start;
-                session_->Connect(options_.securityMode == ConnectionOptions::kImplicitTls);
-                PrepareSession();
+                AskAgainOneAtATime();
             }
         }
     });
@@ -237,12 +246,24 @@ void FTPConnection::GetFileTimes(const std::string &directory,
 
 void FTPConnection::SetFileTime(FileTime time, const std::string &path)
 {
+    const bool mfmt = serverInfo_.features.mfmt;
     ExecutePrepared([&] {
-        const std::string argument = ItemArgument(path);
-        if (serverInfo_.features.mfmt)
-            session_->SetFileTimeMfmt(time, argument);
-        else
-            session_->SetFileTimeMdtm(time, argument);
+        for (;;) {
+            const std::string argument = ItemArgument(path);
+            try {
+                // Uploads set their file's time after STOR: the next upload's PASV goes right
+                // behind, and its wait overlaps the time's.
+                if (options_.activeMode != 1 && pool_->AnswersInOrder())
+                    session_->SetFileTimePreparingData(time, argument, mfmt);
+                else if (mfmt)
+                    session_->SetFileTimeMfmt(time, argument);
+                else
+                    session_->SetFileTimeMdtm(time, argument);
+                return;
+            } catch (const RepliesOutOfStep &) {
+                AskAgainOneAtATime();
+            }
+        }
     });
 }
 

@@ -89,7 +89,8 @@ public:
     // task's paths.
     bool OpenForTask();
 
-    // PORT when the options ask for active mode, else PASV.
+    // PORT when the options ask for active mode, else the data connection a time set just
+    // opened ahead (see SetFileTime), else PASV.
     std::shared_ptr<DataConnectionProvider> OpenDataConnection();
 
     // --- Server operations (paths are full server paths: "/" separated, leading "/") ---
@@ -112,7 +113,9 @@ public:
     // a time, for everything this try had sent ahead. onTime may then hear an index again.
     void GetFileTimes(const std::string &directory, const std::vector<std::string> &names,
                       size_t &answered, const std::function<void(size_t, FileTime)> &onTime);
-    // MFMT when the server lists it, else the two-argument MDTM.
+    // MFMT when the server lists it, else the two-argument MDTM. In passive mode, on a server
+    // that answers in order, a PASV follows without waiting for the reply: the next transfer
+    // on the connection finds its data connection open (see OpenDataConnection).
     void SetFileTime(FileTime time, const std::string &path);
     SharedListEntryList ListDirectory(const std::string &path);
     SharedListEntryList ListDirectoryMlsd(const std::string &path);
@@ -136,6 +139,8 @@ private:
     // connections, else 20 before any name is sent.
     void CheckPoolEncoding();
     void ProtectDataChannel();
+    // After RepliesOutOfStep: the pool sends nothing ahead any more; a new connection, ready.
+    void AskAgainOneAtATime();
     // What a command on the item at path names: the whole path where its directory can be
     // named, else the item's name after a CWD into its directory (sent here).
     std::string ItemArgument(const std::string &path);

@@ -80,6 +80,7 @@ void FTPSession::DropControl()
     // Releasing our reference closes the socket unless a data connection still shares it;
     // nothing more is sent, and nothing received on it is read any more.
     control_.reset();
+    preparedData_.reset();
     unansweredReplies_ = 0;
     open_.store(false, std::memory_order_relaxed);
     controlInputBegin_ = 0;
@@ -181,6 +182,10 @@ void FTPSession::CheckCommandLine(const std::string &line)
 void FTPSession::SendCommand(const std::string &line, bool stopCheck)
 {
     CheckCommandLine(line);
+    // A data connection opened ahead serves only the command that goes next, and only if that
+    // one is a transfer (which took it before it was sent): servers may drop a passive port
+    // when other commands come between.
+    preparedData_.reset();
     if (stopCheck && IsStopRequested()) {
         throw FTPException(kSessionStopped);
     }

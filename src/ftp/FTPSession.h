@@ -162,6 +162,13 @@ public:
                       const std::function<void(size_t, FileTime)> &onTime);
     void SetFileTimeMdtm(FileTime time, const std::string &name);
     void SetFileTimeMfmt(FileTime time, const std::string &name);
+    // Sets the time (MFMT, or the two-argument MDTM) and sends PASV right behind it, without
+    // waiting for the time's reply, for a server that answers in order: the data connection
+    // of the next transfer is then open (TakePreparedData) when its turn comes. The time's
+    // reply decides success as in the methods above; a refused PASV or a data connection that
+    // cannot be opened only leaves none prepared. A server seen not to answer in order throws
+    // RepliesOutOfStep.
+    void SetFileTimePreparingData(FileTime time, const std::string &name, bool mfmt);
     void SetType(const std::string &letter);
     void SetAsciiType();
     void SetBinaryType();
@@ -170,6 +177,9 @@ public:
 
     std::shared_ptr<DataConnectionProvider> OpenPassiveData();
     std::shared_ptr<DataConnectionProvider> OpenActiveData();
+    // The data connection SetFileTimePreparingData opened, for the transfer whose command goes
+    // next; nothing when none is. Any other command drops it.
+    std::shared_ptr<DataConnectionProvider> TakePreparedData();
     // LIST of the current directory, MLSD of the directory path names (the current one when
     // empty). LIST skips lines in no known format; in MLSD every line must parse. On failure
     // the partial list is dropped. hiddenEntries sends "LIST -a": servers that leave dot files
@@ -219,6 +229,11 @@ private:
     static void CheckCommandLine(const std::string &line);
     // MDTM's reply read: the time of a 213, else the failure its code means (thrown).
     FileTime FileTimeOfReply(int reply, const std::vector<std::string> &lines) const;
+    // The reply to setting a time (MFMT when mfmt, else the two-argument MDTM) judged.
+    void CheckTimeSetReply(int reply, bool mfmt) const;
+    // The data connection a 227 reply names, opened (to the control connection's peer).
+    std::shared_ptr<DataConnectionProvider>
+    PassiveDataOfReply(const std::vector<std::string> &lines);
     void DropControl();
     void LogEvent(const std::string &text) const;
     void LogLine(const std::string &line) const;
@@ -272,6 +287,8 @@ private:
     size_t controlInputBegin_ = 0;
     size_t controlInputEnd_ = 0;
     std::vector<char> transferBuffer_; // kTransferBlockSize once the first transfer ran
+    // The data connection opened ahead for the next transfer (SetFileTimePreparingData).
+    std::shared_ptr<DataConnectionProvider> preparedData_;
     bool tlsActive_ = false;
     bool loggedIn_ = false;
     TextEncoding encoding_ = kEncodingAnsi;

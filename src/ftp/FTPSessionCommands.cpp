@@ -221,25 +221,103 @@ void FTPSession::GetFileTimes(const std::vector<std::string> &names, size_t &nex
     });
 }
 
+void FTPSession::CheckTimeSetReply(int reply, bool mfmt) const
+{
+    // Both forms write the same text; only the refusals of the name differ (31 for MDTM, which
+    // a server without the two-argument form refuses the same way).
+    const SessionErrorCode refused =
+        mfmt ? kSessionFileNotAccessed : kSessionFileNotAccessedOrUnsupported;
+    CheckReply(reply, {{213, kReplySucceeds},
+                       {502, kSessionCommandNotImplemented},
+                       {550, refused},
+                       {553, refused}});
+}
+
 void FTPSession::SetFileTimeMdtm(FileTime time, const std::string &name)
 {
     Execute([&] {
-        SimpleCommand("MDTM " + FormatFTPTime(time) + " " + ServerName(name),
-                      {{213, kReplySucceeds},
-                       {502, kSessionCommandNotImplemented},
-                       {550, kSessionFileNotAccessedOrUnsupported},
-                       {553, kSessionFileNotAccessedOrUnsupported}});
+        SendCommand("MDTM " + FormatFTPTime(time) + " " + ServerName(name), true);
+        CheckTimeSetReply(ReadReply(nullptr, false), false);
     });
 }
 
 void FTPSession::SetFileTimeMfmt(FileTime time, const std::string &name)
 {
     Execute([&] {
-        SimpleCommand("MFMT " + FormatFTPTime(time) + " " + ServerName(name),
-                      {{213, kReplySucceeds},
-                       {502, kSessionCommandNotImplemented},
-                       {550, kSessionFileNotAccessed},
-                       {553, kSessionFileNotAccessed}});
+        SendCommand("MFMT " + FormatFTPTime(time) + " " + ServerName(name), true);
+        CheckTimeSetReply(ReadReply(nullptr, false), true);
+    });
+}
+
+void FTPSession::SetFileTimePreparingData(FileTime time, const std::string &name, bool mfmt)
+{
+    Execute([&] {
+        SendCommand(std::string(mfmt ? "MFMT " : "MDTM ") + FormatFTPTime(time) + " " +
+                        ServerName(name),
+                    true);
+        // A stop sends nothing more; the time's reply is still read.
+        const bool ahead = !IsStopRequested();
+        if (ahead) {
+            SendCommand("PASV", false);
+            ++unansweredReplies_;
+        }
+        const auto outOfStep = [&] {
+            DropControl();
+            LogEvent("*** Session finished ***");
+            throw RepliesOutOfStep{};
+        };
+        const int reply = ReadReply(nullptr, false);
+        if (ahead && reply != 213 && reply < 400) {
+            outOfStep(); // a reply no time set gets: the PASV's, or one of neither
+        }
+        std::optional<FTPException> refusal;
+        try {
+            CheckTimeSetReply(reply, mfmt);
+        } catch (const FTPException &failure) {
+            refusal = failure;
+        }
+        if (!ahead || (refusal && refusal->Code() == kSessionServiceNotAvailable)) {
+            if (refusal) {
+                throw *refusal;
+            }
+            return;
+        }
+        // The time's reply decides the outcome. What becomes of the PASV only decides whether
+        // the next transfer finds its data connection open: it is opened even after a refusal,
+        // since some servers report a passive port that nobody connects to after a while, and
+        // such a reply would then come between a later command and its own.
+        std::vector<std::string> lines;
+        int passive = 0;
+        try {
+            passive = ReadReply(&lines, false);
+        } catch (const FTPException &failure) {
+            if (failure.Code() == kSessionAnswerTimeout) {
+                LogEvent(SessionErrorTable().at(failure.Code()).text);
+                outOfStep(); // a server that lost the command sent ahead
+            }
+            if (refusal) {
+                throw *refusal;
+            }
+            HandleFailure(failure); // the time was set; the connection is gone
+            return;
+        }
+        unansweredReplies_ = 0;
+        if (passive != 227 && passive < 400) {
+            outOfStep();
+        }
+        if (passive == 227) {
+            try {
+                preparedData_ = PassiveDataOfReply(lines);
+            } catch (const FTPException &failure) {
+                // The transfer that wanted it asks for a data connection itself.
+                HandleFailure(failure);
+            }
+        } else if (passive == 421) {
+            HandleFailure(ReplyFailure(kSessionServiceNotAvailable));
+        }
+        if (refusal) {
+            throw *refusal;
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace mirsand {
 
@@ -95,34 +96,45 @@ std::shared_ptr<DataConnectionProvider> FTPSession::OpenPassiveData()
         std::vector<std::string> lines;
         CheckReply(ReadReply(&lines, false),
                    {{227, kReplySucceeds}, {502, kSessionCommandNotImplemented}});
-        // "227 Entering Passive Mode (127,0,0,1,4,51)." Text after ")" is ignored.
-        const std::string text = ToWide(lines.back().substr(4), encoding_);
-        size_t pos = text.find('(');
-        if (pos == std::string::npos) {
+        return PassiveDataOfReply(lines);
+    });
+}
+
+std::shared_ptr<DataConnectionProvider>
+FTPSession::PassiveDataOfReply(const std::vector<std::string> &lines)
+{
+    // "227 Entering Passive Mode (127,0,0,1,4,51)." Text after ")" is ignored.
+    const std::string text = ToWide(lines.back().substr(4), encoding_);
+    size_t pos = text.find('(');
+    if (pos == std::string::npos) {
+        throw ReplyFailure(kSessionCompatibilityProblem);
+    }
+    ++pos;
+    uint32_t numbers[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        const char separator = i < 5 ? ',' : ')';
+        if (!ParsePasvNumber(text, pos, numbers[i]) || pos >= text.size() ||
+            text[pos] != separator) {
             throw ReplyFailure(kSessionCompatibilityProblem);
         }
         ++pos;
-        uint32_t numbers[6] = {};
-        for (int i = 0; i < 6; ++i) {
-            const char separator = i < 5 ? ',' : ')';
-            if (!ParsePasvNumber(text, pos, numbers[i]) || pos >= text.size() ||
-                text[pos] != separator) {
-                throw ReplyFailure(kSessionCompatibilityProblem);
-            }
-            ++pos;
-        }
-        // The four address numbers are read only to check the reply: the data connection
-        // goes to the control connection's own peer, so a hostile server (or anyone between
-        // us) cannot send data connections to other hosts, this machine included (0,0,0,0).
-        const uint32_t port = numbers[4] * 256 + numbers[5];
-        TimeoutChecker checker(stop_, settings_.answerTimeout);
-        std::shared_ptr<NetConnection> connection;
-        const NetResult result = connector_->ConnectToPeer(Control(), port, checker, connection);
-        if (result != kNetOk) {
-            throw FTPException(MapDataConnectionError(result, true));
-        }
-        return std::make_shared<PassiveDataProvider>(std::move(connection));
-    });
+    }
+    // The four address numbers are read only to check the reply: the data connection goes to
+    // the control connection's own peer, so a hostile server (or anyone between us) cannot
+    // send data connections to other hosts, this machine included (0,0,0,0).
+    const uint32_t port = numbers[4] * 256 + numbers[5];
+    TimeoutChecker checker(stop_, settings_.answerTimeout);
+    std::shared_ptr<NetConnection> connection;
+    const NetResult result = connector_->ConnectToPeer(Control(), port, checker, connection);
+    if (result != kNetOk) {
+        throw FTPException(MapDataConnectionError(result, true));
+    }
+    return std::make_shared<PassiveDataProvider>(std::move(connection));
+}
+
+std::shared_ptr<DataConnectionProvider> FTPSession::TakePreparedData()
+{
+    return std::exchange(preparedData_, nullptr);
 }
 
 std::shared_ptr<DataConnectionProvider> FTPSession::OpenActiveData()

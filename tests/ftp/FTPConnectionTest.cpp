@@ -155,9 +155,10 @@ TEST(FTPConnectionTest, FileTimeBySetCommandTheServerLists)
         const size_t before = server.ReceivedCommands().size();
         open.pool->Acquire()->SetFileTime(time, "/a.txt");
         const std::vector<std::string> commands = CommandsAfter(server, before);
-        ASSERT_FALSE(commands.empty());
-        EXPECT_EQ(commands.back(),
-                  (mfmt ? "MFMT" : "MDTM") + std::string(" 20240115080537 /a.txt"));
+        // The time, and behind it the data connection of a next transfer.
+        EXPECT_EQ(commands,
+                  (std::vector<std::string>{
+                      (mfmt ? "MFMT" : "MDTM") + std::string(" 20240115080537 /a.txt"), "PASV"}));
         struct stat info = {};
         ASSERT_EQ(stat((server.Root() + "/a.txt").c_str(), &info), 0);
         EXPECT_EQ(info.st_mtime, 1705305937);
