@@ -5,16 +5,13 @@
 // commands sent ahead, refuses them or answers more than it was asked is asked again one name
 // at a time; a stop ends it without leaving replies behind on the connection.
 
+#include "LiveServers.h"
 #include "PoolTestSupport.h"
 
 #include "ftp/SessionErrorTable.h"
 
-#include "support/ProftpdServer.h"
-#include "support/PureFtpdServer.h"
-#include "support/PyFtpServer.h"
 #include "support/ServerProcess.h"
 #include "support/TestCertificateAuthority.h"
-#include "support/VsftpdServer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +27,12 @@
 namespace mirsand::test {
 namespace {
 
-// A time of 2024 plus `minutes`, to the second: each file gets a time of its own.
-time_t TimeOf(size_t index)
-{
-    return 1704067200 + static_cast<time_t>(index) * 61;
-}
-
-FileTime FileTimeOf(size_t index)
-{
-    return (static_cast<FileTime>(TimeOf(index)) + 11644473600ull) * 10000000ull;
-}
-
 std::string NameOf(size_t index)
 {
     return "f" + std::to_string(index) + ".txt";
 }
 
-// count files in the server's root, each with its own time. vsftpd does not chroot: its root
-// is named by the folder's path.
+// count files in the server's root, each with its own time.
 std::vector<std::string> MakeFiles(const FtpServerFixture &server, size_t count)
 {
     std::vector<std::string> names;
@@ -106,44 +91,13 @@ bool SentAhead(const CapturingLogSink &log)
     return false;
 }
 
-using StartServer = std::function<std::unique_ptr<FtpServerFixture>(TlsMode)>;
-
 TEST(FileTimesAheadTest, EveryFileGetsItsOwnTimeOnTheServers)
 {
     TrustTestCertificateAuthority();
     // More files than are sent ahead at once: the window moves on as replies come.
     const size_t count = FTPSession::kCommandsAhead + 9;
-    const struct
-    {
-        const char *name;
-        StartServer start;
-        std::vector<TlsMode> securities;
-        bool chroot = true; // else the server names its root by the folder's path
-    } servers[] = {
-        {"vsftpd",
-         [](TlsMode tls) {
-             return std::make_unique<VsftpdServer>(VsftpdServer::Start({.tls = tls}));
-         },
-         {TlsMode::None, TlsMode::Explicit},
-         false},
-        {"proftpd",
-         [](TlsMode tls) {
-             return std::make_unique<ProftpdServer>(ProftpdServer::Start({.tls = tls}));
-         },
-         {TlsMode::None}},
-        {"pure-ftpd",
-         [](TlsMode tls) {
-             return std::make_unique<PureFtpdServer>(PureFtpdServer::Start({.tls = tls}));
-         },
-         {TlsMode::None}},
-        {"pyftpdlib",
-         [](TlsMode tls) {
-             return std::make_unique<PyFtpServer>(PyFtpServer::Start({.tls = tls}));
-         },
-         {TlsMode::None, TlsMode::Explicit}},
-    };
-    for (const auto &server : servers) {
-        for (const TlsMode tls : server.securities) {
+    for (const LiveServer &server : LiveServers()) {
+        for (const TlsMode tls : {TlsMode::None, TlsMode::Explicit}) {
             SCOPED_TRACE(std::string(server.name) + (tls == TlsMode::None ? " plain" : " TLS"));
             const std::unique_ptr<FtpServerFixture> fixture = server.start(tls);
             const std::vector<std::string> names = MakeFiles(*fixture, count);

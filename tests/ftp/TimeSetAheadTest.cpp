@@ -5,16 +5,14 @@
 // connection goes on; a server that answers out of step, loses the PASV, refuses it or closes
 // after the time's reply still leaves the time set; active mode sends nothing ahead.
 
+#include "LiveServers.h"
 #include "PoolTestSupport.h"
 
 #include "ftp/SessionErrorTable.h"
 
-#include "support/ProftpdServer.h"
-#include "support/PureFtpdServer.h"
 #include "support/PyFtpServer.h"
 #include "support/ServerProcess.h"
 #include "support/TestCertificateAuthority.h"
-#include "support/VsftpdServer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +25,6 @@
 
 namespace mirsand::test {
 namespace {
-
-// 2024-01-15 08:05:37 UTC, plus a minute per file.
-time_t TimeOf(size_t index)
-{
-    return 1705305937 + static_cast<time_t>(index) * 60;
-}
-
-FileTime FileTimeOf(size_t index)
-{
-    return (static_cast<FileTime>(TimeOf(index)) + 11644473600ull) * 10000000ull;
-}
 
 time_t ModifiedOf(const std::string &path)
 {
@@ -80,50 +67,20 @@ size_t TimesWithPasvAhead(const CapturingLogSink &log)
     return count;
 }
 
-using StartServer = std::function<std::unique_ptr<FtpServerFixture>(TlsMode)>;
-
 TEST(TimeSetAheadTest, NextUploadFindsItsDataConnectionOnTheServers)
 {
     TrustTestCertificateAuthority();
     const size_t count = 4;
-    const struct
-    {
-        const char *name;
-        StartServer start;
-        std::vector<TlsMode> securities;
-        bool chroot = true; // else the server names its root by the folder's path
-    } servers[] = {
-        {"vsftpd",
-         [](TlsMode tls) {
-             return std::make_unique<VsftpdServer>(VsftpdServer::Start({.tls = tls}));
-         },
-         {TlsMode::None, TlsMode::Explicit},
-         false},
-        {"proftpd",
-         [](TlsMode tls) {
-             return std::make_unique<ProftpdServer>(ProftpdServer::Start({.tls = tls}));
-         },
-         {TlsMode::None, TlsMode::Explicit}},
-        {"pure-ftpd",
-         [](TlsMode tls) {
-             return std::make_unique<PureFtpdServer>(PureFtpdServer::Start({.tls = tls}));
-         },
-         {TlsMode::None}},
-        {"pyftpdlib",
-         [](TlsMode tls) {
-             return std::make_unique<PyFtpServer>(PyFtpServer::Start({.tls = tls}));
-         },
-         {TlsMode::None, TlsMode::Explicit}},
-    };
-    for (const auto &server : servers) {
-        for (const TlsMode tls : server.securities) {
+    for (const LiveServer &server : LiveServers()) {
+        for (const TlsMode tls : {TlsMode::None, TlsMode::Explicit}) {
             SCOPED_TRACE(std::string(server.name) + (tls == TlsMode::None ? " plain" : " TLS"));
             const std::unique_ptr<FtpServerFixture> fixture = server.start(tls);
             PoolSettings settings = SettingsFor(*fixture);
             if (tls != TlsMode::None)
                 settings.encryption = Encryption::Explicit;
             OpenPool open(settings);
-            UploadWithTimes(*open.pool->Acquire(), server.chroot ? "" : fixture->Root(), count);
+            const std::string root = server.RootPath(*fixture);
+            UploadWithTimes(*open.pool->Acquire(), root == "/" ? "" : root, count);
             ExpectUploaded(fixture->Root(), count);
             // One PASV for the first upload, then one behind each time set.
             EXPECT_EQ(open.log->Count("PASV"), count + 1);
