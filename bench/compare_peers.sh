@@ -32,14 +32,16 @@
 #
 # Needs root (vsftpd logs in the system test account made by scripts/setup.sh; the other two
 # servers run as nobody with accounts of their own, as the test fixtures start them). Each server
-# takes its passive ports from a range of its own below the system's ephemeral ports: the proxy
-# makes a data connection reach the server 1.5 round trips late, and it must never meet a port
-# that another server on this machine took over meanwhile.
+# takes its passive ports from a range of its own below the system's ephemeral ports (1 000 from
+# --passive-base for vsftpd, the next 1 000 for proftpd, then pure-ftpd; 23000 unless told): the
+# proxy makes a data connection reach the server 1.5 round trips late, and it must never meet a
+# port that another server on this machine took over meanwhile. Runs of the script at the same
+# time need bases 3 000 apart.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 quick=no runs=5 servers="vsftpd proftpd pure-ftpd" groups="small large many link"
-tools="mirsand lftp rclone minimal" rtt_ms=50 rate_mbit=0 baseline="" prebuilt=""
+tools="mirsand lftp rclone minimal" rtt_ms=50 rate_mbit=0 baseline="" prebuilt="" passive_base=23000
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) quick=yes ;;
@@ -51,9 +53,11 @@ while [ $# -gt 0 ]; do
     --rate-mbit) rate_mbit=$2; shift ;;
     --baseline) baseline=$(realpath "$2"); shift ;;
     --cli) prebuilt=$(realpath "$2"); shift ;;
+    --passive-base) passive_base=$2; shift ;;
     *) echo "usage: $0 [--quick] [--runs N] [--servers \"vsftpd proftpd pure-ftpd\"]" \
         "[--rows \"small large many link\"] [--tools \"mirsand lftp rclone minimal baseline\"]" \
-        "[--rtt-ms MS] [--rate-mbit M] [--baseline MirsandCli] [--cli MirsandCli]" >&2; exit 2 ;;
+        "[--rtt-ms MS] [--rate-mbit M] [--baseline MirsandCli] [--cli MirsandCli]" \
+        "[--passive-base PORT]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -210,8 +214,8 @@ seccomp_sandbox=NO
 use_localtime=NO
 connect_from_port_20=NO
 pasv_enable=YES
-pasv_min_port=23000
-pasv_max_port=23999
+pasv_min_port=$passive_base
+pasv_max_port=$((passive_base + 999))
 port_enable=YES
 max_clients=0
 max_per_ip=0
@@ -286,7 +290,7 @@ TimesGMT on
 AllowOverwrite on
 Umask 022
 MaxLoginAttempts 1000
-PassivePorts 24000 24999
+PassivePorts $((passive_base + 1000)) $((passive_base + 1999))
 SystemLog $folder/proftpd.log
 TransferLog NONE
 EOF
@@ -304,7 +308,7 @@ start_pureftpd() {
     start_per_connection "$folder" "$servers_root/usr/sbin/pure-ftpd" \
         --login "puredb:$folder/pureftpd.pdb" --noanonymous --chrooteveryone --dontresolve \
         --ipv4only --displaydotfiles --minuid 1 --umask 133:022 --maxidletime 60 --tls 0 \
-        --passiveportrange 25000:25999
+        --passiveportrange $((passive_base + 2000)):$((passive_base + 2999))
 }
 
 # --- The tools, each given the connection count and the local tree. What a user does once
