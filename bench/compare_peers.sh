@@ -31,17 +31,19 @@
 # in pairs. The tools take turns row by row, in reverse order every other run.
 #
 # Needs root (vsftpd logs in the system test account made by scripts/setup.sh; the other two
-# servers run as nobody with accounts of their own, as the test fixtures start them). Each server
-# takes its passive ports from a range of its own below the system's ephemeral ports (1 000 from
-# --passive-base for vsftpd, the next 1 000 for proftpd, then pure-ftpd; 23000 unless told): the
-# proxy makes a data connection reach the server 1.5 round trips late, and it must never meet a
-# port that another server on this machine took over meanwhile. Runs of the script at the same
-# time need bases 3 000 apart.
+# servers run as nobody with accounts of their own, as the test fixtures start them). For the
+# link rows each server is started again with passive ports from a range of its own below the
+# system's ephemeral ports (3 000 from --passive-base for vsftpd, the next 3 000 for proftpd,
+# then pure-ftpd; 10000 unless told): the proxy makes a data connection reach the server 1.5
+# round trips late, and it must never meet a port that another server on this machine took over
+# meanwhile. Runs of the script at the same time need bases 9 000 apart. The other rows leave the
+# ports to the system: a range runs dry when thousands of transfers a second leave their ports
+# waiting.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 quick=no runs=5 servers="vsftpd proftpd pure-ftpd" groups="small large many link"
-tools="mirsand lftp rclone minimal" rtt_ms=50 rate_mbit=0 baseline="" prebuilt="" passive_base=23000
+tools="mirsand lftp rclone minimal" rtt_ms=50 rate_mbit=0 baseline="" prebuilt="" passive_base=10000
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) quick=yes ;;
@@ -185,6 +187,24 @@ random_secret() { head -c 18 /dev/urandom | base64 | tr -d '/+='; }
 
 # --- The servers. Each start sets port, root (on disk), remote (the root as the tools name it),
 # user, password and listing (what the minimal client lists with). ---
+passive_ranges=no
+# With passive_ranges=yes: the server's configuration lines for its passive ports, from the
+# format given the first and last port of the index-th range of --passive-base.
+passive_lines() { # format index
+    if [ "$passive_ranges" = yes ]; then
+        local first=$((passive_base + 3000 * $2))
+        # shellcheck disable=SC2059
+        printf "$1" "$first" "$((first + 2999))"
+    fi
+}
+start_server() { # server
+    case "$1" in
+    vsftpd) start_vsftpd ;;
+    proftpd) start_proftpd ;;
+    pure-ftpd) start_pureftpd ;;
+    *) echo "bench: unknown server $1" >&2; exit 2 ;;
+    esac
+}
 start_vsftpd() {
     local account_file=/etc/mirsand-tests/ftp-account
     user=$(sed -n 1p "$account_file")
@@ -214,8 +234,7 @@ seccomp_sandbox=NO
 use_localtime=NO
 connect_from_port_20=NO
 pasv_enable=YES
-pasv_min_port=$passive_base
-pasv_max_port=$((passive_base + 999))
+$(passive_lines "pasv_min_port=%s\npasv_max_port=%s" 0)
 port_enable=YES
 max_clients=0
 max_per_ip=0
@@ -233,6 +252,7 @@ EOF
 start_per_connection() { # folder program...
     local folder=$1
     shift
+    rm -f "$folder/ready"
     /usr/bin/python3 "$repo/tests/servers/inetd.py" "$folder/ready" "$@" \
         >"$folder/output.log" 2>&1 &
     server_pid=$!
@@ -290,7 +310,7 @@ TimesGMT on
 AllowOverwrite on
 Umask 022
 MaxLoginAttempts 1000
-PassivePorts $((passive_base + 1000)) $((passive_base + 1999))
+$(passive_lines "PassivePorts %s %s" 1)
 SystemLog $folder/proftpd.log
 TransferLog NONE
 EOF
@@ -305,10 +325,14 @@ start_pureftpd() {
     printf '%s:%s:65534:65534::%s/./::::::::::::\n' "$user" \
         "$(openssl passwd -6 "$password")" "$root" >"$folder/passwd"
     "$servers_root/usr/bin/pure-pw" mkdb "$folder/pureftpd.pdb" -f "$folder/passwd" >/dev/null
+    local range=()
+    if [ "$passive_ranges" = yes ]; then
+        range=(--passiveportrange "$(passive_lines "%s:%s" 2)")
+    fi
     start_per_connection "$folder" "$servers_root/usr/sbin/pure-ftpd" \
         --login "puredb:$folder/pureftpd.pdb" --noanonymous --chrooteveryone --dontresolve \
         --ipv4only --displaydotfiles --minuid 1 --umask 133:022 --maxidletime 60 --tls 0 \
-        --passiveportrange $((passive_base + 2000)):$((passive_base + 2999))
+        "${range[@]}"
 }
 
 # --- The tools, each given the connection count and the local tree. What a user does once
@@ -503,12 +527,7 @@ if wanted link; then
     echo "bench: link rows through the delay proxy, round trip $rtt_ms ms, rate ${rate_mbit} Mbit/s (0: none)"
 fi
 for server in $servers; do
-    case "$server" in
-    vsftpd) start_vsftpd ;;
-    proftpd) start_proftpd ;;
-    pure-ftpd) start_pureftpd ;;
-    *) echo "bench: unknown server $server" >&2; exit 2 ;;
-    esac
+    start_server "$server"
     printf '%s\tload before\t%s\n' "$server" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/load.tsv"
     echo "bench: $server on 127.0.0.1:$port, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -568,6 +587,11 @@ for server in $servers; do
         fi
     fi
     if wanted link; then
+        clear_server
+        stop_server
+        passive_ranges=yes
+        start_server "$server"
+        passive_ranges=no
         warm_up "$link"
         # Through the proxy, with the file times copied: what a site kept in sync over the
         # internet takes. Each tool's run of C and D starts from the tree its A left.
