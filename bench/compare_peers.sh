@@ -23,6 +23,8 @@
 #   bash bench/compare_peers.sh --rows "large"  # only some groups of rows: small, large, many, link
 #   bash bench/compare_peers.sh --tools "mirsand minimal"  # only some of the tools
 #   bash bench/compare_peers.sh --rows link --rtt-ms 50 --rate-mbit 100  # the link's figures
+#   bash bench/compare_peers.sh --rows link --connections 10  # the link rows of 10 connections
+#   bash bench/compare_peers.sh --rows link --keep-logs logs  # each run's command log kept
 #   bash bench/compare_peers.sh --baseline old/MirsandCli --tools "mirsand baseline"
 #   bash bench/compare_peers.sh --cli build-release/src/console/MirsandCli  # no build of its own
 #   bash bench/compare_peers.sh --quick         # the same rows scaled down, to try the script
@@ -44,6 +46,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 quick=no runs=5 servers="vsftpd proftpd pure-ftpd" groups="small large many link"
 tools="mirsand lftp rclone minimal" rtt_ms=50 rate_mbit=0 baseline="" prebuilt="" passive_base=10000
+link_connections="1 4 10" keep_logs=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) quick=yes ;;
@@ -56,10 +59,14 @@ while [ $# -gt 0 ]; do
     --baseline) baseline=$(realpath "$2"); shift ;;
     --cli) prebuilt=$(realpath "$2"); shift ;;
     --passive-base) passive_base=$2; shift ;;
+    --connections) link_connections=$2; shift ;;
+    --keep-logs) keep_logs=$(realpath "$2"); shift ;;
     *) echo "usage: $0 [--quick] [--runs N] [--servers \"vsftpd proftpd pure-ftpd\"]" \
         "[--rows \"small large many link\"] [--tools \"mirsand lftp rclone minimal baseline\"]" \
         "[--rtt-ms MS] [--rate-mbit M] [--baseline MirsandCli] [--cli MirsandCli]" \
-        "[--passive-base PORT]" >&2; exit 2 ;;
+        "[--passive-base PORT] [--connections \"1 4 10\"] [--keep-logs FOLDER]" >&2
+    exit 2
+    ;;
     esac
     shift
 done
@@ -485,6 +492,10 @@ measure() { # server row tool connections local-folder [keep-server]
         # The last replies (QUIT's) reach the log; the server sees the client leave.
         sleep "$(echo "($rtt_ms * 2 + 100) / 1000" | bc -l)"
         stop_proxy
+        if [ -n "$keep_logs" ]; then
+            mkdir -p "$keep_logs"
+            cp "$work/proxy.log" "$keep_logs/$server, $row, $tool, $(date +%H%M%S).log"
+        fi
         printf '%s\t%s\t%s\t%s\n' "$server" "$row" "$tool" \
             "$(/usr/bin/python3 "$counts" "$work/proxy.log" "$link_count" "$((link_dirs + 1))" \
                 "$rtt_ms")" >>"$commands"
@@ -597,7 +608,7 @@ for server in $servers; do
         # internet takes. Each tool's run of C and D starts from the tree its A left.
         via_proxy=yes copy_times=1
         for run in $(seq 1 "$runs"); do
-            for n in 1 4 10; do
+            for n in $link_connections; do
                 for tool in $(ordered_tools "$run"); do
                     minimal_mode=upload
                     measure "$server" "A: all new, $n conn" "$tool" "$n" "$link"
