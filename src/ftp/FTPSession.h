@@ -264,12 +264,6 @@ private:
     // each piece, the checker restarted for each.
     void SendBlock(NetConnection &connection, const char *bytes, size_t size,
                    TimeoutChecker &checker);
-    // One block handed out by a file source, sent from the file as SendBlock sends from memory
-    // while fromFile holds; otherwise, and for bytes the file cannot give that way, read and
-    // sent by SendBlock. Clears fromFile when the file cannot be sent from, so later blocks are
-    // read at once.
-    void SendFileBlock(NetConnection &connection, FileUploadSource &source, uint64_t offset,
-                       size_t size, bool &fromFile, TimeoutChecker &checker);
     std::vector<char> &TransferBuffer();
     std::shared_ptr<NetConnection> OpenDataConnection(DataConnectionProvider &provider,
                                                       const TimeoutChecker &checker);

@@ -243,71 +243,22 @@ void FTPSession::SendBlock(NetConnection &connection, const char *bytes, size_t 
     }
 }
 
-void FTPSession::SendFileBlock(NetConnection &connection, FileUploadSource &source, uint64_t offset,
-                               size_t size, bool &fromFile, TimeoutChecker &checker)
-{
-    std::vector<char> &buffer = TransferBuffer();
-    size_t sent = 0;
-    while (sent < size) {
-        if (!fromFile) {
-            const size_t count = source.ReadBlockPart(offset + sent, buffer.data(),
-                                                      std::min(size - sent, buffer.size()));
-            SendBlock(connection, buffer.data(), count, checker);
-            sent += count;
-            continue;
-        }
-        if (IsStopRequested()) {
-            throw FTPException(kSessionStopped);
-        }
-        checker.Restart();
-        size_t count = 0;
-        const NetResult result =
-            connection.SendFile(source.Descriptor(), offset + sent, size - sent, count, checker);
-        if (result == kNetOk) {
-            sent += count;
-            // Nothing taken from the file: reading tells a file that shrank or failed (44) from
-            // one that only cannot be sent from, whose bytes then go through the buffer.
-            if (count == 0) {
-                fromFile = false;
-            }
-        } else if (result == kNetTimeout) {
-            throw FTPException(IsStopRequested() ? kSessionStopped : kSessionDataConnectionTimeout);
-        } else {
-            throw FTPException(MapDataConnectionError(result, true));
-        }
-    }
-}
-
 void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider)
 {
     TimeoutChecker checker(stop_, settings_.answerTimeout);
     std::shared_ptr<NetConnection> connection = OpenDataConnection(provider, checker);
-    // A local file goes to a plain socket in the file's blocks (TakeBlock: the same progress
-    // reports, stop checks and change check as Read), sent from the file inside the kernel
-    // (sendfile), never through the program. TLS must see every byte, so it takes Read. The
-    // same path serves every server, near or far.
-    auto *file = connection->IsTlsActive() ? nullptr : dynamic_cast<FileUploadSource *>(&source);
-    if (file != nullptr) {
-        bool fromFile = true;
-        for (;;) {
-            uint64_t offset = 0;
-            file->SetUnsent(connection->UnsentBytes());
-            const size_t size = file->TakeBlock(kTransferBlockSize, offset);
-            if (size == 0) {
-                break;
-            }
-            SendFileBlock(*connection, *file, offset, size, fromFile, checker);
+    // Every source goes the same way, plain or TLS, to a server near or far: its blocks are read
+    // into the session's buffer and sent, as lftp does. Sent from the file (sendfile), the bytes
+    // cost a server on this machine up to twice the processor time to receive (it copies them
+    // out of our page cache pages), and nothing was to be gained elsewhere.
+    std::vector<char> &buffer = TransferBuffer();
+    for (;;) {
+        source.SetUnsent(connection->UnsentBytes());
+        const size_t size = source.Read(buffer.data(), buffer.size());
+        if (size == 0) {
+            break;
         }
-    } else {
-        std::vector<char> &buffer = TransferBuffer();
-        for (;;) {
-            source.SetUnsent(connection->UnsentBytes());
-            const size_t size = source.Read(buffer.data(), buffer.size());
-            if (size == 0) {
-                break;
-            }
-            SendBlock(*connection, buffer.data(), size, checker);
-        }
+        SendBlock(*connection, buffer.data(), size, checker);
     }
     DrainingChecker draining(stop_, settings_.answerTimeout, *connection, source);
     const NetResult result = connection->Close(draining);

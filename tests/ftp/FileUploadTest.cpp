@@ -1,8 +1,7 @@
-// Uploads of local files through the local file reader on real servers. Plain data connections
-// send the bytes straight from the file (to these servers on this machine only when the session
-// is told to) or read through the session's buffer, TLS ones through Read: all must store the
-// same bytes and give the same progress reports, and a stop or a file that changes while it is
-// sent must end all of them the same way.
+// Uploads of local files through the local file reader on real servers, plain and TLS, passive
+// and active: every data connection reads the file's blocks into the session's buffer and sends
+// them, so all must store the same bytes and give the same progress reports, and a stop or a
+// file that changes while it is sent must end all of them the same way.
 
 #include "SessionHarness.h"
 #include "TransferHelpers.h"
@@ -246,97 +245,6 @@ TEST(FileUploadTest, FileChangedWhileSentIsNeverUploaded)
                                 [](const ReceivedCommand &c) { return c.line == "ABOR"; }),
                   3);
     }
-}
-
-// A file source whose descriptor sendfile cannot read (a pipe): its blocks must go through the
-// buffer, read with ReadBlockPart, byte for byte.
-class UnsendableFileSource : public FileUploadSource
-{
-public:
-    explicit UnsendableFileSource(std::string bytes)
-        : data(std::move(bytes))
-    {
-        EXPECT_EQ(::pipe(ends), 0);
-    }
-    ~UnsendableFileSource() override
-    {
-        ::close(ends[0]);
-        ::close(ends[1]);
-    }
-    size_t Read(char *, size_t) override
-    {
-        ADD_FAILURE() << "a file source on a plain connection is sent as file blocks";
-        return 0;
-    }
-    void Rewind() override { position = 0; }
-    int Descriptor() const override { return ends[0]; }
-    size_t TakeBlock(size_t size, uint64_t &offset) override
-    {
-        offset = position;
-        const size_t count = std::min(size, data.size() - position);
-        position += count;
-        ++blocks;
-        return count;
-    }
-    size_t ReadBlockPart(uint64_t offset, char *buffer, size_t size) override
-    {
-        const size_t count = std::min<size_t>(size, data.size() - offset);
-        data.copy(buffer, count, offset);
-        ++partReads;
-        return count;
-    }
-
-    std::string data;
-    size_t position = 0;
-    int ends[2] = {-1, -1};
-    int blocks = 0;
-    int partReads = 0;
-};
-
-TEST(FileUploadTest, FileThatCannotBeSentFromGoesThroughTheBuffer)
-{
-    VsftpdServer server = VsftpdServer::Start();
-    SessionHarness harness(TargetOf(server));
-    ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, kPlain));
-    const std::string bytes = TestBytes(5 * FTPSession::kTransferBlockSize + 99, 6);
-    UnsendableFileSource source(bytes);
-    harness.session->StoreFile("up.bin", source, harness.session->OpenPassiveData());
-    EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
-    // Six blocks and the end; every block read, none of them sent from the descriptor.
-    EXPECT_EQ(source.blocks, 7);
-    EXPECT_GE(source.partReads, 6);
-}
-
-// A local file reader that counts the block parts read into the buffer.
-class CountingReader : public LocalFileReader
-{
-public:
-    using LocalFileReader::LocalFileReader;
-    size_t ReadBlockPart(uint64_t offset, char *buffer, size_t capacity) override
-    {
-        ++partReads;
-        return LocalFileReader::ReadBlockPart(offset, buffer, capacity);
-    }
-    int partReads = 0;
-};
-
-// A server on this machine gets a local file as one elsewhere does: from the file, none of its
-// blocks read into the buffer.
-TEST(FileUploadTest, ServerOnThisMachineGetsTheFileAsOneElsewhere)
-{
-    VsftpdServer server = VsftpdServer::Start();
-    SessionHarness harness(TargetOf(server));
-    ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, kPlain));
-    const std::string bytes = TestBytes(7 * FTPSession::kTransferBlockSize + 5, 8);
-    LocalFile local(bytes);
-    ProgressStep step;
-    RecordingObserver observer;
-    CountingReader reader(local.path, &step, &observer);
-    reader.Open();
-    harness.session->StoreFile("up.bin", reader, harness.session->OpenPassiveData());
-    EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
-    EXPECT_EQ(reader.partReads, 0);
-    ExpectReportsOfWholeFile(observer.positions, bytes.size());
 }
 
 // A server on a slow link: the kernel takes nearly all of the file at once and carrying it takes

@@ -7,7 +7,6 @@
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 namespace mirsand {
@@ -17,27 +16,6 @@ namespace {
 bool IsWouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
-}
-
-// Errors of sendfile that come from the socket rather than from the file.
-bool IsSocketFailure(int error)
-{
-    switch (error) {
-    case EPIPE:
-    case ECONNRESET:
-    case ECONNABORTED:
-    case ENOTCONN:
-    case ESHUTDOWN:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case EHOSTDOWN:
-    case ENETUNREACH:
-    case ENETDOWN:
-    case ENETRESET:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -154,41 +132,6 @@ NetResult NetConnection::Send(const void *buffer, size_t size, size_t &count,
         if (!IsWouldBlock(errno)) {
             Drop();
             return kNetTransferError;
-        }
-        if (const NetResult waited = WaitWritable(checker); waited != kNetOk)
-            return waited;
-    }
-}
-
-NetResult NetConnection::SendFile(int descriptor, uint64_t offset, size_t size, size_t &count,
-                                  const TimeoutChecker &checker)
-{
-    count = 0;
-    if (!m_socket)
-        return kNetTransferError;
-    if (size == 0 || m_tls != nullptr)
-        return kNetOk;
-    if (checker.IsExpired())
-        return kNetTimeout;
-    for (;;) {
-        auto at = static_cast<off_t>(offset);
-        // SIGPIPE is ignored for the whole process (see Connector.cpp): sendfile has no
-        // MSG_NOSIGNAL, so a peer that has gone gives EPIPE here too.
-        const ssize_t sent = ::sendfile(m_socket->Get(), descriptor, &at, size);
-        if (sent >= 0) {
-            // 0: the file has no byte at the offset; the caller finds out why by reading.
-            count = static_cast<size_t>(sent);
-            return kNetOk;
-        }
-        const int error = errno;
-        if (IsSocketFailure(error)) {
-            Drop();
-            return kNetTransferError;
-        }
-        if (!IsWouldBlock(error)) {
-            // The file cannot be sent from (a file system without that support, a read error):
-            // nothing was sent, and reading the bytes tells the caller what is wrong.
-            return kNetOk;
         }
         if (const NetResult waited = WaitWritable(checker); waited != kNetOk)
             return waited;

@@ -44,12 +44,6 @@ public:
     // Sends as much as the socket takes, possibly fewer bytes than asked. count = bytes sent.
     virtual NetResult Send(const void *buffer, size_t size, size_t &count,
                            const TimeoutChecker &checker);
-    // Plain connections only: sends up to size bytes of the open file from offset with
-    // sendfile, as many as the socket takes (waiting while it is full). count = bytes sent. 0
-    // with kNetOk when nothing could be taken from the file (its end, a read error, no sendfile
-    // support for it, or TLS active): the caller then reads those bytes itself.
-    virtual NetResult SendFile(int descriptor, uint64_t offset, size_t size, size_t &count,
-                               const TimeoutChecker &checker);
     // A graceful close: TLS shutdown when active, shutdown for sending, then reading (and
     // throwing away) until the peer closes too or the checker expires. Drops the connection.
     virtual NetResult Close(const TimeoutChecker &checker);
