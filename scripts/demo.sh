@@ -35,6 +35,7 @@ fi
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
+package_user=demo
 source scripts/packages.sh
 # The compiler and build tools, the two libraries the programs link, Qt 6 for the windowed
 # program (its X11 and Wayland platforms, the SVG icons, a font), and the FTP server the
@@ -42,17 +43,34 @@ source scripts/packages.sh
 install_packages build-essential cmake pkg-config libssl-dev libxml2-dev \
     qt6-base-dev libqt6svg6 qt6-wayland fonts-dejavu-core python3 python3-pyftpdlib
 # The compiler's output goes to a log that is shown only when the build fails, so that the
-# demonstration's own lines are what one reads.
+# demonstration's own lines are what one reads; of the build tool's progress, a line at every
+# tenth of the way and one for each finished part. Without tests and benchmarks the folder builds
+# the three programs and their libraries, nothing else; building them as one target (all) keeps
+# the build tool's percentage running from 0 to 100 once.
 echo "demo: building MirsandCli and Mirsand (the first time takes a few minutes)"
 build_log=$(mktemp -t mirsand-demo-build.XXXXXX)
-if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=OFF \
-    -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF -DMIRSAND_BUILD_UI=ON &&
-    cmake --build build -j "$(nproc)" --target MirsandCli MirsandPassword Mirsand; } >"$build_log" 2>&1; then
+build_progress() {
+    awk '/^\[ *[0-9]+%\] / {
+            percent = $0; sub(/^\[ */, "", percent); sub(/%.*/, "", percent); percent += 0
+            if (/\] Built target /) {
+                sub(/^.*Built target /, ""); printf "demo: built %s (%d%%)\n", $0, percent
+            } else if (percent >= shown + 10) {
+                shown = percent - percent % 10; printf "demo: building, %d%%\n", percent
+            }
+            fflush()
+        }'
+}
+began=$SECONDS
+if ! cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=OFF \
+    -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF -DMIRSAND_BUILD_UI=ON >"$build_log" 2>&1 ||
+    ! cmake --build build -j "$(nproc)" 2>&1 |
+    tee -a "$build_log" | build_progress; then
     cat "$build_log" >&2
     echo "demo: the build failed (output above)" >&2
     rm -f "$build_log"
     exit 1
 fi
+echo "demo: built in $((SECONDS - began)) s"
 rm -f "$build_log"
 cli="$repo/build/src/console/MirsandCli"
 source "$repo/scripts/project_file.sh"

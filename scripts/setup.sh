@@ -9,6 +9,7 @@ trap 'echo "setup: stopped: \"$BASH_COMMAND\" failed (exit $?, line $LINENO)" >&
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 servers_dir="$repo/.cache/servers"
+package_user=setup
 source "$repo/scripts/packages.sh"
 
 # Build and test tools, libraries, Qt 6 for the windowed program and its tests, the test servers
@@ -19,7 +20,7 @@ packages=(
     libssl-dev libxml2-dev libgtest-dev libgmock-dev libbenchmark-dev
     openssl ca-certificates python3 python3-pyftpdlib python3-openssl
     vsftpd dante-server microsocks
-    libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3
+    libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libsodium23
     lftp rclone time bc
     qt6-base-dev libqt6svg6 fonts-dejavu-core
     debootstrap
@@ -31,16 +32,35 @@ install_packages "${packages[@]}"
 
 # The tests run the servers themselves, on 127.0.0.1 with configurations of their own. The
 # packages enable their system services (vsftpd would serve local users on port 21 after the
-# next boot, dante its default configuration): disable them, which also turns their SysV start
-# links off. --no-reload works whether or not systemd runs the machine.
-for unit in vsftpd.service danted.service; do
-    if [ "$(systemctl is-enabled "$unit" 2>/dev/null)" = enabled ]; then
-        echo "setup: disabling the system service $unit"
-        $SUDO systemctl --no-reload disable "$unit"
+# next boot, dante its default configuration): disable them. With systemctl (whether or not
+# systemd runs the machine: --no-reload) that also turns their SysV start links off; without it
+# (a minimal system, a container) update-rc.d turns the SysV start links off and removes the
+# systemd link the package made all the same.
+declare -A pid_files=([vsftpd]=/run/vsftpd/vsftpd.pid [danted]=/run/danted.pid)
+for service in vsftpd danted; do
+    if command -v systemctl >/dev/null; then
+        if [ "$(systemctl is-enabled "$service.service" 2>/dev/null)" = enabled ]; then
+            echo "setup: disabling the system service $service"
+            $SUDO systemctl --no-reload disable "$service.service"
+        fi
+        if systemctl is-active --quiet "$service.service" 2>/dev/null; then
+            echo "setup: stopping the system service $service"
+            $SUDO systemctl stop "$service.service"
+        fi
+        continue
     fi
-    if systemctl is-active --quiet "$unit" 2>/dev/null; then
-        echo "setup: stopping the system service $unit"
-        $SUDO systemctl stop "$unit"
+    if compgen -G "/etc/rc[2-5].d/S*$service" >/dev/null ||
+        [ -e "/etc/systemd/system/multi-user.target.wants/$service.service" ]; then
+        echo "setup: disabling the system service $service (SysV start links, systemd link)"
+        $SUDO update-rc.d "$service" disable >/dev/null
+    fi
+    # Running only when the process its pid file names is the daemon (the init scripts' own
+    # status answers are not to be trusted: dante's says 0 either way, vsftpd's counts any
+    # vsftpd, a test server's too).
+    if [ -x "/etc/init.d/$service" ] &&
+        start-stop-daemon --status --pidfile "${pid_files[$service]}" --exec "/usr/sbin/$service"; then
+        echo "setup: stopping the system service $service"
+        $SUDO service "$service" stop
     fi
 done
 
@@ -77,6 +97,33 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "${unpacked[*]}" ]; then
     mv "$new_dir" "$servers_dir"
     rm -rf "$servers_dir.old.$$"
 fi
+# Every program and library unpacked must find the libraries it links on this machine (a
+# library another package brought to the developers' machines may be missing on a fresh one):
+# ldd names each missing one, and a missing one ends the set-up here instead of failing every
+# test that starts the server. Checked again whenever the unpacked folder or the installed
+# packages (dpkg's status file) changed since the last check that passed.
+libraries_stamp="$servers_dir/.libraries-found"
+libraries_state="$(cat "$stamp") $(stat -c %Y /var/lib/dpkg/status)"
+if [ "$(cat "$libraries_stamp" 2>/dev/null)" != "$libraries_state" ]; then
+    missing_libraries=$(find "$servers_dir/root" -type f | sort | while read -r file; do
+        magic=""
+        LC_ALL=C read -r -n 4 magic <"$file" || true
+        if [ "$magic" = $'\177ELF' ]; then
+            { ldd "$file" 2>/dev/null || true; } |
+                awk -v file="${file#"$servers_dir/root"}" \
+                    '$2 == "=>" && $3 == "not" { print $1 " (" file ")" }'
+        fi
+    done)
+    if [ -n "$missing_libraries" ]; then
+        echo "setup: the unpacked servers (${unpacked[*]}) need libraries this machine lacks:" >&2
+        sed 's/^/    /' <<<"$missing_libraries" >&2
+        echo "setup: install the packages that hold them (and add them to scripts/setup.sh's" \
+            "list)" >&2
+        exit 1
+    fi
+    printf '%s\n' "$libraries_state" >"$libraries_stamp"
+fi
+
 # A system account for the test servers that log in through the system (vsftpd through PAM,
 # dante's username method against the shadow file). Its password is generated here, once per
 # machine, and kept in a root-only file that the test fixtures read. The account is good for

@@ -11,8 +11,10 @@
 #   release build  the programs and the benchmark programs in Release with warnings as errors,
 #                  so that it stays clean
 #   fuzz           the fuzzers, each for a bounded time (MIRSAND_FUZZ_SECONDS, 60 by default)
-#   fresh machine  scripts/fresh_machine.sh: the demonstration, the set-up and a default
-#                  configure on a minimal Debian 12 made with debootstrap, from a clean export
+#   fresh machine  scripts/fresh_machine.sh: the demonstration, the set-up, a default configure,
+#                  then the tests built without sanitizers and run (every test, the real servers
+#                  among them), on a minimal Debian 12 made with debootstrap whose host name
+#                  resolves nowhere, from a clean export of HEAD (so it needs a git checkout)
 # Prints what each stage ran, passed, failed and skipped, then closes with one line
 # "N passed, N failed" (", N skipped" when any) over the distinct test runs: each CTest test of
 # each build is one run (a test run under ASan and under TSan counts twice), the layer check and
@@ -189,19 +191,23 @@ else
     not_run fuzz "the ASan build folder holds no run-fuzzers script"
 fi
 
-# The README's two commands on a minimal Debian 12; exit 2 means the check cannot be made here.
+# The README's two commands and the tests on a minimal Debian 12; exit 2 means the check cannot
+# be made on this machine, 3 not from this checkout.
+# It counts as one run; its own tests' counts are said in its line.
 begin "fresh machine"
-fresh_status=0
-bash scripts/fresh_machine.sh || fresh_status=$?
+bash scripts/fresh_machine.sh | tee "$work/fresh-machine.out"
+fresh_status=${PIPESTATUS[0]}
+fresh_tests=$(sed -n 's/^fresh machine: tests: //p' "$work/fresh-machine.out" | tail -n 1)
 case $fresh_status in
 0)
     passed=$((passed + 1))
-    record "fresh machine" "passed $(took)"
+    record "fresh machine" "passed${fresh_tests:+ (its tests: $fresh_tests)} $(took)"
     ;;
 2) not_run "fresh machine" "this machine cannot make it (above)" ;;
+3) not_run "fresh machine" "this checkout cannot make it: it needs a git checkout (above)" ;;
 *)
     failed=$((failed + 1))
-    record "fresh machine" "FAILED $(took)"
+    record "fresh machine" "FAILED${fresh_tests:+ (its tests: $fresh_tests)} $(took)"
     ;;
 esac
 

@@ -52,7 +52,7 @@ void CivilFromDays(int64_t days, int &year, int &month, int &day)
 
 bool CalendarToFileTime(const CalendarTime &t, FileTime &result)
 {
-    if (!IsValidCalendarTime(t) || t.year < 1601)
+    if (!IsValidCalendarTime(t) || t.year < kFirstFileTimeYear)
         return false;
     const int64_t seconds =
         (DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second) +

@@ -12,6 +12,8 @@ using FileTime = uint64_t;
 
 inline constexpr uint64_t kFileTimeUnitsPerSecond = 10000000ull;
 inline constexpr uint64_t kFileTimeUnitsPerMinute = 600000000ull;
+// The first year a file time holds.
+inline constexpr int kFirstFileTimeYear = 1601;
 // Seconds from 1601-01-01 to 1970-01-01.
 inline constexpr int64_t kSecondsFrom1601To1970 = 11644473600ll;
 

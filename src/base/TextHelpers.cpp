@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 namespace mirsand {
@@ -274,6 +275,32 @@ std::string TrimWString(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
+std::string SystemErrorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+std::string ShortenText(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    const std::string_view ellipsis = "\xe2\x80\xa6";
+    const auto continues = [&](size_t i) {
+        return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    const size_t room = maxBytes - ellipsis.size();
+    size_t headEnd = room / 2;
+    while (headEnd > 0 && continues(headEnd))
+        --headEnd;
+    size_t tailBegin = text.size() - (room - room / 2);
+    while (tailBegin < text.size() && continues(tailBegin))
+        ++tailBegin;
+    std::string out(text.substr(0, headEnd));
+    out += ellipsis;
+    out += text.substr(tailBegin);
+    return out;
+}
+
 std::string UIntToWString(uint32_t value)
 {
     return std::to_string(value);
@@ -320,7 +347,9 @@ uint64_t ParseFTPTime(std::string_view text)
     t.hour = number(8, 2);
     t.minute = number(10, 2);
     t.second = number(12, 2);
-    if (t.year < 1900 || t.year > 2100 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 ||
+    // Every year of four digits from the first a file time holds: servers answer MDTM with
+    // whatever date a file was given ("213 99991231235959", "213 18000101000000").
+    if (t.year < kFirstFileTimeYear || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 ||
         t.hour > 23 || t.minute > 59 || t.second > 59)
         return 0;
 

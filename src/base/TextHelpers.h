@@ -44,6 +44,9 @@ std::string FormatWString(const char *format, ...) __attribute__((format(printf,
 std::string TrimString(std::string_view text);
 std::string TrimWString(std::string_view text);
 
+// The system's words for an errno value ("File exists"); safe on any thread.
+std::string SystemErrorText(int error);
+
 std::string UIntToWString(uint32_t value);
 std::string FormatUnsigned(uint32_t value);
 
@@ -52,8 +55,13 @@ std::string FormatVersion(uint32_t packedVersion);
 
 // The fourteen-digit UTC time of MDTM and MFMT, "YYYYMMDDhhmmss"; milliseconds are dropped.
 std::string FormatFTPTime(uint64_t fileTime);
-// "YYYYMMDDhhmmss" optionally followed by "." and up to six fraction digits; 0 when invalid.
+// "YYYYMMDDhhmmss" (years 1601 to 9999) optionally followed by "." and up to six fraction
+// digits; 0 when invalid.
 uint64_t ParseFTPTime(std::string_view text);
+
+// Program text for one line of a message, at most maxBytes bytes (maxBytes above 3): a longer
+// text keeps its beginning and its end around "\u2026", cut between characters.
+std::string ShortenText(std::string_view text, size_t maxBytes);
 
 // UTF-8 helpers shared by the conversions and by callers that walk program text.
 // Decodes one code point at text[pos]; advances pos. Returns false (pos advanced by one byte)

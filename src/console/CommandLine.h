@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ProgramException.h"
+
 #include <string>
 
 namespace mirsand {
@@ -9,7 +11,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitArgumentError = 2;
 inline constexpr int kExitRunFailure = 3;
 
-class CommandLineParserException
+// what() is the message.
+class CommandLineParserException : public ProgramException
 {
 public:
     explicit CommandLineParserException(std::string message)
@@ -18,6 +21,8 @@ public:
     const std::string &Message() const { return m_message; }
 
 private:
+    std::string Describe() const override { return m_message; }
+
     std::string m_message;
 };
 

@@ -13,6 +13,10 @@ inline constexpr const char *kNewerVersion =
 inline constexpr const char *kLocalRootNotDefined = "Local directory path is not defined";
 inline constexpr const char *kLoadingLocal = "Loading local directories...";
 inline constexpr const char *kHostNotDefined = "FTP server is not defined";
+// In its place when the project names the server by an IPv6 address.
+inline constexpr const char *kHostIsIpv6 =
+    "FTP server \"%s\" is an IPv6 address: IPv6 is not supported, give its IPv4 address or a "
+    "host name";
 inline constexpr const char *kLoadingServer = "Loading FTP directories...";
 inline constexpr const char *kNoChanges = "There are no changes for uploading";
 inline constexpr const char *kUpdateCompleted = "Update completed";
@@ -30,17 +34,25 @@ inline constexpr const char *kLocalItemConflict =
     "Conflict with a local item that appeared after loading, kept on the FTP-server: %s";
 
 // Warnings on standard error: the run goes on as the file's rules say.
-// An upload found the server's times off by whole quarter hours (MDTM on its local clock): the
-// found minutes, the correction that undoes them, the project file.
+// An upload found the server's times off (its clock is off, or MDTM answers on its local
+// clock): the found minutes, the correction that undoes them, the project file.
 inline constexpr const char *kServerClockOff =
-    "The FTP-server reports file times %d minutes off the moment they were stored (its MDTM "
-    "answers are not in UTC); this run reads them with that difference. Set \"timeCorrection\" "
-    "to %d, or \"copyFileTime\" to 1, in project file %s";
+    "The FTP-server reports file times %d minutes off the moment they were stored (its clock is "
+    "off, or its MDTM answers are not in UTC); this run reads them with that difference. Set "
+    "\"timeCorrection\" to %d, or \"copyFileTime\" to 1, in project file %s";
+// With copied file times, a file dated before 1970 (no FTP server sets such a time).
+inline constexpr const char *kTimeNotCopied =
+    "The time of %s is before 1970 and was not set on the FTP-server: it keeps the time of the "
+    "upload, and later runs compare it by size";
 inline constexpr const char *kConnectionsLowered =
     "The FTP-server refused a further connection (%s): the run goes on with %u connection(s)";
 inline constexpr const char *kServerNamesLookUtf8 =
     "The names on the FTP-server look like UTF-8, but the project reads them as Windows-1252: "
     "set \"encoding\" to \"utf-8\" in the project file";
+// The project file lies in the local directory: it holds the login, so it is never uploaded.
+inline constexpr const char *kProjectFileLeftOut =
+    "Project file %s lies in the local directory: it is never uploaded (it holds the login), and "
+    "a file of its name on the FTP-server is left as it is";
 inline constexpr const char *kUnknownSetting = "Project file %s: unknown setting \"%s\"";
 inline constexpr const char *kUnknownSettingValue =
     "Project file %s: unknown value \"%s\" of setting \"%s\", using \"%s\"";

@@ -8,6 +8,7 @@
 #include "console/ConsoleProgressPrinter.h"
 #include "console/PlannedChanges.h"
 #include "engine/common/PathHelpers.h"
+#include "engine/compare/RefusedDirectories.h"
 #include "engine/compare/SyncActions.h"
 #include "engine/compare/SyncModel.h"
 #include "engine/compare/UnmatchedSyncPaths.h"
@@ -23,6 +24,7 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
+#include "engine/trees/ProjectFileInTree.h"
 #include "engine/trees/TreeNodes.h"
 #include "engine/upload/ServerNameEncoding.h"
 #include "engine/upload/UploadJob.h"
@@ -55,11 +57,14 @@ void PrintTaskError(const TaskFTPException &error)
     PrintLine(line);
 }
 
+// "No access directory: /home/ann/site/media, link to /disk/media: No such file or directory".
 void PrintLocalError(const TaskLocalMessageException &error)
 {
     std::string line = error.message;
     if (!error.path.empty())
         line += ": " + error.path;
+    if (!error.cause.empty())
+        line += (error.path.empty() ? ": " : ", ") + error.cause;
     PrintLine(line);
 }
 
@@ -137,15 +142,34 @@ private:
     std::thread thread_; // last: started when everything it uses exists
 };
 
-// The local tree; throws TaskLocalMessageException. Nothing raises its stop signal: the
-// console has no cancel.
-std::shared_ptr<LocalDirectoryNode> LoadLocalTree(const std::string &rootPath)
+// The local tree, without the folders the sync modes leave out; throws
+// TaskLocalMessageException. Nothing raises its stop signal: the console has no cancel.
+std::shared_ptr<LocalDirectoryNode> LoadLocalTree(const std::shared_ptr<Project> &project)
 {
     StopSignal stopSignal;
+    const SyncScope scope(project);
     LocalTreeLoader loader;
     loader.stopSignal = &stopSignal;
-    loader.rootPath = rootPath;
+    loader.rootPath = project->settings.localRoot;
+    loader.scope = &scope;
     return loader.Load();
+}
+
+// A server folder that refused its listing and inside which something could have to change
+// fails the run before anything is sent: its contents are unknown, so the server could not be
+// made equal to the local tree. Its sync mode (no-sync) keeps it out of the listing instead.
+void CheckRefusedDirectories(const std::string &serverRoot, const Project &project,
+                             const std::shared_ptr<DirectoryModelNode> &comparisonRoot)
+{
+    const std::vector<std::shared_ptr<DirectoryModelNode>> refused =
+        FindRefusedDirectories(comparisonRoot, project.syncProperties);
+    if (refused.empty())
+        return;
+    const DirectoryModelNode &first = *refused.front();
+    TaskFTPException failure(kTaskErrorDirectoryNotAccessed,
+                             JoinServerPath(serverRoot, ServerPathOfModelNode(first)));
+    failure.cause = first.serverDirectory->refusal;
+    throw failure;
 }
 
 // A sync-mode entry that names nothing applies to nothing: said once per entry and run, so that
@@ -164,7 +188,7 @@ void WarnUnmatchedSyncPaths(const std::string &typedPath, const Project &project
 
 // Both trees, then the comparison and the plan, printed (list) or carried out (update).
 int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> &project,
-                   bool quiet, bool listOnly)
+                   const std::string &ipv6Host, bool quiet, bool listOnly)
 {
     const ProjectSettings &settings = project->settings;
     if (settings.localRoot.empty()) {
@@ -182,7 +206,7 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
             server.emplace(project, serverRoot);
         std::shared_ptr<LocalDirectoryNode> localRoot;
         try {
-            localRoot = LoadLocalTree(settings.localRoot);
+            localRoot = LoadLocalTree(project);
         } catch (const TaskLocalMessageException &error) {
             // Printed at once; the server side is then stopped and its sessions closed (a reply
             // it is waiting for still gets the stop's grace of a few seconds).
@@ -191,7 +215,8 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
         }
 
         if (!server) {
-            PrintLine(messages::kHostNotDefined);
+            PrintLine(ipv6Host.empty() ? messages::kHostNotDefined
+                                       : FormatString(messages::kHostIsIpv6, ipv6Host.c_str()));
             return kExitRunFailure;
         }
         if (!quiet)
@@ -213,10 +238,18 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
         if (server->NameEncoding() == kEncodingAnsi && ServerNamesLookUtf8(*server->Root()))
             PrintWarning(messages::kServerNamesLookUtf8);
 
+        // The project file holds the server's login: inside the local tree it is left out, and
+        // the run says so once.
+        const std::string projectFile =
+            FindProjectFileInLocalTree(project->filePath, settings.localRoot, *localRoot);
+        if (!projectFile.empty())
+            PrintWarning(FormatString(messages::kProjectFileLeftOut, typedPath.c_str()));
+
         const FileRules rules(project->excludePatterns, project->renameRules);
         const std::shared_ptr<DirectoryModelNode> comparisonRoot =
             BuildSyncModel(server->TimeInfo()->copyFileTimes, project->syncProperties, rules,
-                           localRoot, server->Root());
+                           localRoot, server->Root(), projectFile);
+        CheckRefusedDirectories(serverRoot, *project, comparisonRoot);
         const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
 
         // Items the program leaves for the user to settle: shown by every run (also a quiet
@@ -252,21 +285,32 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
                 throw;
             }
             PrintKeptDeletions(serverRoot, *items, kept);
+            if (timeInfo->copyFileTimes) {
+                for (const auto &file : CollectTimesNotCopied(*items))
+                    PrintWarning(FormatString(
+                        messages::kTimeNotCopied,
+                        JoinServerPath(serverRoot, ServerPathOfModelNode(*file->modelNode))
+                            .c_str()));
+            }
         };
+        const int32_t differenceBefore = timeInfo->clockDifference;
         run(plan);
-        if (timeInfo->clockDifference != 0) {
+        const ServerClockFinding clock =
+            FindServerClockChange(*timeInfo, differenceBefore, settings.timeCorrection);
+        if (clock.minutes != 0) {
             // The comparison read the server's times off by that much: a same-size edit may
             // have looked older than its server copy. Compared again with the difference, the
             // rest of the changes go out in this run.
-            PrintWarning(FormatString(messages::kServerClockOff, timeInfo->clockDifference,
-                                      timeInfo->timeCorrection, typedPath.c_str()));
+            PrintWarning(FormatString(messages::kServerClockOff, clock.minutes, clock.correction,
+                                      typedPath.c_str()));
             const std::shared_ptr<ServerDirectoryNode> relisted = MakeServerDirectoryNode();
             ServerTreeLoadJob(server->Pool(), timeInfo, {relisted},
                               std::make_shared<const SyncScope>(project), serverRoot, relisted,
                               nullptr)
                 .Run();
-            const std::shared_ptr<DirectoryPlanItem> rest = BuildUploadPlan(BuildSyncModel(
-                timeInfo->copyFileTimes, project->syncProperties, rules, localRoot, relisted));
+            const std::shared_ptr<DirectoryPlanItem> rest =
+                BuildUploadPlan(BuildSyncModel(timeInfo->copyFileTimes, project->syncProperties,
+                                               rules, localRoot, relisted, projectFile));
             if (rest)
                 run(rest);
         }
@@ -299,6 +343,9 @@ std::string ProjectReadWarningText(const std::string &path, const ProjectReadWar
         return FormatString(messages::kUnknownDirectoryMode, file, value, name, used);
     case ProjectReadWarning::Kind::UnknownFileMode:
         return FormatString(messages::kUnknownFileMode, file, value, name, used);
+    case ProjectReadWarning::Kind::Ipv6ServerHost:
+        // Said in place of "FTP server is not defined" (SyncWithServer).
+        return {};
     }
     return {};
 }
@@ -313,7 +360,8 @@ int ReportInternalError(std::string_view cause)
     return kExitRunFailure;
 }
 
-int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<Project> &project)
+int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<Project> &project,
+                          std::string *ipv6Host)
 {
     const std::string &typed = commandLine.projectFile;
     ProjectReadWarnings warnings;
@@ -337,8 +385,14 @@ int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<
     // user can meet.
     if (!project)
         return ReportInternalError();
-    for (const ProjectReadWarning &warning : warnings)
+    for (const ProjectReadWarning &warning : warnings) {
+        if (warning.kind == ProjectReadWarning::Kind::Ipv6ServerHost) {
+            if (ipv6Host)
+                *ipv6Host = warning.value;
+            continue;
+        }
         PrintWarning(ProjectReadWarningText(typed, warning));
+    }
     return kExitOk;
 }
 
@@ -346,9 +400,11 @@ int RunConsoleSync(const CommandLineParser &commandLine, bool listOnly, bool qui
 {
     try {
         std::shared_ptr<Project> project;
-        if (const int result = LoadProjectForConsole(commandLine, project); result != kExitOk)
+        std::string ipv6Host;
+        if (const int result = LoadProjectForConsole(commandLine, project, &ipv6Host);
+            result != kExitOk)
             return result;
-        return SyncWithServer(commandLine.projectFile, project, quiet, listOnly);
+        return SyncWithServer(commandLine.projectFile, project, ipv6Host, quiet, listOnly);
     } catch (...) {
         // Every failure the run expects is reported above; anything else (out of memory, a
         // fault in the program) still ends with a line and an exit code, never a crash.

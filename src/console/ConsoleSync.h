@@ -8,6 +8,7 @@
 // changed and nothing is saved.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace mirsand {
@@ -20,7 +21,10 @@ struct Project;
 int RunConsoleSync(const CommandLineParser &commandLine, bool listOnly, bool quiet);
 
 // Reads the project file named on the command line (made absolute); a newer format is refused.
-int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<Project> &project);
+// ipv6Host (may be null) receives the server host the file gives as an IPv6 address, which the
+// project does not use.
+int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<Project> &project,
+                          std::string *ipv6Host = nullptr);
 
 // Prints the line of a failure that should never happen and gives exit code 3. What went wrong
 // (when known) goes to standard error, so the line on standard output stays as scripts know it.

@@ -1,3 +1,4 @@
+#include "base/ProgramException.h"
 #include "console/CommandLine.h"
 #include "console/ConsoleOutput.h"
 #include "console/ConsoleSync.h"
@@ -24,6 +25,10 @@ int main(int argc, char **argv)
             return result == mirsand::kExitOk ? mirsand::kExitRunFailure : result;
         }
         return result;
+    } catch (const mirsand::ProgramException &) {
+        // The program's own families are reported where they are expected; one that got this
+        // far has no words for the user.
+        return mirsand::ReportInternalError("unknown exception");
     } catch (const std::exception &error) {
         return mirsand::ReportInternalError(error.what());
     } catch (...) {

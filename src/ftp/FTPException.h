@@ -5,7 +5,11 @@
 // when there is one, says why in the other side's own words: the server's reply line that
 // refused the command ("550 Permission denied"), or the TLS library's reason for refusing the
 // server's certificate ("certificate has expired"). It is program text and may hold anything the
-// server sent: whoever shows it makes it safe for its output.
+// server sent: whoever shows it makes it safe for its output. what() is the code's table text and
+// the cause ("*** Directory is not accessed ***: 550 Permission denied"), for whatever reports a
+// std::exception; the program shows its failures through the table and the cause, not what().
+
+#include "base/ProgramException.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +19,7 @@ namespace mirsand {
 
 using SessionErrorCode = int32_t;
 
-class FTPException
+class FTPException : public ProgramException
 {
 public:
     explicit FTPException(SessionErrorCode code, std::string cause = {})
@@ -26,6 +30,8 @@ public:
     const std::string &Cause() const { return cause_; }
 
 private:
+    std::string Describe() const override;
+
     SessionErrorCode code_;
     std::string cause_;
 };

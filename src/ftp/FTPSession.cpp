@@ -3,6 +3,7 @@
 #include "base/TickCount.h"
 #include "ftp/NetResultMapping.h"
 #include "ftp/SessionErrorTable.h"
+#include "ftp/net/TcpConnect.h"
 
 #include <string_view>
 
@@ -127,7 +128,7 @@ void FTPSession::OpenControlConnection(bool implicitTls)
         NetResult result = connector_->ConnectByName(
             settings_.host, static_cast<uint32_t>(settings_.port), checker, connection);
         if (result != kNetOk) {
-            throw FTPException(MapDataConnectionError(result, false));
+            throw ConnectFailure(result, false);
         }
         control_ = std::move(connection);
         if (implicitTls) {
@@ -211,15 +212,22 @@ int FTPSession::ReadReply(std::vector<std::string> *lines, bool shortTimeout)
 {
     TimeoutChecker checker(stop_, shortTimeout ? kShortTimeout : settings_.answerTimeout);
     int linesWithoutCode = 0;
+    // The lines before the final one, as far as a cause can show them.
+    std::string earlierLines;
     for (;;) {
         std::string line = ReadReplyLine(checker);
         const int code = ParseReplyCode(line);
+        if (code < 0 && earlierLines.size() < kMaxReplyLineLength) {
+            earlierLines += TrimString(line);
+            earlierLines += ' ';
+        }
         if (lines != nullptr) {
             lines->push_back(std::move(line));
         }
         // The first "ddd " line ends the reply, whatever code the first line had.
         if (code >= 0) {
-            lastReplyLine_ = lines != nullptr ? lines->back() : std::move(line);
+            lastReplyText_ = std::move(earlierLines);
+            lastReplyText_ += lines != nullptr ? lines->back() : line;
             return code;
         }
         if (++linesWithoutCode >= kMaxReplyLinesWithoutCode) {
@@ -301,7 +309,7 @@ void FTPSession::CheckReply(int reply, std::initializer_list<ReplyRule> rules) c
 
 FTPException FTPSession::ReplyFailure(SessionErrorCode code) const
 {
-    std::string line = lastReplyLine_;
+    std::string line = lastReplyText_;
     // A server that repeats the password in its refusal must not carry it into a message.
     const std::string password = ToMultiByte(settings_.password, encoding_);
     if (!password.empty()) {
@@ -310,13 +318,22 @@ FTPException FTPSession::ReplyFailure(SessionErrorCode code) const
             line.replace(at, password.size(), "******");
         }
     }
-    return FTPException(code, ToWide(line, encoding_));
+    return FTPException(code, ShortenText(ToWide(line, encoding_), kMaxReplyCauseLength));
 }
 
 FTPException FTPSession::TlsFailure(NetResult result, const NetConnection &connection,
                                     bool dataConnection) const
 {
     const std::string &reason = connection.TlsFailureReason();
+    if (!reason.empty() && log_) {
+        log_->Log("*** " + reason + " ***", kEncodingUtf8);
+    }
+    return FTPException(MapDataConnectionError(result, dataConnection), reason);
+}
+
+FTPException FTPSession::ConnectFailure(NetResult result, bool dataConnection) const
+{
+    const std::string reason = LastConnectFailureReason();
     if (!reason.empty() && log_) {
         log_->Log("*** " + reason + " ***", kEncodingUtf8);
     }

@@ -53,6 +53,8 @@ public:
     // lines before its final one.
     static constexpr size_t kMaxReplyLineLength = 4096;
     static constexpr int kMaxReplyLinesWithoutCode = 100;
+    // The most of a reply a failure's cause shows (its beginning and its end).
+    static constexpr size_t kMaxReplyCauseLength = 512;
     // The wait for the replies to QUIT and ABOR.
     static constexpr uint32_t kShortTimeout = 5000;
     // Both directions of a transfer move blocks of this size, through a buffer kept by the
@@ -107,8 +109,8 @@ public:
     // USER and PASS; logged masked, whatever the letter case.
     void Login();
 
-    // A failure caused by the last reply: its final line, as program text, is the cause. The
-    // password never shows in it, even when a server echoes it.
+    // A failure caused by the last reply: the reply, as program text cut to a length a message
+    // can show, is the cause. The password never shows in it, even when a server echoes it.
     FTPException ReplyFailure(SessionErrorCode code) const;
 
     bool IsConnected() const { return control_ != nullptr; }
@@ -244,13 +246,22 @@ private:
     // exactly (it would reach the server as another name) is refused with 32.
     std::string ServerName(const std::string &name) const;
     // Judges a reply code by its rules; 421 gives 19 and an unlisted code 20 everywhere. A
-    // failure carries the reply's final line as its cause.
+    // failure carries the reply as its cause.
     void CheckReply(int reply, std::initializer_list<ReplyRule> rules) const;
     // A failed StartTls on a connection: the mapped code with the TLS library's reason as the
     // cause, which the log also records (no reply line holds it).
     FTPException TlsFailure(NetResult result, const NetConnection &connection,
                             bool dataConnection) const;
+    // A failed connect (control or passive data connection): the mapped code with the
+    // system's reason ("Connection refused") as the cause, which the log also records.
+    FTPException ConnectFailure(NetResult result, bool dataConnection) const;
     void SimpleCommand(const std::string &command, std::initializer_list<ReplyRule> rules);
+    // Whether the last reply refuses the name a command gave a new item: RFC 959's 553 "File
+    // name not allowed", or a 550 whose reason says so. Those commands (MKD, STOR, RNTO) fail
+    // with 32 on it, before their own rules.
+    bool RefusesName(int reply) const;
+    // SimpleCommand for a command that names a new item.
+    void NamingCommand(const std::string &command, std::initializer_list<ReplyRule> rules);
 
     // The control connection, or 13 when it is gone.
     NetConnection &Control();
@@ -295,8 +306,11 @@ private:
     bool protDone_ = false;
     std::atomic<uint32_t> lastReceiveTick_{0};
     std::atomic<bool> open_{false};
-    // The final line of the last reply read, as received (bytes of the session's encoding).
-    std::string lastReplyLine_;
+    // The last reply read, as received (bytes of the session's encoding): its one line, or the
+    // lines of a multi-line reply joined by blanks. pure-ftpd gives the reason first and
+    // figures last ("451-Error during write to file", "451 0.010 seconds (measured here), ..."),
+    // so the final line alone would hide why a command failed.
+    std::string lastReplyText_;
     // Commands sent ahead whose replies were not read: a failure that leaves any costs the
     // control connection, since a later reply could no longer be matched to its command.
     size_t unansweredReplies_ = 0;

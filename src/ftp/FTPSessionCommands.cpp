@@ -3,10 +3,42 @@
 #include "ftp/FTPSession.h"
 #include "ftp/SessionErrorTable.h"
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
+#include <string_view>
 
 namespace mirsand {
+
+namespace {
+
+// How servers say in a 550 that they refuse a name itself: "550 File name too long."
+// (pyftpdlib), "550 <name>: File name too long" (proftpd), "550 *: Invalid directory name"
+// (proftpd), "553 Prohibited file name" (pure-ftpd, but in a 550 elsewhere), the Windows
+// "The filename, directory name, or volume label syntax is incorrect". A 550 says many other
+// things (no such file, permission denied, file exists), so only these count.
+constexpr std::array<std::string_view, 10> kNameRefusals = {
+    "name too long",        "invalid directory name",    "invalid file name",
+    "invalid filename",     "filename invalid",          "name not allowed",
+    "prohibited file name", "prohibited directory name", "illegal file name",
+    "syntax is incorrect",
+};
+
+// The reason of a refusal, lower-cased: the text after the last ": " (servers put the name they
+// refuse first, and a name may say anything), else the text after the code.
+std::string RefusalReason(const std::string &reply)
+{
+    const size_t colon = reply.rfind(": ");
+    std::string reason =
+        reply.substr(colon == std::string::npos ? std::min<size_t>(4, reply.size()) : colon + 2);
+    std::transform(reason.begin(), reason.end(), reason.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return reason;
+}
+
+} // namespace
 
 std::string FTPSession::ServerName(const std::string &name) const
 {
@@ -24,6 +56,39 @@ void FTPSession::SimpleCommand(const std::string &command, std::initializer_list
     Execute([&] {
         SendCommand(command, true);
         CheckReply(ReadReply(nullptr, false), rules);
+    });
+}
+
+bool FTPSession::RefusesName(int reply) const
+{
+    if (reply == 553)
+        return true;
+    if (reply != 550)
+        return false;
+    const std::string reason = RefusalReason(lastReplyText_);
+    // Whole words only: "Rename not allowed" refuses the rename, not the name.
+    const auto startsWord = [&](size_t at) {
+        return at == 0 || reason[at - 1] < 'a' || reason[at - 1] > 'z';
+    };
+    return std::any_of(kNameRefusals.begin(), kNameRefusals.end(), [&](std::string_view words) {
+        for (size_t at = reason.find(words); at != std::string::npos;
+             at = reason.find(words, at + 1)) {
+            if (startsWord(at))
+                return true;
+        }
+        return false;
+    });
+}
+
+void FTPSession::NamingCommand(const std::string &command, std::initializer_list<ReplyRule> rules)
+{
+    Execute([&] {
+        SendCommand(command, true);
+        const int reply = ReadReply(nullptr, false);
+        if (RefusesName(reply)) {
+            throw ReplyFailure(kSessionFileNameNotAllowed);
+        }
+        CheckReply(reply, rules);
     });
 }
 
@@ -45,11 +110,10 @@ void FTPSession::ChangeDirectory(const std::string &path)
 void FTPSession::MakeDirectory(const std::string &name)
 {
     Execute([&] {
-        SimpleCommand("MKD " + ServerName(name), {{250, kReplySucceeds},
+        NamingCommand("MKD " + ServerName(name), {{250, kReplySucceeds},
                                                   {257, kReplySucceeds},
                                                   {502, kSessionCommandNotImplemented},
-                                                  {550, kSessionDirectoryNotAccessed},
-                                                  {553, kSessionDirectoryNotAccessed}});
+                                                  {550, kSessionDirectoryNotAccessed}});
     });
 }
 
@@ -86,11 +150,10 @@ void FTPSession::RenameFrom(const std::string &name)
 void FTPSession::RenameTo(const std::string &name)
 {
     Execute([&] {
-        SimpleCommand("RNTO " + ServerName(name), {{250, kReplySucceeds},
+        NamingCommand("RNTO " + ServerName(name), {{250, kReplySucceeds},
                                                    {502, kSessionCommandNotImplemented},
                                                    {450, kSessionFileNotAccessed},
-                                                   {550, kSessionFileNotAccessed},
-                                                   {553, kSessionFileNotAccessed}});
+                                                   {550, kSessionFileNotAccessed}});
     });
 }
 

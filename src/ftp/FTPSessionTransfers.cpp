@@ -127,7 +127,7 @@ FTPSession::PassiveDataOfReply(const std::vector<std::string> &lines)
     std::shared_ptr<NetConnection> connection;
     const NetResult result = connector_->ConnectToPeer(Control(), port, checker, connection);
     if (result != kNetOk) {
-        throw FTPException(MapDataConnectionError(result, true));
+        throw ConnectFailure(result, true);
     }
     return std::make_shared<PassiveDataProvider>(std::move(connection));
 }
@@ -279,10 +279,10 @@ int FTPSession::AbortExchange()
     SendCommand("ABOR", false);
     const int firstReply = ReadReply(nullptr, true);
     if (firstReply != 225) {
-        // The caller judges the first reply: a failure names its line, not ABOR's.
-        std::string firstLine = lastReplyLine_;
+        // The caller judges the first reply: a failure names it, not ABOR's.
+        std::string firstText = lastReplyText_;
         ReadReply(nullptr, true);
-        lastReplyLine_ = std::move(firstLine);
+        lastReplyText_ = std::move(firstText);
     }
     return firstReply;
 }
@@ -343,15 +343,11 @@ void FTPSession::DownloadData(const std::string &command, DataSink &sink,
 void FTPSession::UploadData(const std::string &command, UploadSource &source,
                             const std::shared_ptr<DataConnectionProvider> &provider)
 {
-    Execute([&] {
-        SendCommand(command, true);
-        CheckReply(ReadReply(nullptr, false), {{125, kReplySucceeds},
-                                               {150, kReplySucceeds},
-                                               {450, kSessionFileNotAccessed},
-                                               {452, kSessionInsufficientStorage},
-                                               {502, kSessionCommandNotImplemented},
-                                               {553, kSessionFileNameNotAllowed}});
-    });
+    NamingCommand(command, {{125, kReplySucceeds},
+                            {150, kReplySucceeds},
+                            {450, kSessionFileNotAccessed},
+                            {452, kSessionInsufficientStorage},
+                            {502, kSessionCommandNotImplemented}});
     const std::initializer_list<ReplyRule> endRules = {{226, kReplySucceeds},
                                                        {250, kReplySucceeds},
                                                        {425, kSessionDataConnectionError},

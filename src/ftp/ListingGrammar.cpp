@@ -56,6 +56,9 @@ bool ReadField(std::string_view line, size_t &cursor, int minDigits, int maxDigi
 }
 
 // Two to four digits; 00-49 are 2000-2049 and 50-99 are 1950-1999, as listings write them.
+// Four digits are taken as they stand from 1601, where file times begin, to 9999: servers list
+// whatever date a file was given ("Dec 31  9999", "modify=18000101000000"), and an entry whose
+// date could not be read would fail an MLSD listing on every run, or drop out of a LIST one.
 bool ReadYear(std::string_view line, size_t &cursor, int32_t &year)
 {
     size_t pos = cursor;
@@ -66,7 +69,7 @@ bool ReadYear(std::string_view line, size_t &cursor, int32_t &year)
         value += 2000;
     else if (value < 100)
         value += 1900;
-    if (value < 1900 || value > 2100)
+    if (value < static_cast<uint64_t>(kFirstFileTimeYear))
         return false;
     cursor = pos;
     year = static_cast<int32_t>(value);
@@ -260,7 +263,7 @@ bool RuleMatcher::RunOpcode(const std::string &rule, size_t &ip, int depth, size
         return ReadTimestamp(line, pos, result);
     case 'T': {
         uint64_t seconds = 0;
-        if (!ReadNumber(line, pos, 5, 13, 100000, 4294967295ull, seconds))
+        if (!ReadNumber(line, pos, 5, 13, 100000, kLastListedUnixSecond, seconds))
             return false;
         result.fileTime =
             (seconds + static_cast<uint64_t>(kSecondsFrom1601To1970)) * kFileTimeUnitsPerSecond;

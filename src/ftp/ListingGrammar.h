@@ -9,9 +9,9 @@
 //   " "   one or more blanks or tabs          "/x"  the character x, letters in any case
 //   "0-9" rule n of the same grammar          ">x"  past the next x (exact byte)
 //   "_"   a word up to the next blank/tab     "N"   the name: the rest of the line
-//   "L"   size (1-19 digits)                  "T"   Unix seconds (5-13 digits)
+//   "L"   size (1-19 digits)                  "T"   Unix seconds (up to 9999-12-31)
 //   "D"   day 1-31      "W" month 1-12        "M"   month name (jan..dec)
-//   "Y"   year (2-4 digits, 00-49 -> 20xx, 50-99 -> 19xx, then 1900..2100)
+//   "Y"   year (2-4 digits, 00-49 -> 20xx, 50-99 -> 19xx, then 1601..9999)
 //   "h"   hour 0-23     "m" minute 0-59       "s"   second 0-59
 //   "t"   am/pm         "Q" MLSD timestamp YYYYMMDDhhmmss[.ffffff]
 //   "f" "d" "l" "p" "c"  set the file, directory, link, parent or current-directory mark
@@ -66,6 +66,10 @@ struct ListParseResult
 
     bool operator==(const ListParseResult &) const = default;
 };
+
+// The last second a four-digit year writes (9999-12-31 23:59:59) in Unix seconds: the latest time
+// a listing may give, as the first year a file time holds is the earliest.
+inline constexpr uint64_t kLastListedUnixSecond = 253402300799ull;
 
 // A rule reference that would reach this depth fails, so at most 31 references nest.
 inline constexpr int kMaxListingRuleDepth = 32;

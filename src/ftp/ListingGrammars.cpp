@@ -21,19 +21,25 @@ const ListingGrammar kEplfGrammar{.rules = {
 // "ls -l": "-rw-r--r--   1 ftp      ftp          1234 Jan 15 12:34 notes.txt",
 // "drwxr-xr-x 2 owner 4096 Mar  3  2019 old" (no group column),
 // "lrwxrwxrwx 1 ftp ftp 6 Jan 15 12:34:56 link -> target" (time with seconds).
+// The time or year is followed by one blank, and the name by what is left: vsftpd, proftpd,
+// pure-ftpd and pyftpdlib all list " two.txt" as "... Jan 15 12:34  two.txt" (the year stands
+// right-aligned, " 2019", so the name begins at the same place either way).
 const ListingGrammar kUnixGrammar{.rules = {
     "1 _ _ 2 D 3N",
     "/-f_^/-f^/dd_^/dd^/ll_^/ll",
     "_ L M^L M",
-    "Y ^h/:m ^h/:m/:s ",
+    "Y/ ^h/:m/ ^h/:m/:s/ ",
 }, .linkNameCarriesTarget = true};
 
 // DOS/IIS: "01-15-19  12:34PM       <DIR>          wwwroot",
 //          "01-15-2019  13:04:05         1234 notes.txt".
+// The name begins one blank after the size, or ten after "<DIR>" (IIS puts every name in the
+// same column), so a name may begin with blanks; a directory tag followed by fewer blanks is
+// still read, its name without them.
 const ListingGrammar kDosGrammar{.rules = {
-    "W/-D/-Y h/:m12 N",
+    "W/-D/-Y h/:m12N",
     " ^t ^/:s ^/:st ",
-    "/<d_^Lf",
+    "/<d_/ / / / / / / / / / ^/<d_ ^Lf/ ",
 }};
 
 // MLSD: "modify=20240115123456.789;perm=r;size=1234;type=file;unique=801U2; notes.txt".

@@ -19,6 +19,10 @@ bool IsLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
+// A listing line as a failure's cause, so that the message names the entry the program could
+// not read, and shows why ("modify=100000101000000"), without the session log.
+constexpr size_t kMaxCauseLength = 512;
+
 } // namespace
 
 ListingReceiver::ListingReceiver(const ListingGrammarSet &grammars, TextEncoding encoding,
@@ -73,7 +77,7 @@ void ListingReceiver::Append(const char *bytes, size_t count)
     line_.clear();
     Log(line, encoding_);
     if (!lenient_)
-        throw FTPException(kSessionListParsingError);
+        throw UnreadableLine(kSessionListParsingError, line);
     Log(kUnparsedLineText, kEncodingAnsi);
     skippingLongLine_ = true;
 }
@@ -100,21 +104,32 @@ void ListingReceiver::ParseLine()
     if (!fields) {
         // "total 12" heads every "ls -l"; some servers add banners. None of it is an entry.
         if (!lenient_)
-            throw FTPException(kSessionListParsingError);
+            throw UnreadableLine(kSessionListParsingError, line);
         Log(kUnparsedLineText, kEncodingAnsi);
         return;
     }
 
-    ListEntry entry = BuildListEntry(*fields, listingClock_, encoding_);
+    ListEntry entry;
+    try {
+        entry = BuildListEntry(*fields, listingClock_, encoding_);
+    } catch (const FTPException &failure) {
+        throw UnreadableLine(failure.Code(), line);
+    }
     if (entry.name == "." || entry.name == ".." || fields->p || fields->c)
         return;
     // A "/" would make the name a path on both sides.
     if (entry.name.find('/') != std::string::npos)
-        throw FTPException(kSessionListIllegalFileName);
+        throw UnreadableLine(kSessionListIllegalFileName, line);
     // Kept by its name, so that nothing is uploaded over it; never entered, changed or removed.
     if (entry.unknownType)
         Log(kUnknownTypeText, kEncodingAnsi);
     entries_->push_back(std::move(entry));
+}
+
+FTPException ListingReceiver::UnreadableLine(SessionErrorCode code, const std::string &line) const
+{
+    return FTPException(code, "cannot read the entry \"" +
+                                  ShortenText(ToWide(line, encoding_), kMaxCauseLength) + "\"");
 }
 
 void ListingReceiver::Log(const std::string &line, TextEncoding encoding) const

@@ -6,6 +6,7 @@
 #include "base/FileTime.h"
 #include "base/TextHelpers.h"
 #include "ftp/DataSink.h"
+#include "ftp/FTPException.h"
 #include "ftp/ListEntry.h"
 #include "ftp/ListingGrammar.h"
 
@@ -44,6 +45,8 @@ private:
     void EndLine();
     void ParseLine();
     void Log(const std::string &line, TextEncoding encoding) const;
+    // The failure of a line that ends the listing: its code, and the line as its cause.
+    FTPException UnreadableLine(SessionErrorCode code, const std::string &line) const;
 
     const ListingGrammarSet &grammars_;
     TextEncoding encoding_;

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace mirsand {
 
@@ -26,9 +29,18 @@ LocalFileReader::~LocalFileReader()
         ::close(handle);
 }
 
-void LocalFileReader::Fail()
+namespace {
+
+std::string SystemCause()
 {
-    throw FTPException(kSessionLocalFileReadError);
+    return std::strerror(errno);
+}
+
+} // namespace
+
+void LocalFileReader::Fail(std::string cause)
+{
+    throw FTPException(kSessionLocalFileReadError, std::move(cause));
 }
 
 void LocalFileReader::Open()
@@ -40,19 +52,25 @@ void LocalFileReader::Open()
     // O_NONBLOCK so that a FIFO or a device cannot hang the open; it is refused below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        Fail();
+        Fail(SystemCause());
     struct stat status
     {
     };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+    if (::fstat(fd, &status) != 0) {
+        std::string cause = SystemCause();
         ::close(fd);
-        Fail();
+        Fail(std::move(cause));
+    }
+    if (!S_ISREG(status.st_mode) || status.st_size < 0) {
+        ::close(fd);
+        Fail("not a regular file");
     }
     // Back to blocking reads. The open asked for no other status flag, so clearing them all
     // clears O_NONBLOCK alone, without asking for the flags first.
     if (::fcntl(fd, F_SETFL, 0) != 0) {
+        std::string cause = SystemCause();
         ::close(fd);
-        Fail();
+        Fail(std::move(cause));
     }
     handle = fd;
     size = static_cast<uint64_t>(status.st_size);
@@ -92,8 +110,10 @@ size_t LocalFileReader::Read(char *buffer, size_t capacity)
         count = ::pread(handle, buffer, wanted, static_cast<off_t>(position));
     } while (count < 0 && errno == EINTR);
     // 0 before the size found at opening: the file shrank while it was sent.
-    if (count <= 0)
-        Fail();
+    if (count < 0)
+        Fail(SystemCause());
+    if (count == 0)
+        Fail(kLocalFileChangedCause);
     position += static_cast<uint64_t>(count);
     ReportProgress();
     return static_cast<size_t>(count);
@@ -108,7 +128,7 @@ void LocalFileReader::CheckUnchanged()
         static_cast<uint64_t>(status.st_size) != size ||
         status.st_mtim.tv_sec != openedModification.tv_sec ||
         status.st_mtim.tv_nsec != openedModification.tv_nsec)
-        Fail();
+        Fail(kLocalFileChangedCause);
 }
 
 bool LocalFileReader::StillCurrent() const

@@ -22,6 +22,9 @@
 
 namespace mirsand {
 
+// The cause of a read error when the file changed (or shrank) while it was sent.
+inline constexpr const char *kLocalFileChangedCause = "the file changed while it was sent";
+
 class ProgressObserver;
 struct ProgressStep;
 
@@ -61,7 +64,9 @@ private:
     // Thousandths of the file that left: handed out less unsent, never below the last report.
     uint32_t SentThousandths() const;
     void ReportProgress();
-    [[noreturn]] void Fail();
+    // Session code 44 with the system's words as the cause ("Permission denied", "not a
+    // regular file", ...).
+    [[noreturn]] void Fail(std::string cause = {});
     void CheckUnchanged();
 
     std::string path;

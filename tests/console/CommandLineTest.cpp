@@ -1,6 +1,7 @@
 #include "console/CommandLine.h"
 #include "support/RunProgram.h"
 #include "support/TestPaths.h"
+#include "support/WhatOf.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,24 @@ TEST(MirsandCliTest, UnwritableOutputIsAFailure)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+// Whatever catches a std::exception reads the parser's message.
+TEST(CommandLineParserTest, AFailureSaysItsMessageToAnyCatcher)
+{
+    const std::pair<std::vector<std::string>, const char *> cases[] = {
+        {{"-bogus"}, "Unknown argument: -bogus"},
+        {{"-update", "-list", "p.mirsand"}, "Invalid combination of arguments"},
+    };
+    for (const auto &[args, text] : cases) {
+        EXPECT_EQ(test::WhatOf([&args] {
+                      CommandLineParser parser;
+                      for (const std::string &a : args)
+                          parser.Parse(a);
+                      parser.Validate();
+                  }),
+                  text);
+    }
 }
 
 } // namespace

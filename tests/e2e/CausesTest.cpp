@@ -48,6 +48,27 @@ TEST(Causes, RefusedCertificates)
     }
 }
 
+// A host without an address: the line says why in the resolver's words (a closed port, in the
+// system's: RunFailures.ServerSideLines).
+TEST(Causes, UnknownHost)
+{
+    LocalSite site;
+    site.Write("index.html", "hello");
+    Project project;
+    project.settings.localRoot = site.Root();
+    project.settings.encryption = Encryption::Plain;
+    project.settings.reconnectionCount = 1;
+    // ".invalid" never resolves (RFC 2606); the resolver's words depend on the machine.
+    project.settings.hostName = "mirsand-test.invalid";
+    const CliResult unknown = CliProject(project).Run({"-l"});
+    EXPECT_EQ(unknown.exitCode, 3);
+    ASSERT_EQ(unknown.lines.size(), 3u);
+    const std::string &line = unknown.lines[2];
+    const std::string prefix = "The FTP-server host is not found: ";
+    EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+    EXPECT_GT(line.size(), prefix.size()) << line;
+}
+
 // A reply may hold anything: control characters become "?", so it can neither forge a line
 // nor drive the terminal.
 TEST(Causes, ServerRepliesAreMadeSafe)

@@ -51,6 +51,23 @@ CliResult CliProject::RunRaw(const std::vector<std::string> &arguments) const
     return {result.exitCode, SplitLines(result.output), result.errors};
 }
 
+CliResult CliProject::RunAsNobody(const std::vector<std::string> &arguments) const
+{
+    for (const std::string &path : {folder_.Path(), projectPath_, configHome_}) {
+        if (chown(path.c_str(), kNobodyId, kNobodyId) != 0)
+            throw std::runtime_error("cannot give " + path + " to nobody");
+    }
+    const std::string id = std::to_string(kNobodyId);
+    std::vector<std::string> all{"--reuid=" + id, "--regid=" + id, "--clear-groups", kCliPath,
+                                 projectPath_};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const ProgramResult result =
+        RunProgram("/usr/bin/setpriv", all,
+                   {"SSL_CERT_FILE=" + TestCertificateAuthority::Get().CaFile(),
+                    "XDG_CONFIG_HOME=" + configHome_, "HOME=" + folder_.Path()});
+    return {result.exitCode, SplitLines(result.output), result.errors};
+}
+
 std::vector<std::string> WithLoadingLines(std::vector<std::string> lines)
 {
     lines.insert(lines.begin(), kLoadingLines.begin(), kLoadingLines.end());

@@ -41,6 +41,10 @@ public:
     CliResult Run(const std::vector<std::string> &arguments) const;
     // MirsandCli with exactly these arguments (the project file is not added).
     CliResult RunRaw(const std::vector<std::string> &arguments) const;
+    // MirsandCli <project file> <arguments...> as an unprivileged user ("nobody", through
+    // setpriv), so that permissions bind as they do for a site's owner: the tests run as root,
+    // whom none bind. The project file and the settings folder are given to that user first.
+    CliResult RunAsNobody(const std::vector<std::string> &arguments) const;
 
     const std::string &ProjectPath() const { return projectPath_; }
     const std::string &Folder() const { return folder_.Path(); }

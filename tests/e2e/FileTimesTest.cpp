@@ -2,11 +2,15 @@
 // server in another time zone.
 
 #include "e2e/E2eSupport.h"
+#include "support/ProftpdServer.h"
+#include "support/PureFtpdServer.h"
 #include "support/VsftpdServer.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <memory>
 
 namespace mirsand::test {
 namespace {
@@ -207,8 +211,9 @@ TEST(ServerTimeZones, MdtmOnTheServersLocalClockIsFoundByAnUpload)
     auto project = MakeServerProject(server, site.Root(), www);
     CliProject runner(*project);
     const std::string warning =
-        "The FTP-server reports file times 180 minutes off the moment they were stored (its MDTM "
-        "answers are not in UTC); this run reads them with that difference. Set "
+        "The FTP-server reports file times 180 minutes off the moment they were stored (its clock "
+        "is off, or its MDTM answers are not in UTC); this run reads them with that difference. "
+        "Set "
         "\"timeCorrection\" to -180, or \"copyFileTime\" to 1, in project file " +
         runner.ProjectPath() + "\n";
 
@@ -240,6 +245,118 @@ TEST(ServerTimeZones, MdtmOnTheServersLocalClockIsFoundByAnUpload)
     EXPECT_EQ(corrected.errors, "");
     EXPECT_EQ(ReadTextFile(www + "/more.html"), "more");
     EXPECT_EQ(runner.Run({"-l"}).lines, kNoChanges);
+}
+
+// A server whose clock runs minutes ahead stores every file with a time that much later than
+// the moment it was stored, so without copied times a same-size edit made within those minutes
+// after an upload looks older than the server's copy and is never sent. The first upload of a
+// run shows it, on an MLSD server as on a LIST and MDTM one: the run says so once with the
+// remedy and compares again with the difference, so the edit goes out in the same run.
+TEST(ServerTimeZones, ServerClockMinutesAheadIsFoundByAnUpload)
+{
+    struct ClockCase
+    {
+        const char *name;
+        bool mlsd;
+        int minutesAhead;
+    };
+    for (const ClockCase &c : {ClockCase{"MLSD, 3 minutes ahead", true, 3},
+                               ClockCase{"LIST and MDTM, 7 minutes ahead", false, 7}}) {
+        SCOPED_TRACE(c.name);
+        PyFtpOptions options = c.mlsd ? PyFtpOptions{} : ListOnlyServer(true);
+        options.listZoneMinutes = 0;
+        options.clockAheadSeconds = c.minutesAhead * 60;
+        PyServerSite s(options);
+        const int64_t now = std::time(nullptr);
+        s.site.Write("page.html", "old text", now - 3600);
+        CliProject runner(*s.project);
+        const std::string warning =
+            "The FTP-server reports file times " + std::to_string(c.minutesAhead) +
+            " minutes off the moment they were stored (its clock is off, or its MDTM answers are "
+            "not in UTC); this run reads them with that difference. Set \"timeCorrection\" to " +
+            std::to_string(-c.minutesAhead) + ", or \"copyFileTime\" to 1, in project file " +
+            runner.ProjectPath() + "\n";
+
+        const CliResult first = runner.Run({"-u", "-q"});
+        EXPECT_EQ(first.exitCode, 0);
+        EXPECT_EQ(first.errors, warning);
+        ASSERT_EQ(ReadTextFile(s.www + "/page.html"), "old text");
+
+        // A same-size edit 70 seconds after the upload, and a new file: its upload finds the
+        // difference again, and the edit goes out in the same run.
+        const int64_t stored = FileTimeOf(s.www + "/page.html") - c.minutesAhead * 60;
+        s.site.Write("page.html", "new text", stored + 70);
+        s.site.Write("new.html", "new");
+        const CliResult second = runner.Run({"-u"});
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(second.errors, warning);
+        EXPECT_EQ(second.lines,
+                  WithLoadingLines({"Uploading file: /www/new.html",
+                                    "Uploading file: /www/page.html", "Update completed"}));
+        EXPECT_EQ(ReadTextFile(s.www + "/page.html"), "new text");
+
+        // With the correction it advised, an edit needs no other upload to be seen.
+        s.project->settings.timeCorrection = -c.minutesAhead;
+        runner.Save(*s.project);
+        const int64_t again = FileTimeOf(s.www + "/page.html") - c.minutesAhead * 60;
+        s.site.Write("page.html", "edit text", again + 70);
+        const CliResult corrected = runner.Run({"-u"});
+        EXPECT_EQ(corrected.exitCode, 0);
+        EXPECT_EQ(corrected.errors, "");
+        EXPECT_EQ(corrected.lines,
+                  WithLoadingLines({"Uploading file: /www/page.html", "Update completed"}));
+    }
+}
+
+// No server sets a time before 1970 (proftpd answers "501 ... Invalid argument", pure-ftpd "501
+// Can't get a time stamp"): with copied times such a file goes up without its time, the run
+// says so, and the rest of the site goes up with it. Later runs compare it by size, so it is
+// neither sent again nor stops them; a new size still sends it.
+TEST(CopiedTimes, TimeBefore1970DoesNotStopTheSite)
+{
+    struct ServerCase
+    {
+        const char *name;
+        std::function<std::unique_ptr<FtpServerFixture>()> start;
+    };
+    for (const ServerCase &server :
+         {ServerCase{"proftpd",
+                     [] { return std::make_unique<ProftpdServer>(ProftpdServer::Start()); }},
+          ServerCase{"pure-ftpd",
+                     [] { return std::make_unique<PureFtpdServer>(PureFtpdServer::Start()); }}}) {
+        SCOPED_TRACE(server.name);
+        const std::unique_ptr<FtpServerFixture> fixture = server.start();
+        const std::string www = fixture->Root() + "/www";
+        MakeDirectories(www);
+        ChownLike(www, fixture->Root());
+        LocalSite site;
+        site.Write("old.html", "from 1969", -86400);
+        for (int i = 0; i < 5; ++i)
+            site.Write("page" + std::to_string(i) + ".html", "page");
+        auto project = MakeServerProject(*fixture, site.Root(), "/www");
+        project->settings.copyFileTime = true;
+        CliProject runner(*project);
+
+        const CliResult first = runner.Run({"-update", "-q"});
+        EXPECT_EQ(first.exitCode, 0);
+        EXPECT_EQ(first.lines, std::vector<std::string>{"Update completed"});
+        EXPECT_EQ(first.errors, "The time of /www/old.html is before 1970 and was not set on the "
+                                "FTP-server: it keeps the time of the upload, and later runs "
+                                "compare it by size\n");
+        EXPECT_EQ(ReadTextFile(www + "/old.html"), "from 1969");
+        EXPECT_EQ(ReadTextFile(www + "/page4.html"), "page");
+        EXPECT_EQ(FileTimeOf(www + "/page4.html"), kBaseTime); // the others' times are copied
+
+        const CliResult second = runner.Run({"-update"});
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(second.lines, kNoChanges);
+        EXPECT_EQ(second.errors, "");
+
+        site.Write("old.html", "from 1969, longer", -86400);
+        const CliResult changed = runner.Run({"-update", "-q"});
+        EXPECT_EQ(changed.exitCode, 0);
+        EXPECT_EQ(ReadTextFile(www + "/old.html"), "from 1969, longer");
+    }
 }
 
 // Automatic zones need MLST facts or MDTM; copied times need MFMT or MDTM as well.

@@ -99,6 +99,102 @@ TEST(OrdinaryServers, NamesTheSessionCannotWriteDeleteNothing)
     }
 }
 
+// pure-ftpd stores a name with a trailing blank or a control character under another name
+// ("two.txt_" for "two.txt "), and says 226 (257 for a directory). A run must not end done then:
+// each would overwrite the other file of that name and never leave the server equal to the local
+// tree. The directory the name went into is listed once after the upload, and the run fails
+// naming both names; later runs too, until the name is changed. A leading blank it changes only
+// at the start of the argument ("_one.txt" for "STOR  one.txt"): named inside the whole path, the
+// name is stored as sent, and the check must then let the run end done.
+TEST(OrdinaryServers, NameStoredAsAnotherNameFailsTheRun)
+{
+    struct NameCase
+    {
+        const char *name;
+        std::vector<std::string> files; // besides "index.html"
+        std::vector<std::string> directories;
+        const char *failure; // after "File name not allowed: /www/"; none: stored as sent
+    };
+    const NameCase cases[] = {
+        {"a trailing blank",
+         {"two.txt "},
+         {},
+         "two.txt , the FTP-server stored it as \"two.txt_\""},
+        {"a directory made with a trailing blank",
+         {},
+         {"empty dir "},
+         "empty dir , the FTP-server stored it as \"empty dir_\""},
+        {"a leading blank beside the name it would become", {" one.txt", "_one.txt"}, {}, nullptr},
+        {"a directory made with a leading blank", {}, {" empty dir"}, nullptr},
+    };
+    for (const NameCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PureFtpdServer server = PureFtpdServer::Start();
+        const std::string www = server.Root() + "/www";
+        MakeDirectories(www);
+        ChownLike(www, server.Root());
+        LocalSite site;
+        site.Write("index.html", "home");
+        for (const std::string &file : c.files)
+            site.Write(file, file);
+        for (const std::string &directory : c.directories)
+            MakeDirectories(site.Path(directory));
+        CliProject runner(*MakeServerProject(server, site.Root(), "/www"));
+        for (int run = 1; run <= 2; ++run) {
+            const CliResult result = runner.Run({"-update", "-q"});
+            if (c.failure) {
+                EXPECT_EQ(result.exitCode, 3) << run;
+                EXPECT_EQ(result.lines,
+                          std::vector<std::string>{std::string("File name not allowed: /www/") +
+                                                   c.failure})
+                    << run;
+            } else {
+                EXPECT_EQ(result.exitCode, 0) << run;
+                EXPECT_EQ(result.lines,
+                          std::vector<std::string>{run == 1 ? "Update completed"
+                                                            : "There are no changes for "
+                                                              "uploading"})
+                    << run;
+            }
+        }
+        EXPECT_EQ(ReadTextFile(www + "/index.html"), "home");
+        if (!c.failure) {
+            for (const std::string &file : c.files)
+                EXPECT_EQ(ReadTextFile(www + "/" + file), file);
+            for (const std::string &directory : c.directories)
+                EXPECT_TRUE(PathExists(www + "/" + directory)) << directory;
+        }
+    }
+}
+
+// The check looks at every name of the plan, however deep: here the only name Windows-1252
+// cannot hold lies in a folder that exists on both sides, and the server-only file at the top
+// is still there when the run ends.
+TEST(OrdinaryServers, ANameDeepInThePlanStopsTheRunBeforeItsFirstDeletion)
+{
+    VsftpdServer server = VsftpdServer::Start();
+    const std::string www = server.Root() + "/www";
+    WriteFileAt(www + "/old.html", "old", kBaseTime);
+    WriteFileAt(www + "/docs/a.html", "a", kBaseTime);
+    ChownLike(www, server.Root());
+    const TreeSnapshot before = ReadTree(www);
+    LocalSite site;
+    site.Write("docs/a.html", "a");
+    site.Write("docs/日本.html", "ja");
+    auto project = MakeServerProject(server, site.Root(), www);
+    project->settings.encoding = ServerEncoding::WindowsDefault;
+    CliProject runner(*project);
+
+    const CliResult update = runner.Run({"-update"});
+    EXPECT_EQ(update.exitCode, 3);
+    EXPECT_EQ(update.lines, WithLoadingLines({"File name not allowed: " + www +
+                                              "/docs/日本.html, the names on the FTP-server are "
+                                              "written in Windows-1252, which cannot hold this "
+                                              "name"}));
+    EXPECT_EQ(update.errors, "");
+    EXPECT_EQ(ReadTree(www), before);
+}
+
 // vsftpd as installed leaves dot files out of a plain LIST: a deleted local .htaccess would stay
 // live on the server, every run would upload every dot file again, and a deleted local folder
 // holding .htpasswd could never be removed. "LIST -a" shows them.

@@ -45,7 +45,8 @@ TEST(ProgramSettings, ReadNeverWritten)
 
     const CliResult result = runner.Run({"-l", "-q"});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.lines, std::vector<std::string>{"FTP-server connection error"});
+    EXPECT_EQ(result.lines,
+              std::vector<std::string>{"FTP-server connection error: Connection refused"});
 
     // A project that chooses the direct way itself does not use them.
     project.settings.proxyType = ProxyType::Direct;

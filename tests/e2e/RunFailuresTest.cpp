@@ -77,12 +77,12 @@ TEST(RunFailures, LocalSideLines)
     runner.Save(*project);
     result = runner.Run({"-u"});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_EQ(result.lines,
-              (std::vector<std::string>{"Loading local directories...",
-                                        "No access directory: " + folder.Path() + "/gone"}));
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"Loading local directories...",
+                                                      "No access directory: " + folder.Path() +
+                                                          "/gone, No such file or directory"}));
     result = runner.Run({"-u", "-q"});
-    EXPECT_EQ(result.lines,
-              std::vector<std::string>{"No access directory: " + folder.Path() + "/gone"});
+    EXPECT_EQ(result.lines, std::vector<std::string>{"No access directory: " + folder.Path() +
+                                                     "/gone, No such file or directory"});
 
     // A folder below the root that cannot be read names that folder.
     project->settings.localRoot = folder.Path();
@@ -92,8 +92,8 @@ TEST(RunFailures, LocalSideLines)
     if (access((folder.Path() + "/locked/.").c_str(), R_OK) != 0) { // root reads everything
         result = runner.Run({"-l", "-q"});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.lines,
-                  std::vector<std::string>{"No access directory: " + folder.Path() + "/locked"});
+        EXPECT_EQ(result.lines, std::vector<std::string>{"No access directory: " + folder.Path() +
+                                                         "/locked, Permission denied"});
     }
     chmod((folder.Path() + "/locked").c_str(), 0755);
 
@@ -104,6 +104,17 @@ TEST(RunFailures, LocalSideLines)
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.lines, (std::vector<std::string>{"Loading local directories...",
                                                       "FTP server is not defined"}));
+
+    // A server named by an IPv6 address: said so, in the same place (the program speaks IPv4).
+    project->settings.hostName = "::1";
+    runner.Save(*project);
+    result = runner.Run({"-l"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{"Loading local directories...",
+                                        "FTP server \"::1\" is an IPv6 address: IPv6 is not "
+                                        "supported, give its IPv4 address or a host name"}));
+    EXPECT_EQ(result.errors, "");
 }
 
 struct ServerFailureCase
@@ -123,7 +134,7 @@ const ServerFailureCase kClosedPort = {"closed port",
                                                static_cast<uint32_t>(FreeLoopbackPort());
                                            p.settings.reconnectionCount = 1;
                                        },
-                                       "FTP-server connection error"};
+                                       "FTP-server connection error: Connection refused"};
 
 // Failures while opening the server or listing its tree: the task error's text, with the
 // detail where the table keeps one, then the server's reply that refused (when one did).
@@ -195,7 +206,8 @@ TEST(RunFailures, LocalFailureStopsTheServerSide)
                                                       : std::vector<std::string>{"-l"});
             const auto elapsed = std::chrono::steady_clock::now() - start;
             EXPECT_EQ(result.exitCode, 3);
-            std::vector<std::string> expected{"No access directory: " + gone};
+            std::vector<std::string> expected{"No access directory: " + gone +
+                                              ", No such file or directory"};
             if (!quiet)
                 expected.insert(expected.begin(), "Loading local directories...");
             EXPECT_EQ(result.lines, expected);

@@ -39,8 +39,9 @@ bool WaitForCommandStarting(const FtpServerFixture &server, const std::string &t
     return false;
 }
 
-// Links are followed, except those that lead back to a directory on the way there; FIFOs and
-// dangling links are left out. Nothing waits on the FIFO.
+// Links are followed, except those that lead back to a directory on the way there; FIFOs are
+// left out (links whose target is gone fail the run: UnreadableItemsTest.cpp). Nothing waits on
+// the FIFO.
 TEST(Safety, LocalLinksLoopsAndFifos)
 {
     PyServerSite s;
@@ -50,7 +51,6 @@ TEST(Safety, LocalLinksLoopsAndFifos)
     ASSERT_EQ(symlink(".", site.Path("loop").c_str()), 0);
     ASSERT_EQ(symlink("..", site.Path("sub/up").c_str()), 0);
     ASSERT_EQ(symlink("good.txt", site.Path("link-to-file").c_str()), 0);
-    ASSERT_EQ(symlink("nowhere", site.Path("dangling").c_str()), 0);
     ASSERT_EQ(mkfifo(site.Path("pipe").c_str(), 0644), 0);
     CliProject runner(*s.project);
 
@@ -133,7 +133,10 @@ TEST(Safety, HostileListingNames)
 
         const CliResult result = CliProject(*s.project).Run({"-u"});
         EXPECT_EQ(result.exitCode, 3);
-        EXPECT_EQ(result.lines, WithLoadingLines({"Directory list parsing error: /www"}));
+        // The line names the entry it could not take.
+        EXPECT_EQ(result.lines,
+                  WithLoadingLines({"Directory list parsing error: /www, cannot read the entry \"" +
+                                    lines.front() + "\""}));
         EXPECT_EQ(ReadTree(s.server.Root()), (TreeSnapshot{{"www", "<dir>"}, {"x", "sentinel"}}));
         for (const char *verb : {"DELE", "RMD", "STOR"})
             EXPECT_TRUE(CommandsWithVerb(s.server, verb).empty()) << verb;

@@ -2,6 +2,7 @@
 // the update then does, and the server's disk ends as the modes and rules say.
 
 #include "e2e/E2eSupport.h"
+#include "engine/project/ProjectFile.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,57 @@ TEST(SyncRules, ExcludeAndRenameRules)
                                  {"x.html", "server copy"},
                              }));
     EXPECT_EQ(runner.Run({"-l"}).lines, kNoChanges);
+}
+
+// A project saved inside its own site ("mysite", no extension) holds the server's login: no run
+// uploads it, whatever its own mode says, and a server file of its name is kept, as for an
+// excluded file. Each run says so once on standard error, also a quiet one.
+TEST(SyncRules, TheProjectFileInsideTheSiteIsNeverUploaded)
+{
+    PyServerSite s;
+    const std::string &www = s.www;
+    WriteFileAt(www + "/mysite", "an old copy on the server");
+    WriteFileAt(www + "/stale.txt", "server only");
+    s.site.Write("index.html", "home");
+    s.site.Write("sub/page.html", "page");
+    s.project->syncProperties.SetFileMode("mysite", SyncMode::Full);
+    s.project->syncProperties.SetFileMode("sub/other.mirsand", SyncMode::Full);
+    const std::string projectPath = s.site.Path("mysite");
+    SaveProject(*s.project, projectPath);
+    // A project file of another site (not the one the run was started from) is an ordinary
+    // file of this one.
+    SaveProject(*s.project, s.site.Path("sub/other.mirsand"));
+    const CliProject runner(*s.project); // its settings folder; the runs name the site's file
+
+    const std::string said = "Project file " + projectPath +
+                             " lies in the local directory: it is never uploaded (it holds the "
+                             "login), and a file of its name on the FTP-server is left as it is\n";
+    const CliResult list = runner.RunRaw({projectPath, "-list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.lines, WithLoadingLines({
+                              "Deleting file: /www/stale.txt",
+                              "Creating directory: /www/sub",
+                              "Uploading file: /www/sub/other.mirsand",
+                              "Uploading file: /www/sub/page.html",
+                              "Uploading file: /www/index.html",
+                          }));
+    EXPECT_EQ(list.errors, said);
+
+    const CliResult update = runner.RunRaw({projectPath, "-update", "-q"});
+    EXPECT_EQ(update.exitCode, 0);
+    EXPECT_EQ(update.lines, std::vector<std::string>{"Update completed"});
+    EXPECT_EQ(update.errors, said);
+    const TreeSnapshot server = ReadTree(www);
+    EXPECT_EQ(server.at("mysite"), "an old copy on the server");
+    EXPECT_EQ(server.count("stale.txt"), 0u);
+    EXPECT_EQ(server.at("index.html"), "home");
+    EXPECT_EQ(server.count("sub/other.mirsand"), 1u);
+    for (const std::string &stored : CommandsWithVerb(s.server, "STOR"))
+        EXPECT_EQ(stored.find("mysite"), std::string::npos) << stored;
+
+    const CliResult again = runner.RunRaw({projectPath, "-list"});
+    EXPECT_EQ(again.lines, kNoChanges);
+    EXPECT_EQ(again.errors, said);
 }
 
 } // namespace

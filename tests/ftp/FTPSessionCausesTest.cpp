@@ -1,6 +1,7 @@
 // Why a session failed, in the other side's words: a failure judged from a reply carries the
-// reply's final line, a refused certificate the TLS library's reason; the password never shows
-// in a cause, and a failure of our own (a stop, a local file) carries none.
+// reply (a multi-line one joined into one line, a long one cut to a length a message can show),
+// a refused certificate the TLS library's reason; the password never shows in a cause, and a
+// failure of our own (a stop, a local file) carries none.
 
 #include "SessionHarness.h"
 #include "TransferHelpers.h"
@@ -45,11 +46,16 @@ TEST(FTPSessionCausesTest, RefusingRepliesAreTheCause)
          [](FTPSession &s) { s.DeleteFile("gone.txt"); },
          30,
          "550 gone.txt: Permission denied."},
-        {"multi-line refusal: the final line",
+        {"multi-line refusal: every line",
          {.command = "RMD", .reply = {"550-Directory not empty:", " a.txt", "550 End"}},
          [](FTPSession &s) { s.RemoveDirectory("full"); },
          29,
-         "550 End"},
+         "550-Directory not empty: a.txt 550 End"},
+        {"a reply longer than a message shows: its beginning and its end",
+         {.command = "DELE", .reply = {"550 " + std::string(600, 'x') + " the end"}},
+         [](FTPSession &s) { s.DeleteFile("a.txt"); },
+         30,
+         "550 " + std::string(250, 'x') + "\xe2\x80\xa6" + std::string(247, 'x') + " the end"},
         {"unexpected code",
          {.command = "MKD", .reply = {"200 What?"}},
          [](FTPSession &s) { s.MakeDirectory("d"); },
@@ -111,6 +117,30 @@ TEST(FTPSessionCausesTest, BrokenUploadNamesTheTransfersOwnReply)
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->Code(), 30);
     EXPECT_EQ(failure->Cause(), "451 Disk write error");
+}
+
+// pure-ftpd on a full disk gives the reason first and its figures last: the cause holds both.
+TEST(FTPSessionCausesTest, AMultiLineEndReplyKeepsItsReason)
+{
+    PyFtpOptions options;
+    options.dataFaults.push_back(
+        {.kind = DataFaultKind::Truncate,
+         .command = "STOR",
+         .bytes = 1 << 30,
+         .reply = {"451-Error during write to file", "451-Transfer aborted",
+                   "451 0.018 seconds (measured here), 265.27 Mbytes "
+                   "per second"}});
+    PyFtpServer server = PyFtpServer::Start(options);
+    SessionHarness harness(TargetOf(server));
+    harness.ConnectAndLogin();
+    MemorySource source("a few bytes");
+    const std::optional<FTPException> failure = FailureOf([&] {
+        harness.session->StoreFile("full.bin", source, harness.session->OpenPassiveData());
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->Code(), 30);
+    EXPECT_EQ(failure->Cause(), "451-Error during write to file 451-Transfer aborted 451 0.018 "
+                                "seconds (measured here), 265.27 Mbytes per second");
 }
 
 TEST(FTPSessionCausesTest, ThePasswordNeverShowsInACause)

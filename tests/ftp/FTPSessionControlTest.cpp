@@ -71,15 +71,21 @@ TEST(FTPSessionControlTest, FailedOpeningLogsTheSessionEndTwice)
     };
     EXPECT_EQ(harness.log->Texts(), expected);
 
-    // Nobody listening: the connect fails, logged the same way.
+    // Nobody listening: the connect fails, logged the same way with the system's reason, which
+    // the failure carries as its cause.
     SessionTarget closed = TargetOf(server);
     closed.port = FreeLoopbackPort();
     SessionHarness refused(closed);
-    EXPECT_EQ(SessionHarness::CodeOf([&] { refused.session->Connect(false); }), 7);
+    try {
+        refused.session->Connect(false);
+        ADD_FAILURE() << "connected to a closed port";
+    } catch (const FTPException &failure) {
+        EXPECT_EQ(failure.Code(), 7);
+        EXPECT_EQ(failure.Cause(), "Connection refused");
+    }
     const std::vector<std::string> refusedLog = {
-        "*** New session started ***",
-        "*** Session finished ***",
-        "*** FTP-server control connection error ***",
+        "*** New session started ***", "*** Connection refused ***",
+        "*** Session finished ***",    "*** FTP-server control connection error ***",
         "*** Session finished ***",
     };
     EXPECT_EQ(refused.log->Texts(), refusedLog);

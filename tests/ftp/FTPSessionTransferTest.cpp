@@ -59,17 +59,24 @@ std::shared_ptr<DataConnectionProvider> OpenData(FTPSession &session, bool activ
     return active ? session.OpenActiveData() : session.OpenPassiveData();
 }
 
-// A listening socket of our own on 127.0.0.1, for PASV replies that must name a live port.
+// A listening socket of our own on 127.0.0.1, for PASV replies that must name a live port: one
+// the kernel picks, or one whose low byte is 255 (the largest a PASV number may be).
 class LoopbackListener
 {
 public:
-    LoopbackListener()
+    explicit LoopbackListener(bool lowByte255 = false)
     {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        for (int high = 160; lowByte255 && high < 256; ++high) {
+            address.sin_port = htons(static_cast<uint16_t>(high * 256 + 255));
+            if (bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+                break;
+        }
+        if (!lowByte255)
+            bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address);
         listen(fd_, 4);
         socklen_t length = sizeof address;
         getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length);
@@ -171,6 +178,27 @@ TEST(FTPSessionTransferTest, PassiveReplies)
     }
 }
 
+// 255 is a number a PASV reply may hold, in the address and in the port alike: a check that
+// took it for too large would fail one data connection in 256.
+TEST(FTPSessionTransferTest, PassiveNumbersUpTo255)
+{
+    LoopbackListener listener(true);
+    ASSERT_EQ(listener.Port() % 256, 255);
+    const std::string p1 = std::to_string(listener.Port() / 256);
+    PyFtpOptions options;
+    for (const char *address : {"127,0,0,1", "255,255,255,255"}) {
+        options.replies.push_back(
+            {.command = "PASV",
+             .reply = {std::string("227 Entering Passive Mode (") + address + "," + p1 + ",255)"},
+             .times = 1});
+    }
+    PyFtpServer server = PyFtpServer::Start(options);
+    SessionHarness harness(TargetOf(server));
+    harness.session->Connect(false);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(SessionHarness::CodeOf([&] { harness.session->OpenPassiveData(); }), -1) << i;
+}
+
 TEST(FTPSessionTransferTest, PassiveAddressOfAnotherHostStillReachesTheControlPeer)
 {
     // The server names 127.0.0.2 but listens on 127.0.0.1 only.
@@ -252,6 +280,9 @@ TEST(FTPSessionTransferTest, OpeningReplies)
         {Transfer::Store, "553 Bad file name", 32},
         {Transfer::Store, "502 Not implemented", 18},
         {Transfer::Store, "550 Permission denied", 20},
+        {Transfer::Store, "550 caseN: File name too long", 32},
+        {Transfer::Store, "550 Filename invalid", 32},
+        {Transfer::Retrieve, "550 File name too long", 30},
         {Transfer::Retrieve, "421 Closing", 19},
     };
     const char *verbs[] = {"RETR", "LIST", "STOR"};

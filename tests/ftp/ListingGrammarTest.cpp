@@ -149,7 +149,8 @@ TEST(ListingGrammarTest, Opcodes)
          }},
         {"M", "Jux", false, 0, none},
         {"M", "Ja", false, 0, none},
-        // Years: 2 to 4 digits, a century for two digits, 1900..2100.
+        // Years: 2 to 4 digits, a century for two digits, then 1601 (where file times begin)
+        // to 9999: servers list the dates files were given, far ones included.
         {"Y", "19", true, 2,
          [] {
              ListParseResult r;
@@ -180,9 +181,20 @@ TEST(ListingGrammarTest, Opcodes)
              r.year = 2024;
              return r;
          }},
+        {"Y", "9999", true, 4,
+         [] {
+             ListParseResult r;
+             r.year = 9999;
+             return r;
+         }},
+        {"Y", "1601", true, 4,
+         [] {
+             ListParseResult r;
+             r.year = 1601;
+             return r;
+         }},
         {"Y", "123", false, 0, none},
-        {"Y", "1899", false, 0, none},
-        {"Y", "2101", false, 0, none},
+        {"Y", "1600", false, 0, none},
         {"Y", "7", false, 0, none},
         // Am/pm: two letters in any case.
         {"t", "PM", true, 2,
@@ -199,7 +211,7 @@ TEST(ListingGrammarTest, Opcodes)
          }},
         {"t", "p", false, 0, none},
         {"t", "xm", false, 0, none},
-        // Unix seconds: 5 to 13 digits, 100000 to 4294967295.
+        // Unix seconds: 5 to 13 digits, 100000 to the last second of 9999.
         {"T", "825718503,", true, 9,
          [] {
              ListParseResult r;
@@ -212,8 +224,14 @@ TEST(ListingGrammarTest, Opcodes)
              r.fileTime = UtcTime(2106, 2, 7, 6, 28, 15);
              return r;
          }},
+        {"T", "253402300799", true, 12,
+         [] {
+             ListParseResult r;
+             r.fileTime = UtcTime(9999, 12, 31, 23, 59, 59);
+             return r;
+         }},
         {"T", "99999", false, 0, none},
-        {"T", "4294967296", false, 0, none},
+        {"T", "253402300800", false, 0, none},
         {"T", "1234", false, 0, none},
         // Marks consume nothing.
         {"fdlpco", "", true, 0,

@@ -88,6 +88,8 @@ TEST(ListingReceiverTest, LinesThatEndOrSkipAListing)
         const std::string bytes = c.line + "\r\n";
         const ListingOutcome outcome = c.mlsd ? RunMlsd({bytes}) : RunList({bytes});
         EXPECT_EQ(outcome.error, c.error);
+        // A line that ends the listing is named in the failure.
+        EXPECT_EQ(outcome.cause, c.error < 0 ? "" : "cannot read the entry \"" + c.line + "\"");
         EXPECT_EQ(outcome.entries.size(), c.entries);
         std::vector<LogLine> log = {{c.line, kEncodingUtf8}};
         if (c.note)
@@ -253,6 +255,10 @@ TEST(ListingReceiverTest, LongLines)
     EXPECT_EQ(outcome.entries.size(), 1u);
     outcome = RunMlsd({mlsdLongest, "n"});
     EXPECT_EQ(outcome.error, 34);
+    // Named by its beginning and its end, in a length a message can show.
+    EXPECT_EQ(outcome.cause, "cannot read the entry \"" + mlsdHead +
+                                 std::string(254 - mlsdHead.size(), 'n') + "\xe2\x80\xa6" +
+                                 std::string(255, 'n') + "\"");
     EXPECT_TRUE(outcome.entries.empty());
     EXPECT_EQ(outcome.log, (std::vector<LogLine>{{mlsdLongest, kEncodingUtf8}}));
 }

@@ -11,6 +11,11 @@
 // "ls -l" lists without a year. Lines are byte-exact as received (CR LF removed); the client
 // that read them was Python's ftplib ("LIST", "LIST -a", "MLSD").
 //
+// The groups "far dates" were captured from a second tree: files dated 1800-01-01,
+// 1969-12-31 23:59:59, 2101-02-28 04:06:07, 2446-05-10 22:38:55, 9999-12-31 23:59:59 and
+// 10000-01-01 (on a tmpfs, which holds such times), a file "  two.txt" dated 2024-01-15
+// 08:05:37 and a directory " lead dir", listed on 2026-12-15.
+//
 // The test program and the fuzzer's seed writer both read this table.
 
 #include "base/FileTime.h"
@@ -101,7 +106,7 @@ inline const std::vector<TableGroup> &ListingTable()
          false,
          kEncodingUtf8,
          {
-             File("-rw-r--r--    1 0        0               2 Dec 14 06:55  lead.txt", "lead.txt",
+             File("-rw-r--r--    1 0        0               2 Dec 14 06:55  lead.txt", " lead.txt",
                   2, "2026-12-14 06:55:00.000", 1),
              Dropped("drwxr-xr-x    4 0        0            4096 Dec 14 06:55 ."),
              Dropped("drwxr-xr-x    4 0        0            4096 Dec 14 06:55 .."),
@@ -140,8 +145,8 @@ inline const std::vector<TableGroup> &ListingTable()
          false,
          kEncodingUtf8,
          {
-             File("-rw-r--r--   1 root     root            2 Dec 14 06:55  lead.txt", "lead.txt", 2,
-                  "2026-12-14 06:55:00.000", 1),
+             File("-rw-r--r--   1 root     root            2 Dec 14 06:55  lead.txt", " lead.txt",
+                  2, "2026-12-14 06:55:00.000", 1),
              Dropped("drwxr-xr-x   4 root     root         4096 Dec 14 06:55 ."),
              Dropped("drwxr-xr-x   4 root     root         4096 Dec 14 06:55 .."),
              File("-rw-r--r--   1 root     root            2 Dec 14 06:55 a -> b", "a -> b", 2,
@@ -226,7 +231,7 @@ inline const std::vector<TableGroup> &ListingTable()
          kEncodingUtf8,
          {
              File("-rw-r--r--    1 0          0                   2 Dec 14 06:55  lead.txt",
-                  "lead.txt", 2, "2026-12-14 06:55:00.000", 1),
+                  " lead.txt", 2, "2026-12-14 06:55:00.000", 1),
              Dropped("drwxr-xr-x    4 0          0                4096 Dec 14 06:55 ."),
              Dropped("drwxr-xr-x    4 0          0                4096 Dec 14 06:55 .."),
              File("-rw-r--r--    1 0          0          5000000000 Dec 14 06:55 big.bin",
@@ -302,8 +307,8 @@ inline const std::vector<TableGroup> &ListingTable()
          false,
          kEncodingUtf8,
          {
-             File("-rw-r--r--   1 root     root            2 Dec 14 06:55  lead.txt", "lead.txt", 2,
-                  "2026-12-14 06:55:00.000", 1),
+             File("-rw-r--r--   1 root     root            2 Dec 14 06:55  lead.txt", " lead.txt",
+                  2, "2026-12-14 06:55:00.000", 1),
              File("-rw-r--r--   1 root     root            2 Dec 14 06:55 a -> b", "a -> b", 2,
                   "2026-12-14 06:55:00.000", 1),
              Link("lrwxrwxrwx   1 root     root            9 Dec 14 06:55 link-to-file -> "
@@ -342,7 +347,7 @@ inline const std::vector<TableGroup> &ListingTable()
          false,
          kEncodingUtf8,
          {
-             File("12-14-26  06:55AM                    2  lead.txt", "lead.txt", 2,
+             File("12-14-26  06:55AM                    2  lead.txt", " lead.txt", 2,
                   "2026-12-14 06:55:00.000", 1),
              File("12-14-26  06:55AM                    2 a -> b", "a -> b", 2,
                   "2026-12-14 06:55:00.000", 1),
@@ -379,6 +384,133 @@ inline const std::vector<TableGroup> &ListingTable()
              File("+ife00.a7267a,m1547555696,r,s4,\told.txt", "old.txt", 4,
                   "2019-01-15 12:34:56.000", 0),
              Directory("+ife00.a72671,m981173106,/,\tsubdir", "subdir"),
+         }},
+
+        // vsftpd 3.0.3, "LIST -a" of the far dates: the year as it stands, five digits for
+        // 10000 (a date no four-digit year holds, so the line is not read).
+        {"vsftpd 3.0.3, LIST -a, far dates",
+         false,
+         kEncodingUtf8,
+         {
+             File("-rw-r--r--    1 999      995             1 Jan 15  2024   two.txt", "  two.txt",
+                  1, "2024-01-15 00:00:00.000", 2),
+             Directory("drwxr-xr-x    2 999      995            40 Dec 15 16:44  lead dir",
+                       " lead dir"),
+             File("-rw-r--r--    1 999      995             1 Feb 28  2101 far2101.txt",
+                  "far2101.txt", 1, "2101-02-28 00:00:00.000", 2),
+             File("-rw-r--r--    1 999      995             1 May 10  2446 far2446.txt",
+                  "far2446.txt", 1, "2446-05-10 00:00:00.000", 2),
+             File("-rw-r--r--    1 999      995             1 Dec 31  9999 far9999.txt",
+                  "far9999.txt", 1, "9999-12-31 00:00:00.000", 2),
+             File("-rw-r--r--    1 999      995             1 Jan 01  1800 old1800.txt",
+                  "old1800.txt", 1, "1800-01-01 00:00:00.000", 2),
+             File("-rw-r--r--    1 999      995             1 Dec 31  1969 old1969.txt",
+                  "old1969.txt", 1, "1969-12-31 00:00:00.000", 2),
+             Unparsed("-rw-r--r--    1 999      995             1 Jan 01  10000 far10000.txt"),
+         }},
+
+        // proftpd 1.3.8, "LIST -a" of the far dates: a date in the future shows its time of day
+        // and no year, as "ls -l" does for recent files, so it reads as this year. (proftpd is
+        // listed by MLSD, which gives the whole date.)
+        {"proftpd 1.3.8, LIST -a, far dates",
+         false,
+         kEncodingUtf8,
+         {
+             File("-rw-r--r--   1 tester   nogroup         1 Jan 15  2024   two.txt", "  two.txt",
+                  1, "2024-01-15 00:00:00.000", 2),
+             Directory("drwxr-xr-x   2 tester   nogroup        40 Dec 15 16:44  lead dir",
+                       " lead dir"),
+             File("-rw-r--r--   1 tester   nogroup         1 Feb 28 04:06 far2101.txt",
+                  "far2101.txt", 1, "2026-02-28 04:06:00.000", 1),
+             File("-rw-r--r--   1 tester   nogroup         1 Jan  1  1800 old1800.txt",
+                  "old1800.txt", 1, "1800-01-01 00:00:00.000", 2),
+         }},
+
+        // proftpd 1.3.8, "MLSD" of the far dates: 10000 gets a fifteen-digit timestamp.
+        {"proftpd 1.3.8, MLSD, far dates",
+         true,
+         kEncodingUtf8,
+         {
+             Directory("modify=20261215164418;type=dir;  lead dir", " lead dir"),
+             File("modify=20240115080537;size=1;type=file;   two.txt", "  two.txt", 1,
+                  "2024-01-15 08:05:37.000", 0),
+             File("modify=18000101000000;size=1;type=file; old1800.txt", "old1800.txt", 1,
+                  "1800-01-01 00:00:00.000", 0),
+             File("modify=19691231235959;size=1;type=file; old1969.txt", "old1969.txt", 1,
+                  "1969-12-31 23:59:59.000", 0),
+             File("modify=99991231235959;size=1;type=file; far9999.txt", "far9999.txt", 1,
+                  "9999-12-31 23:59:59.000", 0),
+             File("modify=21010228040607;size=1;type=file; far2101.txt", "far2101.txt", 1,
+                  "2101-02-28 04:06:07.000", 0),
+             Error("modify=100000101000000;size=1;type=file; far10000.txt", 38),
+         }},
+
+        // pure-ftpd 1.0.50, "MLSD" of the far dates.
+        {"pure-ftpd 1.0.50, MLSD, far dates",
+         true,
+         kEncodingUtf8,
+         {
+             Directory("type=dir;sizd=40;modify=20261215164419;UNIX.mode=0755;UNIX.uid=65534;"
+                       "UNIX.gid=65534;unique=1bg215c;  lead dir",
+                       " lead dir"),
+             File("type=file;size=1;modify=20240115080537;UNIX.mode=0644;UNIX.uid=65534;UNIX.gid="
+                  "65534;unique=1bg215b;   two.txt",
+                  "  two.txt", 1, "2024-01-15 08:05:37.000", 0),
+             File("type=file;size=1;modify=18000101000000;UNIX.mode=0644;UNIX.uid=65534;UNIX.gid="
+                  "65534;unique=1bg2159; old1800.txt",
+                  "old1800.txt", 1, "1800-01-01 00:00:00.000", 0),
+             File("type=file;size=1;modify=99991231235959;UNIX.mode=0644;UNIX.uid=65534;UNIX.gid="
+                  "65534;unique=1bg2156; far9999.txt",
+                  "far9999.txt", 1, "9999-12-31 23:59:59.000", 0),
+             Error("type=file;size=1;modify=100000101000000;UNIX.mode=0644;UNIX.uid=65534;UNIX.gid="
+                   "65534;unique=1bg208f; far10000.txt",
+                   38),
+         }},
+
+        // pyftpdlib 1.5.7, "LIST", "MLSD" and the DOS and EPLF forms of the far dates. The DOS
+        // form keeps two digits of the year, so 9999 reads as 1999.
+        {"pyftpdlib 1.5.7, LIST, far dates",
+         false,
+         kEncodingUtf8,
+         {
+             File("-rw-r--r--   1 ftp      ftp             1 Jan 15  2024   two.txt", "  two.txt",
+                  1, "2024-01-15 00:00:00.000", 2),
+             Directory("drwxr-xr-x   2 ftp      ftp            40 Dec 15 16:44  lead dir",
+                       " lead dir"),
+             File("-rw-r--r--   1 ftp      ftp             1 Dec 31  9999 far9999.txt",
+                  "far9999.txt", 1, "9999-12-31 00:00:00.000", 2),
+             File("-rw-r--r--   1 ftp      ftp             1 Jan 01  1800 old1800.txt",
+                  "old1800.txt", 1, "1800-01-01 00:00:00.000", 2),
+         }},
+        {"pyftpdlib 1.5.7, MLSD, far dates",
+         true,
+         kEncodingUtf8,
+         {
+             Directory("modify=20261215164419;size=40;type=dir;  lead dir", " lead dir"),
+             File("modify=99991231235959;size=1;type=file; far9999.txt", "far9999.txt", 1,
+                  "9999-12-31 23:59:59.000", 0),
+             Error("modify=100000101000000;size=1;type=file; far10000.txt", 38),
+         }},
+        {"pyftpdlib 1.5.7 in DOS form, LIST, far dates",
+         false,
+         kEncodingUtf8,
+         {
+             File("01-15-24  08:05AM                    1   two.txt", "  two.txt", 1,
+                  "2024-01-15 08:05:00.000", 1),
+             Directory("12-15-26  04:44PM       <DIR>           lead dir", " lead dir"),
+             File("12-31-99  11:59PM                    1 far9999.txt", "far9999.txt", 1,
+                  "1999-12-31 23:59:00.000", 1),
+         }},
+        {"pyftpdlib 1.5.7 in EPLF, LIST, far dates",
+         false,
+         kEncodingUtf8,
+         {
+             File("+i27.8605,m1705305937,r,s1,\t  two.txt", "  two.txt", 1,
+                  "2024-01-15 08:05:37.000", 0),
+             Directory("+i27.8606,m1797353060,/,\t lead dir", " lead dir"),
+             File("+i27.8600,m253402300799,r,s1,\tfar9999.txt", "far9999.txt", 1,
+                  "9999-12-31 23:59:59.000", 0),
+             Error("+i27.8404,m253402300800,r,s1,\tfar10000.txt", 38),
          }},
     };
     return table;

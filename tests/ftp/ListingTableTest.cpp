@@ -121,6 +121,7 @@ TEST(ListingTableTest, EachLineThroughAFreshReceiver)
                 break;
             case Expect::Error:
                 expected.error = row.error;
+                expected.cause = "cannot read the entry \"" + row.line + "\"";
                 break;
             }
             EXPECT_EQ(outcome, expected);

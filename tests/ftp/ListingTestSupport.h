@@ -41,6 +41,7 @@ struct ListingOutcome
     ListEntryList entries;
     std::vector<LogLine> log;
     SessionErrorCode error = -1; // -1: none
+    std::string cause;           // of the error
     bool operator==(const ListingOutcome &) const = default;
 };
 
@@ -51,7 +52,7 @@ inline void PrintTo(const LogLine &line, std::ostream *out)
 
 inline void PrintTo(const ListingOutcome &outcome, std::ostream *out)
 {
-    *out << "\n  error " << outcome.error;
+    *out << "\n  error " << outcome.error << " \"" << outcome.cause << "\"";
     for (const ListEntry &e : outcome.entries) {
         *out << "\n  ";
         PrintTo(e, out);
@@ -80,6 +81,7 @@ inline ListingOutcome RunReceiver(const ListingGrammarSet &grammars, bool lenien
         receiver.Finish();
     } catch (const FTPException &e) {
         outcome.error = e.Code();
+        outcome.cause = e.Cause();
     }
     outcome.entries = *entries;
     for (const CapturedLine &line : sink->Lines())

@@ -7,6 +7,7 @@
 #include "support/ProftpdServer.h"
 #include "support/PureFtpdServer.h"
 #include "support/PyFtpServer.h"
+#include "support/SiteSupport.h"
 #include "support/VsftpdServer.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,10 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace mirsand::test {
 namespace {
@@ -131,6 +134,106 @@ TEST(LiveListingTest, EveryServerEveryForm)
         if (std::string(form) == "unix")
             CheckListing(server, "/", {"pyftpdlib", true, false, 0}, "follows links");
     }
+}
+
+// Dates far from now and names that begin with blanks, as each server lists them: every date a
+// server writes with four year digits is read (MLSD to the second, "ls -l" to the day, MDTM
+// exactly), and a name keeps its leading blanks. The server roots lie on a tmpfs, which holds
+// dates up to 9999 (ext4 stops at 2446).
+class FarDatesAndLeadingBlanks : public testing::Test
+{
+protected:
+    // The fixtures make their folders under TMPDIR.
+    void SetUp() override
+    {
+        if (const char *old = std::getenv("TMPDIR"))
+            savedTmpdir_ = old;
+        setenv("TMPDIR", "/dev/shm", 1);
+    }
+    void TearDown() override
+    {
+        if (savedTmpdir_)
+            setenv("TMPDIR", savedTmpdir_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+    static void Prepare(const std::string &root)
+    {
+        for (const auto &[name, seconds] : kFiles)
+            WriteFileAt(root + "/" + name, "x", seconds);
+        MakeDirectories(root + "/ lead dir");
+        ChownLike(root, root);
+    }
+
+    static void Check(const FtpServerFixture &server, const std::string &folder, bool mlsd)
+    {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+        StopSignal stop;
+        const auto pool = FTPSessionPool::Create(&stop, nullptr);
+        pool->Open(ServerSettings(server.Host(), server.Port(), server.User(), server.Password()));
+        const std::unique_ptr<FTPConnection> connection = pool->Acquire();
+        const SharedListEntryList entries =
+            mlsd ? connection->ListDirectoryMlsd(folder) : connection->ListDirectory(folder);
+        std::map<std::string, ListEntry> byName;
+        for (const ListEntry &entry : *entries)
+            byName[entry.name] = entry;
+        ASSERT_EQ(byName.size(), kFiles.size() + 1) << "entries: " << entries->size();
+        ASSERT_TRUE(byName.count(" lead dir"));
+        EXPECT_TRUE(byName[" lead dir"].directory);
+        for (const auto &[name, seconds] : kFiles) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(byName.count(name));
+            const ListEntry &entry = byName[name];
+            EXPECT_FALSE(entry.directory);
+            // "ls -l" shows the day of a date this far off, MLSD the second.
+            const int64_t unit = mlsd ? 1 : 86400;
+            const int64_t day =
+                seconds >= 0 ? seconds / unit * unit : (seconds - unit + 1) / unit * unit;
+            EXPECT_EQ(entry.time, FileTimeFromUnix(day, 0));
+            EXPECT_EQ(entry.precision, mlsd ? 0 : 2);
+            EXPECT_EQ(connection->GetFileTime(folder + "/" + name), FileTimeFromUnix(seconds, 0));
+        }
+    }
+
+    static inline const std::map<std::string, int64_t> kFiles = {
+        {"far2101.txt", 4139006767ll},   // 2101-02-28 04:06:07
+        {"far9999.txt", 253402300799ll}, // 9999-12-31 23:59:59
+        {"old1800.txt", -5364662400ll},  // 1800-01-01 00:00:00
+        {"  two.txt", 1705305937},       // 2024-01-15 08:05:37
+    };
+
+private:
+    std::optional<std::string> savedTmpdir_;
+};
+
+TEST_F(FarDatesAndLeadingBlanks, Vsftpd)
+{
+    VsftpdServer server = VsftpdServer::Start();
+    Prepare(server.Root());
+    Check(server, server.Root(), false);
+}
+
+TEST_F(FarDatesAndLeadingBlanks, Proftpd)
+{
+    ProftpdServer server = ProftpdServer::Start();
+    Prepare(server.Root());
+    Check(server, "/", true);
+}
+
+TEST_F(FarDatesAndLeadingBlanks, PureFtpd)
+{
+    PureFtpdServer server = PureFtpdServer::Start();
+    Prepare(server.Root());
+    Check(server, "/", true);
+}
+
+TEST_F(FarDatesAndLeadingBlanks, Pyftpdlib)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    Prepare(server.Root());
+    Check(server, "/", false);
+    Check(server, "/", true);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "ftp/SessionErrorTable.h"
+#include "ftp/FTPException.h"
+#include "support/WhatOf.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -89,6 +92,30 @@ TEST(SessionErrorTableTest, FlagsAndTextsOfEachCode)
         EXPECT_EQ(entry.sessionFinished, c.finished) << c.code;
         EXPECT_EQ(entry.text, c.text) << c.code;
     }
+}
+
+// What an FTPException says of itself, to whatever catches a std::exception: its code's text,
+// then the cause when there is one.
+TEST(SessionErrorTableTest, FTPExceptionSaysItsCodeAndCause)
+{
+    const std::pair<FTPException, const char *> cases[] = {
+        {FTPException(29, "550 Permission denied"),
+         "*** Directory is not accessed ***: 550 Permission denied"},
+        {FTPException(28, "certificate has expired"),
+         "*** Secure connection error ***: certificate has expired"},
+        {FTPException(10), "*** FTP-server answer timeout ***"},
+        // A code no table holds still says something, and what() never throws.
+        {FTPException(99, "oops"), "session error 99: oops"},
+    };
+    for (const auto &[failure, text] : cases)
+        EXPECT_EQ(test::WhatOf(test::Throwing(failure)), text);
+}
+
+// A failing test that meets an FTPException says why, as it says for any std::exception.
+TEST(SessionErrorTableTest, FTPExceptionThroughATestIsReportedWithItsText)
+{
+    EXPECT_NONFATAL_FAILURE(EXPECT_NO_THROW(throw FTPException(30, "550 No such file")),
+                            "with description \"*** File is not accessed ***: 550 No such file\"");
 }
 
 } // namespace

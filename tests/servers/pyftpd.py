@@ -31,6 +31,9 @@ Config keys (all optional except root, ready_file, command_log):
   list_local_times: bool                 LIST times shown in the process's own zone (TZ),
                                          as a server does that lists its local clock
   mdtm, mfmt: bool (default true)        whether the commands exist
+  clock_ahead_seconds: int               the server's clock runs this far ahead: a file it
+                                         stores gets that much later a time (MLSD, LIST and
+                                         MDTM all show it)
   mdtm_set: bool                         "MDTM YYYYMMDDHHMMSS name" sets the time
   name_bytes: bool                       bytes of names that are not UTF-8 pass both ways
                                          as they are (pyftpdlib's default replaces each
@@ -374,6 +377,12 @@ def make_handler_class():
             unicode_errors = "surrogateescape"
         if tls != "none":
             certfile = CONFIG["certfile"]
+
+        def on_file_received(self, file):
+            ahead = int(CONFIG.get("clock_ahead_seconds", 0))
+            if ahead:
+                stamp = time.time() + ahead
+                os.utime(file, (stamp, stamp))
 
         def __init__(self, conn, server, ioloop=None):
             ScriptedHandler.connections += 1

@@ -87,17 +87,20 @@ std::string UnpackedServerPath(const std::string &relative);
 
 // Starts tests/servers/inetd.py, which runs `program` once per connection on a kernel-chosen
 // 127.0.0.1 port (written to `port`). Its output and the program's go to outputPath. The
-// program inherits the extra environment ("NAME=value" each).
+// program inherits the extra environment ("NAME=value" each). Makes one connection and reads
+// the greeting (after the handshake with implicit TLS), so that a server that cannot serve
+// fails here, named `server`, with its output.
 std::unique_ptr<ServerProcess>
-StartPerConnectionServer(const std::vector<std::string> &program, const std::string &folder,
-                         const std::string &outputPath, int &port,
-                         const std::vector<std::string> &extraEnvironment = {});
+StartPerConnectionServer(const std::string &server, const std::vector<std::string> &program,
+                         const std::string &folder, const std::string &outputPath, int &port,
+                         TlsMode tls, const std::vector<std::string> &extraEnvironment = {});
 
 // Starts a server with its own listener on 127.0.0.1 (what its per-client connection limits
 // need: in inetd mode it never sees the other connections). `program` gives the command line
 // for a port; a port another process took first is replaced by a new one.
 std::unique_ptr<ServerProcess>
-StartListeningServer(const std::function<std::vector<std::string>(int port)> &program,
+StartListeningServer(const std::string &server,
+                     const std::function<std::vector<std::string>(int port)> &program,
                      const std::string &outputPath, int &port,
                      const std::vector<std::string> &extraEnvironment = {});
 

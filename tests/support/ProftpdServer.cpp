@@ -20,9 +20,15 @@ ProftpdServer ProftpdServer::Start(const ProftpdOptions &options)
                   0600);
     WriteTextFile(folder + "/group", "nogroup:x:65534:\n", 0600);
 
+    // No name lookup anywhere: without DefaultAddress proftpd resolves the machine's host name
+    // for its main server and refuses the whole configuration ("no valid servers configured")
+    // where that name resolves nowhere (no line in /etc/hosts, as in many containers and minimal
+    // systems); UseReverseDNS off keeps it from looking up the client's address, and mod_ident
+    // (ident lookups) is neither built in nor loaded.
     std::ostringstream config;
     config << "ServerType inetd\n"
            << "ServerName \"Mirsand test proftpd\"\n"
+           << "DefaultAddress 127.0.0.1\n"
            << "DefaultServer on\nUseIPv6 off\nSocketBindTight on\n"
            << "User nobody\nGroup nogroup\n"
            << "WtmpLog off\nUseReverseDNS off\n"
@@ -66,8 +72,8 @@ ProftpdServer ProftpdServer::Start(const ProftpdOptions &options)
     const std::string configPath = folder + "/proftpd.conf";
     WriteTextFile(configPath, config.str(), 0600);
 
-    server.process_ = StartPerConnectionServer({program, "-c", configPath}, folder, server.logPath_,
-                                               server.port_);
+    server.process_ = StartPerConnectionServer("proftpd", {program, "-c", configPath}, folder,
+                                               server.logPath_, server.port_, options.tls);
     return server;
 }
 

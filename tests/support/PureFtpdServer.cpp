@@ -2,6 +2,10 @@
 
 #include "support/RunProgram.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -17,6 +21,16 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
     RequireExecutable(passwordTool);
     PureFtpdServer server;
     const std::string &folder = server.PrepareFolders("mirsand-pureftpd", kNobodyId, kNobodyId);
+    if (options.diskKilobytes > 0) {
+        const std::string data = "size=" + std::to_string(options.diskKilobytes) +
+                                 "k,uid=" + std::to_string(kNobodyId) +
+                                 ",gid=" + std::to_string(kNobodyId) + ",mode=0755";
+        if (mount("mirsand-test-disk", server.root_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                  data.c_str()) != 0)
+            throw std::runtime_error("mount tmpfs on " + server.root_ + ": " +
+                                     std::strerror(errno));
+        server.disk_ = std::make_unique<MountedDisk>(server.root_);
+    }
     server.user_ = "tester";
     server.password_ = RandomSecret();
 
@@ -27,9 +41,15 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
                       ":65534:65534::" + server.root_ + "/./::::::::::::\n",
                   0600);
     const std::string database = folder + "/pureftpd.pdb";
-    const ProgramResult made = RunProgram(passwordTool, {"mkdb", database, "-f", passwordFile});
-    if (made.exitCode != 0)
-        throw std::runtime_error("pure-pw mkdb failed: " + made.output + made.errors);
+    const std::vector<std::string> makeDatabase = {"mkdb", database, "-f", passwordFile};
+    const ProgramResult made = RunProgram(passwordTool, makeDatabase);
+    if (made.exitCode != 0) {
+        std::vector<std::string> command = {passwordTool};
+        command.insert(command.end(), makeDatabase.begin(), makeDatabase.end());
+        FailServerStart("pure-ftpd",
+                        "its password tool failed (exit " + std::to_string(made.exitCode) + ")",
+                        command, made.output + made.errors);
+    }
 
     std::vector<std::string> arguments = {program,
                                           "--login",
@@ -59,13 +79,14 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
         arguments.push_back(std::to_string(options.listLimit) + ":5");
     }
     if (options.maxPerIp == 0) {
-        server.process_ =
-            StartPerConnectionServer(arguments, folder, server.logPath_, server.port_);
+        server.process_ = StartPerConnectionServer("pure-ftpd", arguments, folder, server.logPath_,
+                                                   server.port_, options.tls);
         return server;
     }
     arguments.push_back("--maxclientsperip");
     arguments.push_back(std::to_string(options.maxPerIp));
     server.process_ = StartListeningServer(
+        "pure-ftpd",
         [&](int port) {
             std::vector<std::string> listening = arguments;
             listening.push_back("--bind");
@@ -74,6 +95,12 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
         },
         server.logPath_, server.port_);
     return server;
+}
+
+PureFtpdServer::MountedDisk::~MountedDisk()
+{
+    // Detached: a connection process of the server may still be inside.
+    umount2(path.c_str(), MNT_DETACH);
 }
 
 std::vector<ReceivedCommand> PureFtpdServer::ReceivedCommandRecord() const

@@ -23,6 +23,9 @@
 
 #include "support/FtpServerFixture.h"
 
+#include <memory>
+#include <string>
+
 namespace mirsand::test {
 
 struct PureFtpdOptions
@@ -36,6 +39,9 @@ struct PureFtpdOptions
     // Above 0: pure-ftpd listens itself (standalone, which its per-address limit needs) and
     // greets the connection beyond this many from one address with 421 (-C).
     unsigned maxPerIp = 0;
+    // Above 0: Root() is a file system of this many kilobytes of its own (a tmpfs mounted on
+    // it), so an upload can fill it: pure-ftpd then answers "451-Error during write to file".
+    unsigned diskKilobytes = 0;
 };
 
 class PureFtpdServer : public FtpServerFixture
@@ -47,6 +53,19 @@ public:
 
 private:
     PureFtpdServer() = default;
+
+    // Unmounts the small disk (when there is one) before the folder under it is removed.
+    struct MountedDisk
+    {
+        explicit MountedDisk(std::string mountPoint)
+            : path(std::move(mountPoint))
+        {}
+        ~MountedDisk();
+        MountedDisk(const MountedDisk &) = delete;
+        MountedDisk &operator=(const MountedDisk &) = delete;
+        std::string path;
+    };
+    std::unique_ptr<MountedDisk> disk_;
 };
 
 } // namespace mirsand::test

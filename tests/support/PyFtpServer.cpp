@@ -142,11 +142,13 @@ PyFtpServer PyFtpServer::Start(const PyFtpOptions &options)
            << ",\n\"list_local_times\": " << JsonBool(!options.timeZone.empty())
            << ",\n\"mdtm\": " << JsonBool(options.mdtm) << ",\n\"mfmt\": " << JsonBool(options.mfmt)
            << ",\n\"mdtm_set\": " << JsonBool(options.mdtmSet)
+           << ",\n\"clock_ahead_seconds\": " << options.clockAheadSeconds
            << ",\n\"name_bytes\": " << JsonBool(options.nameBytes) << "\n}\n";
     const std::string configPath = folder + "/config.json";
     WriteTextFile(configPath, config.str(), 0600);
 
     server.process_ = std::make_unique<ServerProcess>(
+        "pyftpdlib",
         std::vector<std::string>{"/usr/bin/python3", "-W", "ignore::DeprecationWarning",
                                  std::string(kSourceDir) + "/tests/servers/pyftpd.py", configPath},
         server.logPath_,

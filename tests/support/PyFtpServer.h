@@ -110,6 +110,9 @@ struct PyFtpOptions
     bool mdtm = true;        // false: MDTM unknown (500) and not in FEAT
     bool mfmt = true;        // false: MFMT unknown (500) and not in FEAT
     bool mdtmSet = false;    // true: "MDTM YYYYMMDDhhmmss name" sets the time (like vsftpd)
+    // The server's clock runs this many seconds ahead: the files it stores get times that much
+    // later than the moment they were stored (MLSD, LIST and MDTM all show them).
+    int clockAheadSeconds = 0;
     // true: bytes of names that are not UTF-8 pass to the disk and back unchanged (pyftpdlib
     // otherwise replaces each with U+FFFD in commands and listings alike).
     bool nameBytes = false;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -119,7 +120,34 @@ bool GroupListensOn(pid_t group, int port)
     return found;
 }
 
+// The last lines of a program's output, indented for a failure message.
+std::string LastLines(const std::string &output)
+{
+    constexpr size_t kLines = 30;
+    const std::vector<std::string> lines = SplitLines(output);
+    if (lines.empty())
+        return "  it wrote nothing\n";
+    const size_t first = lines.size() > kLines ? lines.size() - kLines : 0;
+    std::string text = first > 0
+                           ? "  the last " + std::to_string(kLines) + " lines of its output:\n"
+                           : "  its output:\n";
+    for (size_t i = first; i < lines.size(); ++i)
+        text += "    " + lines[i] + "\n";
+    return text;
+}
+
 } // namespace
+
+void FailServerStart(const std::string &server, const std::string &why,
+                     const std::vector<std::string> &command, const std::string &output)
+{
+    std::string message = server + " did not start: " + why + "\n  command:";
+    for (const std::string &argument : command)
+        message += " " + argument;
+    message += "\n" + LastLines(output);
+    std::cerr << "test fixture: " << message << std::flush;
+    throw std::runtime_error(message);
+}
 
 TemporaryFolder::TemporaryFolder(const std::string &prefix)
 {
@@ -156,10 +184,12 @@ TemporaryFolder &TemporaryFolder::operator=(TemporaryFolder &&other) noexcept
     return *this;
 }
 
-ServerProcess::ServerProcess(const std::vector<std::string> &arguments,
+ServerProcess::ServerProcess(const std::string &name, const std::vector<std::string> &arguments,
                              const std::string &outputPath,
                              const std::vector<std::string> &extraEnvironment)
-    : outputPath_(outputPath)
+    : name_(name)
+    , arguments_(arguments)
+    , outputPath_(outputPath)
 {
     if (arguments.empty())
         throw std::invalid_argument("ServerProcess needs a program");
@@ -223,6 +253,9 @@ ServerProcess::~ServerProcess()
 
 ServerProcess::ServerProcess(ServerProcess &&other) noexcept
     : pid_(other.pid_)
+    , ended_(std::move(other.ended_))
+    , name_(std::move(other.name_))
+    , arguments_(std::move(other.arguments_))
     , outputPath_(std::move(other.outputPath_))
 {
     other.pid_ = -1;
@@ -233,6 +266,9 @@ ServerProcess &ServerProcess::operator=(ServerProcess &&other) noexcept
     if (this != &other) {
         Stop();
         pid_ = other.pid_;
+        ended_ = std::move(other.ended_);
+        name_ = std::move(other.name_);
+        arguments_ = std::move(other.arguments_);
         outputPath_ = std::move(other.outputPath_);
         other.pid_ = -1;
     }
@@ -247,6 +283,11 @@ bool ServerProcess::Running()
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == 0)
         return true;
+    if (done == pid_) {
+        ended_ = WIFEXITED(status)     ? "exit " + std::to_string(WEXITSTATUS(status))
+                 : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                       : "";
+    }
     // The program ended; its group may still hold children (connections being served).
     kill(-pid_, SIGKILL);
     pid_ = -1;
@@ -278,6 +319,16 @@ std::string ServerProcess::Output() const
     return ReadTextFile(outputPath_);
 }
 
+void ServerProcess::FailStart(const std::string &why) const
+{
+    FailStart(why, Output());
+}
+
+void ServerProcess::FailStart(const std::string &why, const std::string &output) const
+{
+    FailServerStart(name_, why, arguments_, output);
+}
+
 void RequireExecutable(const std::string &path)
 {
     if (access(path.c_str(), X_OK) != 0)
@@ -294,11 +345,10 @@ int WaitForPortFile(ServerProcess &process, const std::string &path, std::chrono
         if (!text.empty() && text.back() == '\n')
             return std::stoi(text);
         if (!process.Running())
-            throw std::runtime_error("test server ended before it was ready:\n" + process.Output());
+            process.FailStart("it ended (" + process.HowItEnded() + ") before it was ready");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    throw std::runtime_error("test server not ready after " + std::to_string(limit.count()) +
-                             " s:\n" + process.Output());
+    process.FailStart("not ready after " + std::to_string(limit.count()) + " s");
 }
 
 bool WaitForListening(ServerProcess &process, int port, std::chrono::seconds limit)

@@ -4,8 +4,9 @@
 // server program run in its own process group and stopped with the whole group, waits for the
 // server to accept, free loopback ports and generated secrets.
 //
-// Failures throw std::runtime_error with the server's own output attached, so a test whose
-// server cannot start fails loudly (GoogleTest reports the exception); nothing is skipped.
+// A server that does not start throws std::runtime_error naming the server, why, its command line
+// and the last lines of its output (see FailServerStart), so a test whose server cannot start
+// fails loudly and says why; nothing is skipped.
 //
 // A server started here gets SIGKILL when the thread that started it ends (PR_SET_PDEATHSIG), so
 // a crashed test leaves no server behind. Start and stop fixtures on the test's own thread.
@@ -44,13 +45,23 @@ private:
     std::string path_;
 };
 
+// Writes the message of a server that did not start to standard error and throws it as
+// std::runtime_error: "<server> did not start: <why>", the command line and the last lines of
+// the output. Written at once as well because Qt Test reports an exception that escapes a test
+// function without its text.
+[[noreturn]] void FailServerStart(const std::string &server, const std::string &why,
+                                  const std::vector<std::string> &command,
+                                  const std::string &output);
+
 // A server program in its own process group. Standard input is /dev/null, standard output and
-// standard error go to outputPath. No descriptor of the test process leaks into it.
+// standard error go to outputPath. No descriptor of the test process leaks into it. `name` says
+// which server it is in failure messages ("proftpd", "dante").
 class ServerProcess
 {
 public:
     ServerProcess() = default;
-    ServerProcess(const std::vector<std::string> &arguments, const std::string &outputPath,
+    ServerProcess(const std::string &name, const std::vector<std::string> &arguments,
+                  const std::string &outputPath,
                   const std::vector<std::string> &extraEnvironment = {});
     ~ServerProcess();
     ServerProcess(ServerProcess &&other) noexcept;
@@ -61,20 +72,29 @@ public:
     pid_t Pid() const { return pid_; }
     // False once the program has ended (its exit status is then reaped).
     bool Running();
+    // "exit 1" or "signal 9" once Running() saw the program end; empty before.
+    const std::string &HowItEnded() const { return ended_; }
     // SIGTERM to the group, SIGKILL after two seconds, then reaps the program.
     void Stop();
     // The program's output so far (for error messages).
     std::string Output() const;
+    // FailServerStart for this server; output defaults to Output().
+    [[noreturn]] void FailStart(const std::string &why) const;
+    [[noreturn]] void FailStart(const std::string &why, const std::string &output) const;
 
 private:
     pid_t pid_ = -1;
+    std::string ended_;
+    std::string name_;
+    std::vector<std::string> arguments_;
     std::string outputPath_;
 };
 
 // Throws unless path names an executable file; names the setup script in the message.
 void RequireExecutable(const std::string &path);
 
-// Waits until the file exists and holds a port number written by a launcher script.
+// Waits until the file exists and holds a port number written by a launcher script; a program
+// that ends first, or is not ready in time, fails its start.
 int WaitForPortFile(ServerProcess &process, const std::string &path,
                     std::chrono::seconds limit = std::chrono::seconds(20));
 

@@ -17,15 +17,16 @@ constexpr int kPortAttempts = 8;
 
 std::string SocksProxyFixture::Log() const
 {
-    return ReadTextFile(logPath_);
+    return ReadTextFile(logPath_) + (ownLogPath_.empty() ? "" : ReadTextFile(ownLogPath_));
 }
 
 void SocksProxyFixture::StartOnFreePort(
-    const std::function<std::vector<std::string>(int port)> &arguments)
+    const std::string &name, const std::function<std::vector<std::string>(int port)> &arguments)
 {
+    std::unique_ptr<ServerProcess> process;
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
         const int port = FreeLoopbackPort();
-        auto process = std::make_unique<ServerProcess>(arguments(port), logPath_);
+        process = std::make_unique<ServerProcess>(name, arguments(port), logPath_);
         if (WaitForListening(*process, port)) {
             process_ = std::move(process);
             port_ = port;
@@ -33,8 +34,11 @@ void SocksProxyFixture::StartOnFreePort(
         }
         // Another process took the port first (or the proxy failed): the log tells which.
     }
-    throw std::runtime_error("SOCKS proxy did not come up after " + std::to_string(kPortAttempts) +
-                             " attempts:\n" + Log());
+    process->FailStart(
+        "it did not listen on 127.0.0.1 after " + std::to_string(kPortAttempts) +
+            " attempts on free ports" +
+            (process->HowItEnded().empty() ? "" : " (" + process->HowItEnded() + ")"),
+        Log());
 }
 
 DanteProxy DanteProxy::Start(const SocksProxyOptions &options)
@@ -52,10 +56,11 @@ DanteProxy DanteProxy::Start(const SocksProxyOptions &options)
         method = "username";
     }
     const std::string configPath = folder + "/danted.conf";
-    proxy.StartOnFreePort([&](int port) {
+    proxy.ownLogPath_ = folder + "/danted.log";
+    proxy.StartOnFreePort("dante", [&](int port) {
         std::ostringstream config;
         // Every rule body on its own lines: dante refuses one-line rules.
-        config << "logoutput: " << folder << "/danted.log\n"
+        config << "logoutput: " << proxy.ownLogPath_ << "\n"
                << "internal: 127.0.0.1 port = " << port << "\n"
                << "external: 127.0.0.1\n"
                << "clientmethod: none\n"
@@ -91,7 +96,7 @@ MicrosocksProxy MicrosocksProxy::Start(const SocksProxyOptions &options)
         proxy.user_ = "tester";
         proxy.password_ = RandomSecret();
     }
-    proxy.StartOnFreePort([&](int port) {
+    proxy.StartOnFreePort("microsocks", [&](int port) {
         std::vector<std::string> arguments = {kMicrosocks,          "-i", "127.0.0.1", "-p",
                                               std::to_string(port), "-b", "127.0.0.1"};
         if (options.requireLogin)

@@ -43,19 +43,23 @@ public:
     const std::string &Host() const { return host_; }         // always "127.0.0.1"
     const std::string &User() const { return user_; }         // empty without requireLogin
     const std::string &Password() const { return password_; } // empty without requireLogin
+    // The proxy's output and its own log file (dante's), for failure messages.
     std::string Log() const;
 
 protected:
     SocksProxyFixture() = default;
-    // Starts the program that `arguments(port)` describes on free ports until one works.
-    void StartOnFreePort(const std::function<std::vector<std::string>(int port)> &arguments);
+    // Starts the program that `arguments(port)` describes on free ports until one works; `name`
+    // names it when it does not start.
+    void StartOnFreePort(const std::string &name,
+                         const std::function<std::vector<std::string>(int port)> &arguments);
 
     std::unique_ptr<TemporaryFolder> folder_;
     std::unique_ptr<ServerProcess> process_;
     std::string host_ = "127.0.0.1";
     std::string user_;
     std::string password_;
-    std::string logPath_;
+    std::string logPath_;    // standard output and error
+    std::string ownLogPath_; // a log file the proxy writes itself; empty when none
     int port_ = 0;
 };
 

@@ -60,11 +60,13 @@ VsftpdServer VsftpdServer::Start(const VsftpdOptions &options)
                                  : std::vector<std::string>{"TZ=" + options.timeZone};
     if (options.maxPerIp == 0) {
         WriteTextFile(configPath, "listen=NO\n" + config.str(), 0600);
-        server.process_ = StartPerConnectionServer({kVsftpd, configPath}, folder, server.logPath_,
-                                                   server.port_, environment);
+        server.process_ =
+            StartPerConnectionServer("vsftpd", {kVsftpd, configPath}, folder, server.logPath_,
+                                     server.port_, options.tls, environment);
         return server;
     }
     server.process_ = StartListeningServer(
+        "vsftpd",
         [&](int port) {
             WriteTextFile(configPath,
                           "listen=YES\nbackground=NO\nlisten_address=127.0.0.1\nlisten_port=" +

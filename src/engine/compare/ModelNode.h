@@ -99,6 +99,9 @@ struct FileModelNode : ModelNode
 
     RuleError ruleError = RuleError::None;
     bool excluded = false; // an exclude pattern matches the local name
+    // The project's own file inside the local tree (ProjectFileInTree.h): excluded whatever the
+    // rules and its own mode say, so that no run sends the server's login to the server.
+    bool projectFile = false;
     std::shared_ptr<LocalFileNode> localFile;
     std::shared_ptr<ServerFileNode> serverFile;
     // The server's link or entry of unknown type under this file's server name (the server tree

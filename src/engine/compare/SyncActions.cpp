@@ -11,9 +11,12 @@ SyncMode DirectoryMode(const DirectoryModelNode &subdirectory, SyncMode inherite
     return subdirectory.ownMode != SyncMode::Inherit ? subdirectory.ownMode : inherited;
 }
 
-// An exclude pattern acts like an inherited no-sync; a mode of the file's own overrides it.
+// An exclude pattern acts like an inherited no-sync; a mode of the file's own overrides it,
+// except for the project file, which no mode brings back.
 SyncMode FileMode(const FileModelNode &file, SyncMode inherited)
 {
+    if (file.projectFile)
+        return SyncMode::NoSync;
     if (file.ownMode != SyncMode::Inherit)
         return file.ownMode;
     return file.excluded ? SyncMode::NoSync : inherited;
@@ -32,13 +35,18 @@ void ResolveEffectiveSyncMode(DirectoryModelNode &directory)
         file->effectiveMode = FileMode(*file, inherited);
 }
 
+bool CanCopyFileTime(FileTime localTime)
+{
+    return localTime >= static_cast<FileTime>(kSecondsFrom1601To1970) * kFileTimeUnitsPerSecond;
+}
+
 bool IsFileChanged(bool copyFileTimes, const LocalFileNode &local, const ServerFileNode &server)
 {
     if (local.size != server.size)
         return true;
     const uint64_t localSeconds = local.writeTime / kFileTimeUnitsPerSecond;
     const uint64_t serverSeconds = server.effectiveTime / kFileTimeUnitsPerSecond;
-    if (copyFileTimes)
+    if (copyFileTimes && CanCopyFileTime(local.writeTime))
         return localSeconds != serverSeconds;
     if (local.size == 0)
         return false;

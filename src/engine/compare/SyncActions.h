@@ -15,12 +15,19 @@
 namespace mirsand {
 
 // Sets effectiveMode of everything below the directory from the directory's own effectiveMode.
-// An excluded file without a mode of its own counts as no-sync.
+// An excluded file without a mode of its own counts as no-sync, and so does the project file
+// whatever its own mode.
 void ResolveEffectiveSyncMode(DirectoryModelNode &directory);
 
+// Whether a file's local time can be copied to the server: FTP servers refuse a time before
+// 1970 (proftpd "501 ... Invalid argument", pure-ftpd "501 Can't get a time stamp"). Such a
+// file is uploaded without its time, keeps the time of its upload, and is compared as without
+// copied times, so it is neither sent again on every run nor stops the run.
+bool CanCopyFileTime(FileTime localTime);
+
 // Whether the local copy differs from the server copy. Sizes always count; times count in
-// whole seconds: with copyFileTimes any difference, without it only a newer local copy, and
-// two empty files never differ.
+// whole seconds: with copyFileTimes any difference (for a local time that can be copied),
+// without it only a newer local copy, and two empty files never differ.
 bool IsFileChanged(bool copyFileTimes, const LocalFileNode &local, const ServerFileNode &server);
 
 // Sets the action and the conflict of the directory and of everything below it; returns

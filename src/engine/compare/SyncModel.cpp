@@ -137,7 +137,8 @@ std::vector<std::pair<std::string, SyncMode>> SortedEntries(const SyncProperties
 std::shared_ptr<DirectoryModelNode>
 BuildSyncModel(bool copyFileTimes, const SyncProperties &syncProperties, const FileRules &fileRules,
                const std::shared_ptr<LocalDirectoryNode> &localRoot,
-               const std::shared_ptr<ServerDirectoryNode> &serverRoot)
+               const std::shared_ptr<ServerDirectoryNode> &serverRoot,
+               const std::string &projectFile)
 {
     auto root = MakeDirectoryModelNode();
     for (const auto &[path, mode] : SortedEntries(syncProperties, true))
@@ -146,6 +147,7 @@ BuildSyncModel(bool copyFileTimes, const SyncProperties &syncProperties, const F
         ApplyFileSyncOverride(root, path, mode);
     MergeLocalTree(localRoot, root);
     ApplyFileRules(fileRules, root);
+    MarkProjectFile(*root, projectFile);
     MergeServerTree(serverRoot, root);
     DeriveSyncModel(copyFileTimes, *root);
     return root;
@@ -256,6 +258,28 @@ void ApplyFileRules(const FileRules &fileRules,
         ApplyFileRules(fileRules, subdirectory);
 }
 
+void MarkProjectFile(const DirectoryModelNode &root, const std::string &localPath)
+{
+    if (localPath.empty())
+        return;
+    const DirectoryModelNode *directory = &root;
+    std::string rest = localPath;
+    while (rest.find('/') != std::string::npos) {
+        const std::string part = FirstPathPart(rest);
+        rest = RestPathParts(rest);
+        const auto &list = directory->subdirectories;
+        const auto found = FindItemByName(list.begin(), list.end(), part);
+        if (found == list.end())
+            return;
+        directory = found->get();
+    }
+    const auto found = FindItemByName(directory->files.begin(), directory->files.end(), rest);
+    if (found == directory->files.end() || !(*found)->localFile)
+        return;
+    (*found)->excluded = true;
+    (*found)->projectFile = true;
+}
+
 void MarkShadowedSubtree(DirectoryModelNode &directory)
 {
     directory.nameState = NameState::Shadowed;
@@ -274,9 +298,12 @@ void MergeServerTree(const std::shared_ptr<ServerDirectoryNode> &serverDirectory
     directory->serverDirectory = serverDirectory;
     if (!serverDirectory)
         return;
-    if (!serverDirectory->listed) {
+    const bool localUnread = directory->localDirectory && directory->localDirectory->unread;
+    if (!serverDirectory->listed || localUnread) {
         // Outside the sync scope or not accessible: nothing can be compared in a directory
-        // whose server contents are unknown, and it shows no children.
+        // whose contents on either side are unknown, and it shows no children. (A local
+        // directory left unread while its server side is listed: its mode changed after the
+        // local load; a load with the new modes reads it.)
         directory->subdirectories.clear();
         directory->files.clear();
         return;

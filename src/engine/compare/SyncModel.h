@@ -20,11 +20,15 @@ namespace mirsand {
 
 // copyFileTimes is the copy-file-times decision of the current server time information. Either
 // root may be empty (that side is not loaded); without a local root nothing gets an action, so
-// nothing would be deleted on the server.
+// nothing would be deleted on the server. projectFile is the local path of the project file
+// when the local tree holds it (FindProjectFileInLocalTree): that file is left out as an
+// excluded file is, whatever its own mode: never uploaded, and a server file of its name is
+// kept.
 std::shared_ptr<DirectoryModelNode>
 BuildSyncModel(bool copyFileTimes, const SyncProperties &syncProperties, const FileRules &fileRules,
                const std::shared_ptr<LocalDirectoryNode> &localRoot,
-               const std::shared_ptr<ServerDirectoryNode> &serverRoot);
+               const std::shared_ptr<ServerDirectoryNode> &serverRoot,
+               const std::string &projectFile = {});
 
 // Place one sync-mode entry: make the nodes on its path that are missing and set the reached
 // node's own mode.
@@ -39,6 +43,9 @@ void MergeLocalTree(const std::shared_ptr<LocalDirectoryNode> &localDirectory,
 // sync-mode file entries), with the rule errors and the shadowing they cause.
 void ApplyFileRules(const FileRules &fileRules,
                     const std::shared_ptr<DirectoryModelNode> &directory);
+// Marks the file node at the local path as the project file (excluded); nothing when there is
+// no such local file.
+void MarkProjectFile(const DirectoryModelNode &root, const std::string &localPath);
 void MergeServerTree(const std::shared_ptr<ServerDirectoryNode> &serverDirectory,
                      const std::shared_ptr<DirectoryModelNode> &directory);
 // The directory and everything below it become shadowed: no server name, never synchronised.

@@ -17,47 +17,56 @@ const Node *FindNamed(const std::vector<std::shared_ptr<Node>> &nodes, const std
     return found == nodes.end() ? nullptr : found->get();
 }
 
-const LocalDirectoryNode *ReachLocalDirectory(const LocalDirectoryNode &root, std::string path)
-{
-    const LocalDirectoryNode *current = &root;
-    while (current && !path.empty()) {
-        current = FindNamed(current->subdirectories, FirstPathPart(path));
-        path = RestPathParts(path);
-    }
-    return current;
-}
-
-enum class ServerReach : uint8_t
+enum class Reach : uint8_t
 {
     Found,
     Missing,
-    Unknown, // a directory on the way was not listed
+    Unknown, // a directory on the way was not listed (or, locally, not read)
 };
 
+// The local directory of a sync-mode path; a directory on the way that the load left unread
+// (its mode leaves it out) may hold it.
+Reach ReachLocalDirectory(const LocalDirectoryNode &root, std::string path,
+                          const LocalDirectoryNode *&reached)
+{
+    const LocalDirectoryNode *current = &root;
+    while (!path.empty()) {
+        if (current->unread)
+            return Reach::Unknown;
+        current = FindNamed(current->subdirectories, FirstPathPart(path));
+        if (!current)
+            return Reach::Missing;
+        path = RestPathParts(path);
+    }
+    reached = current;
+    return Reach::Found;
+}
+
 // The server directory of a sync-mode path: directories keep their local names on the server.
-ServerReach ReachServerDirectory(const ServerDirectoryNode &root, std::string path,
-                                 const ServerDirectoryNode *&reached)
+Reach ReachServerDirectory(const ServerDirectoryNode &root, std::string path,
+                           const ServerDirectoryNode *&reached)
 {
     const ServerDirectoryNode *current = &root;
     while (!path.empty()) {
         if (!current->listed)
-            return ServerReach::Unknown;
+            return Reach::Unknown;
         current = FindNamed(current->subdirectories, FirstPathPart(path));
         if (!current)
-            return ServerReach::Missing;
+            return Reach::Missing;
         path = RestPathParts(path);
     }
     reached = current;
-    return ServerReach::Found;
+    return Reach::Found;
 }
 
 bool DirectoryMatches(const std::string &path, const LocalDirectoryNode &localRoot,
                       const ServerDirectoryNode &serverRoot)
 {
-    if (ReachLocalDirectory(localRoot, path))
+    const LocalDirectoryNode *local = nullptr;
+    if (ReachLocalDirectory(localRoot, path, local) != Reach::Missing)
         return true;
     const ServerDirectoryNode *reached = nullptr;
-    return ReachServerDirectory(serverRoot, path, reached) != ServerReach::Missing;
+    return ReachServerDirectory(serverRoot, path, reached) != Reach::Missing;
 }
 
 bool FileMatches(const std::string &path, const LocalDirectoryNode &localRoot,
@@ -65,13 +74,15 @@ bool FileMatches(const std::string &path, const LocalDirectoryNode &localRoot,
 {
     const std::string name = NameOfServerPath(path);
     const std::string parent = ParentPropertyPath(path);
-    if (const LocalDirectoryNode *local = ReachLocalDirectory(localRoot, parent);
-        local && FindNamed(local->files, name))
+    const LocalDirectoryNode *local = nullptr;
+    const Reach localReach = ReachLocalDirectory(localRoot, parent, local);
+    if (localReach == Reach::Unknown ||
+        (localReach == Reach::Found && (local->unread || FindNamed(local->files, name))))
         return true;
     const ServerDirectoryNode *server = nullptr;
-    const ServerReach reach = ReachServerDirectory(serverRoot, parent, server);
-    if (reach != ServerReach::Found)
-        return reach == ServerReach::Unknown;
+    const Reach reach = ReachServerDirectory(serverRoot, parent, server);
+    if (reach != Reach::Found)
+        return reach == Reach::Unknown;
     if (!server->listed)
         return true;
     // A link or an entry of unknown type of that name is what the entry names on the server.

@@ -1,6 +1,7 @@
 #include "engine/operations/Downloads.h"
 
 #include "base/StopSignal.h"
+#include "base/TextHelpers.h"
 #include "engine/common/PathHelpers.h"
 #include "engine/operations/ItemNames.h"
 #include "engine/server/ServerTreeLoadJob.h"
@@ -87,7 +88,7 @@ void LocalFileWriter::Create()
     handle =
         openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (handle < 0)
-        throw FTPException(kSessionLocalFileWriteError);
+        throw FTPException(kSessionLocalFileWriteError, SystemErrorText(errno));
 }
 
 void LocalFileWriter::ReportProgress()
@@ -110,8 +111,10 @@ void LocalFileWriter::Write(const char *bytes, size_t count)
         const ssize_t done = write(handle, bytes, count);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
-            throw FTPException(kSessionLocalFileWriteError);
+        if (done < 0)
+            throw FTPException(kSessionLocalFileWriteError, SystemErrorText(errno));
+        if (done == 0)
+            throw FTPException(kSessionLocalFileWriteError, SystemErrorText(ENOSPC));
         written += static_cast<uint64_t>(done);
         bytes += done;
         count -= static_cast<size_t>(done);
@@ -131,14 +134,14 @@ void LocalFileWriter::Finish()
         times[1].tv_nsec = static_cast<long>(unixUnits % int64_t(kFileTimeUnitsPerSecond) * 100);
     }
     if (futimens(handle, times) != 0)
-        throw FTPException(kSessionLocalFileWriteError);
+        throw FTPException(kSessionLocalFileWriteError, SystemErrorText(errno));
     finished = true;
 }
 
 void LocalFileWriter::Reset()
 {
     if (handle < 0 || ftruncate(handle, 0) != 0 || lseek(handle, 0, SEEK_SET) != 0)
-        throw FTPException(kSessionLocalFileWriteError);
+        throw FTPException(kSessionLocalFileWriteError, SystemErrorText(errno));
     finished = false;
     written = 0;
 }
@@ -183,7 +186,7 @@ void DownloadFileTask::Execute(FTPConnection &connection)
         for (size_t i = 0; i + 1 < levels.size(); ++i) {
             below = OpenChildDirectory(directory, levels[i]);
             if (!below.IsOpen())
-                throw FTPException(kSessionLocalFileWriteError);
+                throw FTPException(kSessionLocalFileWriteError, SystemErrorText(errno));
             directory = below.Fd();
         }
         LocalFileWriter writer(directory, levels.back(), localPath, file->size,
@@ -211,10 +214,13 @@ void RunDownloadFileTask(const std::shared_ptr<FTPSessionPool> &pool, const std:
     folder->path = RemoveFileSpec(localFilePath);
     const std::string name = StripPath(localFilePath);
     folder->handle = OpenChosenFolder(folder->path);
-    if (!folder->handle.IsOpen() || !IsUsableItemName(name))
-        throw TaskFTPException(kTaskErrorLocalFileWrite,
-                               JoinServerPath(serverRoot, ServerPathOfTreeNode(*file)),
-                               localFilePath);
+    if (!folder->handle.IsOpen() || !IsUsableItemName(name)) {
+        TaskFTPException failure(kTaskErrorLocalFileWrite,
+                                 JoinServerPath(serverRoot, ServerPathOfTreeNode(*file)),
+                                 localFilePath);
+        failure.cause = SystemErrorText(folder->handle.IsOpen() ? EINVAL : errno);
+        throw failure;
+    }
     const std::unique_ptr<TaskQueue> queue = MakeTaskQueue(MakePoolConnectionSource(pool), nullptr);
     queue->Push(std::make_shared<DownloadFileTask>(observer, serverRoot, file, std::move(folder),
                                                    std::vector<std::string>{name}));
@@ -253,12 +259,16 @@ CopyForDownload(const ServerDirectoryNode &shown, std::weak_ptr<ServerDirectoryN
     return copy;
 }
 
-// Task error 19 with the server path of the first directory of the subtree that was not read.
+// Task error 19 with the server path of the first directory of the subtree that was not read,
+// and the server's reply when it refused to enter it.
 void CheckDownloadListed(const std::string &serverRoot, const ServerDirectoryNode &directory)
 {
-    if (IsOpaqueEntry(directory) || !directory.listed || directory.notAccessible)
-        throw TaskFTPException(kTaskErrorDirectoryNotAccessed,
-                               JoinServerPath(serverRoot, ServerPathOfTreeNode(directory)));
+    if (IsOpaqueEntry(directory) || !directory.listed || directory.notAccessible) {
+        TaskFTPException failure(kTaskErrorDirectoryNotAccessed,
+                                 JoinServerPath(serverRoot, ServerPathOfTreeNode(directory)));
+        failure.cause = directory.refusal;
+        throw failure;
+    }
     for (const auto &child : directory.subdirectories)
         CheckDownloadListed(serverRoot, *child);
 }
@@ -279,6 +289,14 @@ void CheckDownloadNames(const std::string &serverRoot, const ServerDirectoryNode
     }
     for (const auto &child : directory.subdirectories)
         CheckDownloadNames(serverRoot, *child);
+}
+
+// Task error 28 for a local directory, with the system's reason.
+TaskFTPException CreateDirectoryFailure(const std::string &localDirectory, int error)
+{
+    TaskFTPException failure(kTaskErrorCreateLocalDirectory, {}, localDirectory);
+    failure.cause = SystemErrorText(error);
+    return failure;
 }
 
 uint32_t CountDirectories(const ServerDirectoryNode &directory)
@@ -310,10 +328,10 @@ struct DirectoryDownloads
         if (stop.IsSet())
             throw TaskFTPException(kTaskErrorStoppedByUser);
         if (mkdirat(parent, directory.name.c_str(), 0777) != 0)
-            throw TaskFTPException(kTaskErrorCreateLocalDirectory, {}, localDirectory);
+            throw CreateDirectoryFailure(localDirectory, errno);
         const DirectoryHandle made = OpenChildDirectory(parent, directory.name);
         if (!made.IsOpen())
-            throw TaskFTPException(kTaskErrorCreateLocalDirectory, {}, localDirectory);
+            throw CreateDirectoryFailure(localDirectory, errno);
         ++step.position;
         levels.push_back(directory.name);
         for (const auto &file : directory.files) {
@@ -358,8 +376,7 @@ void RunDownloadDirectoryTask(const std::shared_ptr<FTPSessionPool> &pool,
     folder->path = localParent;
     folder->handle = OpenChosenFolder(localParent);
     if (!folder->handle.IsOpen())
-        throw TaskFTPException(kTaskErrorCreateLocalDirectory, {},
-                               JoinPath(localParent, directory->name));
+        throw CreateDirectoryFailure(JoinPath(localParent, directory->name), errno);
 
     const std::shared_ptr<ConnectionSource> source = MakePoolConnectionSource(pool);
     const std::unique_ptr<TaskQueue> queue = MakeTaskQueue(source, nullptr);

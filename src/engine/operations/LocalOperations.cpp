@@ -1,5 +1,6 @@
 #include "engine/operations/LocalOperations.h"
 
+#include "base/TextHelpers.h"
 #include "engine/common/PathHelpers.h"
 #include "engine/operations/ItemNames.h"
 #include "engine/operations/Trash.h"
@@ -11,10 +12,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace mirsand {
 
 namespace {
+
+// The failure with the system's reason for errno as its cause.
+template<typename Failure>
+Failure WithCause(Failure failure, int error)
+{
+    failure.cause = SystemErrorText(error);
+    return failure;
+}
 
 std::string FullLocalPath(const std::string &localRoot, const LocalTreeItem &item)
 {
@@ -39,8 +49,10 @@ std::shared_ptr<LocalDirectoryNode> MakeChainDirectory(const std::string &localR
     }
     const std::string path = JoinPath(FullLocalPath(localRoot, *parent), name);
     const bool allowed = foreignName ? IsSafeForeignName(name) : IsUsableItemName(name);
-    if (!allowed || mkdir(path.c_str(), 0777) != 0)
+    if (!allowed)
         throw TaskLocalCreateDirectoryException(path);
+    if (mkdir(path.c_str(), 0777) != 0)
+        throw WithCause(TaskLocalCreateDirectoryException(path), errno);
     if (parentMade)
         return AddSubdirectory(parent, name);
     std::shared_ptr<LocalDirectoryNode> made = MakeLocalDirectoryNode();
@@ -84,7 +96,7 @@ void RenameItem(const std::string &localRoot, LocalTreeItem &item, const std::st
         throw Failure(oldPath);
     const std::string newPath = JoinPath(parentPath, newName);
     if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0)
-        throw Failure(oldPath);
+        throw WithCause(Failure(oldPath), errno);
     item.name = newName;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/operations/ServerItemOperations.h"
 
+#include "engine/compare/SyncActions.h"
+
 #include "engine/common/PathHelpers.h"
 #include "engine/server/ListDirectoryTask.h"
 #include "engine/server/ServerTime.h"
@@ -7,6 +9,7 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodePaths.h"
+#include "engine/upload/StoredNames.h"
 #include "engine/upload/UploadTasks.h"
 #include "ftp/FTPConnection.h"
 #include "ftp/FTPException.h"
@@ -208,7 +211,7 @@ RunUploadFileTask(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeInfo &t
             reader.Open();
             connection->UploadFile(remotePath, reader);
             if (reader.StillCurrent()) {
-                if (timeInfo.copyFileTimes)
+                if (timeInfo.copyFileTimes && CanCopyFileTime(reader.LastWriteTime()))
                     connection->SetFileTime(
                         CopiedFileTime(reader.LastWriteTime(), timeInfo.timeCorrection),
                         remotePath);
@@ -231,8 +234,14 @@ RunUploadFileTask(const std::shared_ptr<FTPSessionPool> &pool, ServerTimeInfo &t
         const auto found = std::find_if(entries->begin(), entries->end(), [&](const ListEntry &e) {
             return !e.directory && e.name == fileName;
         });
-        if (found == entries->end())
-            throw TaskFTPException(kTaskErrorServerContentChanged);
+        if (found == entries->end()) {
+            if (!ServerMayChangeName(fileName))
+                throw TaskFTPException(kTaskErrorServerContentChanged);
+            std::vector<std::string> listed;
+            for (const ListEntry &entry : *entries)
+                listed.push_back(entry.name);
+            throw NameNotStoredFailure(remotePath, fileName, listed);
+        }
         node = MakeUploadedFileNode(*found, timeInfo,
                                     [&] { return connection->GetFileTime(remotePath); });
     });

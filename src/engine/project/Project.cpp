@@ -1,5 +1,9 @@
 #include "engine/project/Project.h"
 
+#include <arpa/inet.h>
+
+#include <string>
+
 namespace mirsand {
 
 std::shared_ptr<Project> MakeProject()
@@ -23,6 +27,18 @@ bool IsValidHostName(std::string_view text)
             return false;
     }
     return true;
+}
+
+bool IsIpv6Address(std::string_view text)
+{
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    const size_t zone = text.find('%');
+    if (zone != std::string_view::npos)
+        text = text.substr(0, zone);
+    const std::string address(text);
+    in6_addr parsed = {};
+    return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
 }
 
 } // namespace mirsand

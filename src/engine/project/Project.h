@@ -87,4 +87,8 @@ std::shared_ptr<Project> MakeNewWindowProject();
 // a host name never carries text that a resolver or a command line could take otherwise.
 bool IsValidHostName(std::string_view text);
 
+// Whether a host text is an IPv6 address ("::1", "[2001:db8::1]", "fe80::1%eth0"): the program
+// speaks IPv4 only, so such a host is refused with words that say so.
+bool IsIpv6Address(std::string_view text);
+
 } // namespace mirsand

@@ -13,6 +13,7 @@
 //     </Properties>
 //   </Mirsand>
 
+#include "base/ProgramException.h"
 #include "engine/common/AtomicFile.h"
 
 #include <cstdint>
@@ -43,41 +44,67 @@ public:
     virtual bool ConfirmNewerVersion(uint32_t programVersion) = 0;
 };
 
+// The failures of reading and saving a project file. They carry no file name: the front ends
+// put the one they were given into their own texts. what() names the failure for whatever
+// reports a std::exception.
+
 // The XML parser failed to start (front ends say "MSXML Parser Error").
-class ProjectReadMSXMLParserErrorException
+class ProjectReadMSXMLParserErrorException : public ProgramException
 {
+private:
+    std::string Describe() const override;
 };
 // The file cannot be read as an XML document: missing, unreadable, not well-formed.
-class ProjectReadFileReadErrorException
+class ProjectReadFileReadErrorException : public ProgramException
 {
+private:
+    std::string Describe() const override;
 };
 // The document's frame is wrong: root, version attributes, list shapes, rename rules, paths.
-class ProjectReadFileParseErrorException
+class ProjectReadFileParseErrorException : public ProgramException
 {
+private:
+    std::string Describe() const override;
 };
 // The file's format is newer and may not (or will not, unasked) be read.
-class ProjectReadVersionErrorException
+class ProjectReadVersionErrorException : public ProgramException
 {
 public:
     explicit ProjectReadVersionErrorException(uint32_t programVersion)
         : version(programVersion)
     {}
     uint32_t version; // packed version of the program that wrote the file
+
+private:
+    std::string Describe() const override;
 };
 
 // Saving failed; the Project is unchanged and any previous file is left as it was.
-class ProjectSaveException
+class ProjectSaveException : public ProgramException
 {
 public:
     virtual ~ProjectSaveException() = default;
+
+private:
+    std::string Describe() const override;
 };
 // The document could not be built: out of memory, or a value XML 1.0 cannot hold.
 class ProjectSaveMSXMLParserErrorException : public ProjectSaveException
 {
+private:
+    std::string Describe() const override;
 };
 // The file could not be written.
 class ProjectSaveFileWriteErrorException : public ProjectSaveException
 {
+public:
+    explicit ProjectSaveFileWriteErrorException(int errorCode = 0)
+        : error(errorCode)
+    {}
+    int error; // errno-style; 0 when unknown
+
+private:
+    std::string Describe() const override;
 };
 
 // "a.b.c.d" (1 to 4 decimal parts of 0..255, missing or empty parts 0) -> packed version;
@@ -102,6 +129,8 @@ struct ProjectReadWarning
         UnknownValue,         // name: the setting's name; value: its word; used: what it reads as
         UnknownDirectoryMode, // name: the Dir element's path; value and used as above
         UnknownFileMode,      // name: the File element's path; value and used as above
+        Ipv6ServerHost,       // name: the server host setting's name; value: the address, which
+                              // is not used (the host reads as not defined)
     };
     Kind kind = Kind::UnknownSetting;
     std::string name;

@@ -1,5 +1,6 @@
 #include "engine/project/ProjectFileReader.h"
 
+#include "base/TextHelpers.h"
 #include "engine/common/KeywordTables.h"
 #include "engine/common/PasswordScrambling.h"
 #include "engine/common/PathHelpers.h"
@@ -95,6 +96,17 @@ public:
         std::string text = Text(name);
         if (IsValidHostName(text))
             field = std::move(text);
+    }
+    // The server's host, which the front end must name when it is not used for being an IPv6
+    // address: "FTP server is not defined" would send the user looking for a missing setting.
+    void ServerHostName(std::string_view name, std::string &field) const
+    {
+        HostName(name, field);
+        std::string text = Text(name);
+        if (m_warnings && IsIpv6Address(text)) {
+            m_warnings->push_back(
+                {ProjectReadWarning::Kind::Ipv6ServerHost, std::string(name), std::move(text), {}});
+        }
     }
     void Port(std::string_view name, uint32_t &field) const
     {
@@ -255,7 +267,7 @@ void ReadConnectionSettings(ProjectSettings &s, const SettingLookup &lookup,
                             const ConnectionSettingNames &names, ProjectReadWarnings *warnings)
 {
     const SettingReader read(lookup, warnings);
-    read.HostName(names.hostName, s.hostName);
+    read.ServerHostName(names.hostName, s.hostName);
     // An empty server root stays empty (a project without a server yet); only a text that
     // says something is normalised.
     const std::string remoteRoot = read.Text(names.remoteRoot);
@@ -382,6 +394,27 @@ std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::s
     if (warnings)
         *warnings = std::move(noted);
     return project;
+}
+
+std::string ProjectReadMSXMLParserErrorException::Describe() const
+{
+    return "MSXML Parser Error";
+}
+
+std::string ProjectReadFileReadErrorException::Describe() const
+{
+    return "Project file read error (missing, unreadable or not well-formed XML)";
+}
+
+std::string ProjectReadFileParseErrorException::Describe() const
+{
+    return "Project file parse error (not the layout of a project)";
+}
+
+std::string ProjectReadVersionErrorException::Describe() const
+{
+    return "Project file of a newer format, written by version " + FormatVersion(version) +
+           " of the program";
 }
 
 } // namespace mirsand

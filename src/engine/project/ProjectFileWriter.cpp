@@ -176,13 +176,29 @@ void SaveProject(const Project &project, const std::string &path, const AtomicWr
     // written leaves any previous file as it was.
     const std::string text = BuildProjectDocument(project);
     // Mode 0600 for a new file: it holds passwords that are only scrambled, not encrypted.
-    if (!WriteFileAtomically(path, text, 0600, nullptr, fault))
-        throw ProjectSaveFileWriteErrorException();
+    int error = 0;
+    if (!WriteFileAtomically(path, text, 0600, &error, fault))
+        throw ProjectSaveFileWriteErrorException(error);
 }
 
 void SaveProject(const Project &project, const std::string &path)
 {
     SaveProject(project, path, AtomicWriteFault());
+}
+
+std::string ProjectSaveException::Describe() const
+{
+    return "Project save error";
+}
+
+std::string ProjectSaveMSXMLParserErrorException::Describe() const
+{
+    return "Project save error: the XML document could not be built";
+}
+
+std::string ProjectSaveFileWriteErrorException::Describe() const
+{
+    return "Project save error: the file could not be written";
 }
 
 } // namespace mirsand

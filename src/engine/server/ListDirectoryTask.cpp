@@ -160,6 +160,7 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
 {
     ServerDirectoryNode &directory = *directory_;
     directory.notAccessible = false;
+    directory.refusal.clear();
     directory.listed = false;
     directory.subdirectories.clear();
     directory.files.clear();
@@ -182,8 +183,7 @@ void ListDirectoryTask::Execute(FTPConnection &connection)
     } catch (const FTPException &failure) {
         if (failure.Code() == kSessionDirectoryNotAccessed) {
             directory.notAccessible = true;
-            if (refusal_)
-                *refusal_ = failure.Cause();
+            directory.refusal = failure.Cause();
             if (observer_)
                 observer_->OnStepEnd(step);
             return;

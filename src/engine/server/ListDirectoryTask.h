@@ -37,15 +37,13 @@ public:
                       std::shared_ptr<ServerDirectoryNode> directory, int32_t timeSource,
                       std::shared_ptr<const SyncScope> scope, size_t slotCount);
 
-    // A directory the server refuses to enter (session code 29) is marked not accessible and
-    // the task ends normally. Any other listing failure, and a failed MDTM, throw
+    // A directory the server refuses to enter or list (session code 29, whichever command it
+    // refused) is marked not accessible, with the server's reply as its refusal, and the task
+    // ends normally: whether that fails a run is the caller's to decide
+    // (engine/compare/RefusedDirectories.h). Any other listing failure, and a failed MDTM, throw
     // TaskFTPException with the directory's server path; a failed MDTM also leaves the
     // directory marked not accessible and unlisted.
     void Execute(FTPConnection &connection) override;
-
-    // Where the server's reply goes when it refuses to enter this directory (not owned; read
-    // by the job after its queue has ended). Only the job's result root has one.
-    void KeepRefusalIn(std::string *refusal) { refusal_ = refusal; }
 
 private:
     ProgressObserver *observer_; // not owned, may be null
@@ -55,7 +53,6 @@ private:
     int32_t timeSource_;
     std::shared_ptr<const SyncScope> scope_;
     size_t slotCount_;
-    std::string *refusal_ = nullptr;
 };
 
 std::shared_ptr<ListDirectoryTask>

@@ -127,27 +127,44 @@ int64_t ProbeDifferenceMinutes(FileTime listingTime, FileTime exactTime)
 bool ChecksServerClockAfterUpload(const ServerTimeInfo &info)
 {
     const bool fixedZone = info.zoneKnown && !info.zoneAuto;
-    return info.serverInfo.features.mdtm && !info.copyFileTimes &&
-           info.timeSource != kTimeSourceMlsd && !fixedZone;
+    return info.serverInfo.features.mdtm && !info.copyFileTimes && !fixedZone;
 }
 
 int32_t ServerClockDifferenceMinutes(FileTime uploadStarted, FileTime uploadEnded,
                                      FileTime reportedTime, int32_t correctionMinutes)
 {
-    constexpr int64_t kSkew = 2 * kUnitsPerMinute;
+    constexpr int64_t kZoneSkew = 2 * kUnitsPerMinute;
     constexpr int64_t kQuarterHour = 15 * kUnitsPerMinute;
     const int64_t seen = static_cast<int64_t>(reportedTime) + correctionMinutes * kUnitsPerMinute;
-    if (seen >= static_cast<int64_t>(uploadStarted) - kSkew &&
-        seen <= static_cast<int64_t>(uploadEnded) + kSkew)
+    const int64_t started = static_cast<int64_t>(uploadStarted);
+    const int64_t ended = static_cast<int64_t>(uploadEnded);
+    if (seen >= started - kServerClockTolerance && seen <= ended + kServerClockTolerance)
         return 0;
-    const int64_t off = seen - static_cast<int64_t>(uploadEnded);
-    const int64_t quarters = (off + (off < 0 ? -kQuarterHour : kQuarterHour) / 2) / kQuarterHour;
+    // How far the time lies from the end of the upload, when the server wrote the file's last
+    // byte.
+    const int64_t off = seen - ended;
+    const auto nearest = [off](int64_t unit) {
+        return (off + (off < 0 ? -unit : unit) / 2) / unit;
+    };
+    // Within a couple of minutes of whole quarter hours: a zone (MDTM on the server's local
+    // clock) with some skew besides. Otherwise the server's clock is off by that many minutes.
+    const int64_t quarters = nearest(kQuarterHour);
     const int64_t rest = off - quarters * kQuarterHour;
-    const int64_t minutes = quarters * 15;
-    if (quarters == 0 || rest > kSkew || rest < -kSkew || minutes > kMaxTimeZoneMinutes ||
-        minutes < -kMaxTimeZoneMinutes)
-        return 0;
+    const int64_t minutes = quarters != 0 && rest <= kZoneSkew && rest >= -kZoneSkew
+                                ? quarters * 15
+                                : nearest(kUnitsPerMinute);
+    if (minutes > kMaxTimeZoneMinutes || minutes < -kMaxTimeZoneMinutes)
+        return 0; // no clock or zone is that far off: a time set by something else
     return static_cast<int32_t>(minutes);
+}
+
+ServerClockFinding FindServerClockChange(const ServerTimeInfo &info, int32_t differenceBefore,
+                                         int32_t projectCorrection)
+{
+    ServerClockFinding finding;
+    finding.minutes = info.clockDifference - differenceBefore;
+    finding.correction = ClampCorrectionMinutes(int64_t{projectCorrection} - info.clockDifference);
+    return finding;
 }
 
 bool ForEachZoneProbeCandidate(

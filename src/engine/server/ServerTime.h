@@ -56,16 +56,33 @@ int64_t ProbeDifferenceMinutes(FileTime listingTime, FileTime exactTime);
 inline constexpr int64_t kMaxProbeDifferenceMinutes = 14 * 60;
 
 // Whether the time a server reports for a file right after storing it can show that its times
-// are not UTC: LIST times, read through MDTM or through a zone found with it, not copied from the
+// are off: read through MLSD, MDTM or LIST (with MDTM to find the zone), not copied from the
 // local files (then the server keeps what it is told) and no fixed zone (the user's choice).
 bool ChecksServerClockAfterUpload(const ServerTimeInfo &info);
 
+// How far the time a server reports for a file it has just stored may lie outside the upload
+// (clock skew, and the time its reply took) before its clock counts as off: a same-size edit
+// made within that time after an upload would look older than the server's copy.
+inline constexpr int64_t kServerClockTolerance = int64_t(kFileTimeUnitsPerMinute);
+
 // The moment of an upload (from its start to its final reply) against the exact time the server
-// then reports for the file, with the correction added as for every server time: the whole
-// quarter hours by which that time is off, or 0 when it lies within the upload (give or take a
-// couple of minutes of clock skew) or is off by anything else.
+// then reports for the file, with the correction added as for every server time: the minutes by
+// which that time is off (whole quarter hours when it is within a couple of minutes of them, a
+// server answering on its local clock), or 0 when it lies within the upload give or take
+// kServerClockTolerance, or is off by more than any zone.
 int32_t ServerClockDifferenceMinutes(FileTime uploadStarted, FileTime uploadEnded,
                                      FileTime reportedTime, int32_t correctionMinutes);
+
+// What a run tells the user after its uploads found the server's times off: the minutes found by
+// this run (0: nothing new) and the "timeCorrection" that undoes every difference found so far
+// on the pool. The console and the windowed program say the same.
+struct ServerClockFinding
+{
+    int32_t minutes = 0;
+    int32_t correction = 0;
+};
+ServerClockFinding FindServerClockChange(const ServerTimeInfo &info, int32_t differenceBefore,
+                                         int32_t projectCorrection);
 
 // The first file, in list order, whose listing time has seconds or minutes; when the directory
 // holds none, the first that its subdirectories yield (in order, depth first); else null.

@@ -36,19 +36,13 @@ void ServerTreeLoadJob::Run()
     // Copied once: a change of the record during the load does not reach its tasks.
     const int32_t timeSource = serverTimeInfo_->timeSource;
     const size_t slotCount = source->SlotCount();
-    // The server's reply when it refuses the result root, for the failure's cause.
-    std::string rootRefusal;
-    for (const std::shared_ptr<ServerDirectoryNode> &directory : startDirectories_) {
-        std::shared_ptr<ListDirectoryTask> task = MakeListDirectoryTask(
-            observer_, queue.get(), serverRoot_, directory, timeSource, scope_, slotCount);
-        if (directory == resultRoot_)
-            task->KeepRefusalIn(&rootRefusal);
-        queue->Push(std::move(task));
-    }
+    for (const std::shared_ptr<ServerDirectoryNode> &directory : startDirectories_)
+        queue->Push(MakeListDirectoryTask(observer_, queue.get(), serverRoot_, directory,
+                                          timeSource, scope_, slotCount));
     queue->Run();
     if (resultRoot_ && !resultRoot_->listed) {
         TaskFTPException failure(kTaskErrorRootDirectoryNotAccessed);
-        failure.cause = rootRefusal;
+        failure.cause = resultRoot_->refusal;
         throw failure;
     }
     ScheduleServerTimeFixups(pool_, *serverTimeInfo_, serverRoot_, startDirectories_, observer_);

@@ -53,3 +53,18 @@ bool SyncScope::Includes(std::string_view path) const
 }
 
 } // namespace mirsand
+
+namespace mirsand {
+
+bool SyncScope::NeedsEntry(std::string_view path) const
+{
+    // What the entry was is not known. A file mode of its own (and no directory mode) says it
+    // was a file; otherwise it may have been a folder, which no exclude pattern leaves out.
+    const SyncProperties &properties = project_->syncProperties;
+    const SyncMode fileMode = properties.FileMode(path);
+    if (fileMode != SyncMode::Inherit && properties.DirectoryMode(path) == SyncMode::Inherit)
+        return fileMode != SyncMode::NoSync;
+    return Includes(path);
+}
+
+} // namespace mirsand

@@ -40,10 +40,36 @@ void TaskFTPException::Init(uint32_t taskCode, std::string_view serverDetail,
         detail = localDetail;
 }
 
+std::string TaskException::Describe() const
+{
+    return "task failure";
+}
+
+std::string TaskFTPException::Describe() const
+{
+    std::string line =
+        code < kTaskErrorCount ? LookupTaskError(code) : "task error " + std::to_string(code);
+    if (!detail.empty())
+        line += ": " + detail;
+    if (!cause.empty())
+        line += (detail.empty() ? ": " : ", ") + cause;
+    return line;
+}
+
+std::string TaskLocalMessageException::Describe() const
+{
+    std::string text = path.empty() ? message : message + ": " + path;
+    if (!cause.empty())
+        text += (path.empty() ? ": " : ", ") + cause;
+    return text;
+}
+
 std::string CurrentExceptionText()
 {
     try {
         throw;
+    } catch (const ProgramException &) {
+        return "unknown exception";
     } catch (const std::exception &error) {
         return error.what();
     } catch (...) {

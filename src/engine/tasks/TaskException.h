@@ -1,9 +1,11 @@
 #pragma once
 
 // The exceptions that carry a failure of a task or a single operation to the user. They are
-// the only ones the task queue and the progress dialog carry across threads. Plain classes,
-// thrown and caught by value.
+// the only ones the task queue and the progress dialog carry across threads. Thrown by value and
+// caught by their own types; what() says what a test or a last handler needs to know (the
+// table text, the detail and the cause; the message and the path).
 
+#include "base/ProgramException.h"
 #include "ftp/FTPException.h"
 
 #include <cstdint>
@@ -14,8 +16,10 @@
 namespace mirsand {
 
 // Common base for catching the whole family.
-class TaskException
+class TaskException : public ProgramException
 {
+private:
+    std::string Describe() const override;
 };
 
 // A failure with a task error code (0..32, see TaskErrorTable.h). Whether the detail is the
@@ -44,6 +48,10 @@ public:
     // has expired"), or what went wrong inside the program for an internal error; may be empty.
     // Text from the server: make it safe before showing it.
     std::string cause;
+
+private:
+    // "File is not accessed: /site/a.txt, 550 Permission denied", as the console prints it.
+    std::string Describe() const override;
 };
 
 // A failure of purely local work: a fixed message and the path concerned.
@@ -57,6 +65,12 @@ public:
 
     std::string message;
     std::string path; // may be empty
+    // Why, in the system's words ("Permission denied"), when known; may be empty.
+    std::string cause;
+
+private:
+    // "Delete file error: /home/me/a.txt", then ", Permission denied" when the cause is known.
+    std::string Describe() const override;
 };
 
 class TaskLocalStopRequestException : public TaskLocalMessageException
@@ -70,9 +84,12 @@ public:
 class TaskLocalNoAccessDirectoryException : public TaskLocalMessageException
 {
 public:
-    explicit TaskLocalNoAccessDirectoryException(std::string directoryPath)
+    explicit TaskLocalNoAccessDirectoryException(std::string directoryPath,
+                                                 std::string causeText = {})
         : TaskLocalMessageException("No access directory", std::move(directoryPath))
-    {}
+    {
+        cause = std::move(causeText);
+    }
 };
 
 class TaskLocalCreateDirectoryException : public TaskLocalMessageException
@@ -116,7 +133,9 @@ public:
 };
 
 // What the exception being handled says about itself, for an internal error's cause: the
-// text of a std::exception, "unknown exception" for anything else. Call inside a catch block.
+// text of a std::exception from outside the program, "unknown exception" for anything else (the
+// program's own families are left to the handlers meant for them: one that escaped them gives
+// no cause of its own). Call inside a catch block.
 std::string CurrentExceptionText();
 
 } // namespace mirsand

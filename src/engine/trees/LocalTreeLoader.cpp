@@ -4,6 +4,7 @@
 #include "base/StopSignal.h"
 #include "engine/common/PathHelpers.h"
 #include "engine/tasks/TaskException.h"
+#include "engine/trees/TreeNodePaths.h"
 #include "ftp/ProgressObserver.h"
 
 #include <dirent.h>
@@ -39,6 +40,28 @@ private:
     DIR *stream;
 };
 
+// The system's words for a failure, naming the target when the path is a link: "link to
+// /disk/media: No such file or directory".
+std::string ReadFailureCause(int directoryFd, const char *name, int error)
+{
+    std::string cause = std::strerror(error);
+    struct stat own = {};
+    if (fstatat(directoryFd, name, &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(own.st_mode))
+        return cause;
+    std::string target(4096, '\0');
+    const ssize_t length = readlinkat(directoryFd, name, target.data(), target.size());
+    if (length < 0)
+        return "link: " + cause;
+    target.resize(static_cast<size_t>(length));
+    return "link to " + target + ": " + cause;
+}
+
+bool IsLink(int directoryFd, const char *name)
+{
+    struct stat own = {};
+    return fstatat(directoryFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+}
+
 template<typename Node>
 void SortByName(std::vector<std::shared_ptr<Node>> &nodes)
 {
@@ -46,6 +69,15 @@ void SortByName(std::vector<std::shared_ptr<Node>> &nodes)
     // whatever the locale.
     std::sort(nodes.begin(), nodes.end(),
               [](const auto &a, const auto &b) { return a->name < b->name; });
+}
+
+// The sync-mode path of an entry of the directory.
+std::string JoinSyncPath(const LocalDirectoryNode &directory, const char *name)
+{
+    std::string path = SyncPropertyPathOfTreeNode(directory);
+    if (!path.empty())
+        path += '/';
+    return path + name;
 }
 
 } // namespace
@@ -75,17 +107,24 @@ void LocalTreeLoader::LoadDirectory(const std::string &path,
 
     {
         DirectoryStream directory(path);
-        if (!directory.get())
-            throw TaskLocalNoAccessDirectoryException(path);
+        if (!directory.get()) {
+            const int error = errno;
+            throw TaskLocalNoAccessDirectoryException(
+                path, ReadFailureCause(AT_FDCWD, path.c_str(), error));
+        }
         const int directoryFd = dirfd(directory.get());
         struct stat own = {};
         if (fstat(directoryFd, &own) != 0)
-            throw TaskLocalNoAccessDirectoryException(path);
+            throw TaskLocalNoAccessDirectoryException(path, std::strerror(errno));
         const DirectoryIdentity ownIdentity{own.st_dev, own.st_ino};
         if (std::find(currentPath.begin(), currentPath.end(), ownIdentity) != currentPath.end())
             return; // replaced by a link to an ancestor since its parent was read
         currentPath.push_back(ownIdentity);
 
+        // The entry a failure names: the first by name, whatever order the system lists them
+        // in, so that every run names the same one.
+        std::string failedName;
+        std::string failureCause;
         for (;;) {
             if (stopSignal && stopSignal->IsSet())
                 throw TaskLocalStopRequestException();
@@ -93,7 +132,7 @@ void LocalTreeLoader::LoadDirectory(const std::string &path,
             const dirent *entry = readdir(directory.get());
             if (!entry) {
                 if (errno != 0)
-                    throw TaskLocalNoAccessDirectoryException(path);
+                    throw TaskLocalNoAccessDirectoryException(path, std::strerror(errno));
                 break;
             }
             const char *name = entry->d_name;
@@ -101,10 +140,22 @@ void LocalTreeLoader::LoadDirectory(const std::string &path,
                 continue;
             struct stat info = {};
             if (fstatat(directoryFd, name, &info, 0) != 0) {
-                // Gone since readdir, a dangling link, or a loop of links: nothing to read.
-                if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                const int error = errno;
+                if (!IsLink(directoryFd, name)) {
+                    if (error == ENOENT)
+                        continue; // gone since readdir: the disk no longer holds it
+                    throw TaskLocalNoAccessDirectoryException(path, std::strerror(error));
+                }
+                // A link whose target is gone (a disk that is not mounted), cannot be reached
+                // or is a loop of links: what it stood for is unknown, not absent. Only what
+                // the project leaves out anyway may be passed over.
+                if (scope && !scope->NeedsEntry(JoinSyncPath(*node, name)))
                     continue;
-                throw TaskLocalNoAccessDirectoryException(path);
+                if (failedName.empty() || name < failedName) {
+                    failedName = name;
+                    failureCause = ReadFailureCause(directoryFd, name, error);
+                }
+                continue;
             }
             if (S_ISDIR(info.st_mode)) {
                 const DirectoryIdentity identity{info.st_dev, info.st_ino};
@@ -114,6 +165,8 @@ void LocalTreeLoader::LoadDirectory(const std::string &path,
                 auto child = MakeLocalDirectoryNode();
                 child->parent = node;
                 child->name = name;
+                // What the project leaves out is not opened: it may not even be readable.
+                child->unread = scope && !scope->ReadsDirectory(JoinSyncPath(*node, name));
                 node->subdirectories.push_back(std::move(child));
             } else if (S_ISREG(info.st_mode)) {
                 auto file = MakeLocalFileNode();
@@ -125,14 +178,53 @@ void LocalTreeLoader::LoadDirectory(const std::string &path,
             }
             // Anything else (FIFO, socket, device) would block or fail when read.
         }
+        if (!failedName.empty())
+            throw TaskLocalNoAccessDirectoryException(JoinPath(path, failedName), failureCause);
         SortByName(node->subdirectories);
         SortByName(node->files);
     }
 
     // Only now descend: the stream above is closed, so one stream is open at a time.
-    for (const auto &child : node->subdirectories)
-        LoadDirectory(JoinPath(path, child->name), child);
+    for (const auto &child : node->subdirectories) {
+        if (!child->unread)
+            LoadDirectory(JoinPath(path, child->name), child);
+        else if (readLeftOut)
+            LoadLeftOut(JoinPath(path, child->name), child);
+    }
     currentPath.pop_back();
+}
+
+void LocalTreeLoader::LoadLeftOut(const std::string &path,
+                                  const std::shared_ptr<LocalDirectoryNode> &node)
+{
+    const size_t depth = currentPath.size();
+    try {
+        LoadDirectory(path, node);
+        node->unread = false;
+    } catch (const TaskLocalNoAccessDirectoryException &) {
+        // Shown, not synchronised: what cannot be read in it leaves it unread, as a directory
+        // that is not opened at all.
+        currentPath.resize(depth);
+        node->subdirectories.clear();
+        node->files.clear();
+    }
+}
+
+bool LeavesOutWhatScopeReads(const LocalDirectoryNode &root, const LocalReadScope &scope)
+{
+    std::vector<const LocalDirectoryNode *> pending{&root};
+    while (!pending.empty()) {
+        const LocalDirectoryNode *directory = pending.back();
+        pending.pop_back();
+        if (directory->unread) {
+            if (scope.ReadsDirectory(SyncPropertyPathOfTreeNode(*directory)))
+                return true;
+            continue;
+        }
+        for (const auto &child : directory->subdirectories)
+            pending.push_back(child.get());
+    }
+    return false;
 }
 
 } // namespace mirsand

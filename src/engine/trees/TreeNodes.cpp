@@ -77,6 +77,7 @@ void GraftListing(const std::shared_ptr<ServerDirectoryNode> &shown, ServerDirec
 {
     shown->listed = standIn.listed;
     shown->notAccessible = standIn.notAccessible;
+    shown->refusal = standIn.refusal;
     shown->subdirectories = std::move(standIn.subdirectories);
     shown->files = std::move(standIn.files);
     standIn.subdirectories.clear();

@@ -42,6 +42,9 @@ struct ServerTreeItem
 
 struct LocalDirectoryNode : LocalTreeItem
 {
+    // Left out by the load (what the project's sync modes leave out is not opened): the
+    // contents are not known, which is not the same as empty.
+    bool unread = false;
     std::vector<std::shared_ptr<LocalDirectoryNode>> subdirectories;
     std::vector<std::shared_ptr<LocalFileNode>> files;
 };
@@ -60,6 +63,8 @@ struct ServerDirectoryNode : ServerTreeItem
     bool isUnknownType = false; // the listing entry was of a type the program does not know
     bool notAccessible = false; // could not be entered, or a file time in it could not be read
     bool listed = false;        // the contents were read; otherwise the children are unknown
+    // The server's reply when it refused to list the directory (notAccessible), else empty.
+    std::string refusal;
     std::vector<std::shared_ptr<ServerDirectoryNode>> subdirectories;
     std::vector<std::shared_ptr<ServerFileNode>> files;
 };

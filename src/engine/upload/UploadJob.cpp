@@ -1,10 +1,12 @@
 #include "engine/upload/UploadJob.h"
 
+#include "engine/compare/SyncActions.h"
 #include "engine/server/ServerTime.h"
 #include "engine/tasks/PoolConnectionSource.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/upload/ServerNameEncoding.h"
+#include "engine/upload/StoredNames.h"
 #include "engine/upload/UploadTasks.h"
 
 #include <algorithm>
@@ -353,11 +355,14 @@ void UploadJob::Run()
     // a fault here, and must not pass for a completed upload.
     if (openDeletions != 0 || !creating)
         throw TaskFTPException(kTaskErrorInternal);
-    // A server whose reported times are off (MDTM on its local clock) is read with the
-    // difference from now on: by the time completion below, and by every later listing of the
-    // pool.
+    // A server whose reported times are off (its clock, or MDTM on its local clock) is read
+    // with the difference from now on: by the time completion below, and by every later listing
+    // of the pool.
     if (clockCheck && clockCheck->differenceMinutes.load() != 0)
         serverTimeInfo->TakeClockDifference(clockCheck->differenceMinutes.load());
+    // The windowed program's final check lists every directory the run touched anyway.
+    if (!updateServerTree)
+        CheckNamesServerMayChange();
 
     // A kept deletion leaves on the server what the plan removes: the final check would fail
     // on it, and what the local disk holds there now is not in the plan either. The caller
@@ -374,6 +379,27 @@ void UploadJob::Run()
     if (completeServerTimes)
         completeServerTimes(fresh);
     checked = true;
+}
+
+void UploadJob::CheckNamesServerMayChange()
+{
+    std::vector<std::shared_ptr<DirectoryPlanItem>> listed;
+    for (const DirectoryRecord &record : directories) {
+        if (HoldsNameServerMayChange(*record.item))
+            listed.push_back(record.item);
+    }
+    if (listed.empty())
+        return;
+    // A listing without time queries: only the names are looked at.
+    const int32_t timeSource = serverTimeInfo->timeSource == kTimeSourceMlsd
+                                   ? int32_t{kTimeSourceMlsd}
+                                   : int32_t{kTimeSourceListOnly};
+    const std::unique_ptr<TaskQueue> listing = MakeTaskQueue(source, nullptr);
+    for (const std::shared_ptr<DirectoryPlanItem> &item : listed)
+        listing->Push(MakeFinishDirectoryTask(nullptr, serverRoot, item, timeSource));
+    listing->Run();
+    for (const std::shared_ptr<DirectoryPlanItem> &item : listed)
+        CheckStoredNames(*item, serverRoot);
 }
 
 void UploadJob::AdoptServerTree() noexcept
@@ -666,6 +692,8 @@ void UploadJob::CheckServerListings(const DirectoryPlanItem &item,
         return;
     }
 
+    // A name the server stored as another shows as one missing and one more: said as such.
+    CheckStoredNames(item, serverRoot);
     std::vector<std::shared_ptr<ServerFileNode>> files = CheckListedFiles(item, *directory);
 
     // Directories: the plan's children first, in its order, then what the plan says nothing
@@ -691,6 +719,26 @@ std::vector<std::shared_ptr<PlanItem>> CollectKeptDeletions(const DirectoryPlanI
     std::vector<std::shared_ptr<PlanItem>> kept;
     CollectKeptDeletionsInto(root, kept);
     return kept;
+}
+
+std::vector<std::shared_ptr<FilePlanItem>> CollectTimesNotCopied(const DirectoryPlanItem &root)
+{
+    std::vector<std::shared_ptr<FilePlanItem>> files;
+    std::vector<const DirectoryPlanItem *> pending{&root};
+    while (!pending.empty()) {
+        const DirectoryPlanItem *directory = pending.back();
+        pending.pop_back();
+        for (auto it = directory->subdirectories.rbegin(); it != directory->subdirectories.rend();
+             ++it)
+            pending.push_back(it->get());
+        for (const std::shared_ptr<FilePlanItem> &file : directory->files) {
+            const auto *node = static_cast<const FileModelNode *>(file->modelNode.get());
+            if (file->state.load() == PlanItemState::Done && node->localFile &&
+                !CanCopyFileTime(node->localFile->writeTime))
+                files.push_back(file);
+        }
+    }
+    return files;
 }
 
 } // namespace mirsand

@@ -18,7 +18,9 @@
 // checks these fresh listings, failing with task error 30 when the server holds anything the
 // plan does not predict, and completes the fresh file times. The server tree itself, which the
 // window shows while the job runs, is rebuilt from them only by AdoptServerTree, on the UI
-// thread once Run has returned. The console's job does none of this.
+// thread once Run has returned. The console's job does none of this; it lists only the
+// directories that received a name the server may store under another (StoredNames.h), to fail
+// when it did.
 //
 // A deletion whose local counterpart exists when its turn comes is not made (UploadTasks.h):
 // the item is kept on the server, and so is every directory above it that the plan removes.
@@ -160,6 +162,9 @@ private:
     };
     class ReportingTask;
 
+    // Console: lists once every directory into which the run sent a name the server may store
+    // under another (StoredNames.h) and fails when it did.
+    void CheckNamesServerMayChange();
     uint32_t RecordDirectories(const std::shared_ptr<DirectoryPlanItem> &item, uint32_t parent,
                                uint32_t &walkEnd);
     void CountChildTasks(DirectoryPlanItem &item);
@@ -215,5 +220,9 @@ private:
 // The items of a run's plan whose deletion was kept (state Kept), in the order of the deletion
 // walk: a directory after what is inside it.
 std::vector<std::shared_ptr<PlanItem>> CollectKeptDeletions(const DirectoryPlanItem &root);
+
+// The files a run with copied times uploaded without their time (CanCopyFileTime: dated before
+// 1970), in plan order: they keep the time of their upload on the server.
+std::vector<std::shared_ptr<FilePlanItem>> CollectTimesNotCopied(const DirectoryPlanItem &root);
 
 } // namespace mirsand

@@ -1,6 +1,7 @@
 #include "engine/upload/UploadTasks.h"
 
 #include "engine/common/PathHelpers.h"
+#include "engine/compare/SyncActions.h"
 #include "engine/server/FileTimeTask.h"
 #include "engine/server/ListDirectoryTask.h"
 #include "engine/server/ServerTime.h"
@@ -8,6 +9,7 @@
 #include "engine/tasks/ServerOperations.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/TreeNodes.h"
+#include "engine/upload/StoredNames.h"
 #include "ftp/FTPException.h"
 #include "ftp/LocalFileReader.h"
 #include "ftp/ProgressObserver.h"
@@ -193,10 +195,15 @@ void UploadFileTask::ExecuteOn(ServerOperations &server)
             server.UploadFile(serverPath, reader);
             const FileTime ended = CurrentFileTime();
             if (reader.StillCurrent()) {
-                if (copyFileTimes)
+                // A time before 1970 is not sent: servers refuse it, and the file then keeps
+                // the time of its upload (it compares as without copied times).
+                if (copyFileTimes && CanCopyFileTime(reader.LastWriteTime()))
                     server.SetFileTime(CopiedFileTime(reader.LastWriteTime(), timeCorrection),
                                        serverPath);
-                if (clockCheck && !clockCheck->claimed.exchange(true)) {
+                // A name the server may store under another is not asked for: the check is
+                // left to an upload whose name the server keeps.
+                if (clockCheck && !ServerMayChangeName(item->modelNode->serverName) &&
+                    !clockCheck->claimed.exchange(true)) {
                     clockCheck->differenceMinutes.store(ServerClockDifferenceMinutes(
                         started, ended, server.GetFileTime(serverPath), timeCorrection));
                 }

@@ -18,6 +18,7 @@
 #include "base/FileTime.h"
 #include "engine/compare/UploadPlan.h"
 #include "engine/tasks/Task.h"
+#include "ftp/LocalFileReader.h"
 #include "ftp/ProgressStep.h"
 
 #include <atomic>
@@ -111,9 +112,9 @@ struct ServerClockCheck
     std::atomic<int32_t> differenceMinutes{0}; // what it found; 0: nothing off
 };
 
-// How often a file that changes while it is sent is sent, and the cause its failure then shows.
+// How often a file that changes while it is sent is sent (its failure then shows
+// kLocalFileChangedCause, ftp/LocalFileReader.h).
 inline constexpr int kUploadAttemptsOfAChangingFile = 2;
-inline constexpr const char *kLocalFileChangedCause = "the file changed while it was sent";
 
 class UploadFileTask : public UploadTask
 {

@@ -13,9 +13,27 @@
 
 namespace mirsand {
 
+namespace {
+
+thread_local std::string lastConnectFailure;
+
+NetResult FailWithReason(NetResult result, std::string reason)
+{
+    lastConnectFailure = std::move(reason);
+    return result;
+}
+
+} // namespace
+
+const std::string &LastConnectFailureReason()
+{
+    return lastConnectFailure;
+}
+
 NetResult ResolveHost(const std::string &hostName, uint32_t &address)
 {
     address = 0;
+    lastConnectFailure.clear();
     const std::string name = ToAnsi(hostName);
     // A NUL would cut the name short and resolve another host.
     if (name.empty() || name.find('\0') != std::string::npos)
@@ -25,7 +43,11 @@ NetResult ResolveHost(const std::string &hostName, uint32_t &address)
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo *found = nullptr;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+    if (const int failure = ::getaddrinfo(name.c_str(), nullptr, &hints, &found); failure != 0)
+        return FailWithReason(kNetHostNotFound, failure == EAI_SYSTEM
+                                                    ? SystemErrorText(errno)
+                                                    : std::string(gai_strerror(failure)));
+    if (found == nullptr)
         return kNetHostNotFound;
     const auto *ipv4 = reinterpret_cast<const sockaddr_in *>(found->ai_addr);
     address = ntohl(ipv4->sin_addr.s_addr);
@@ -53,11 +75,12 @@ NetResult TcpConnect(uint32_t address, uint32_t port, uint32_t recordedPort,
                      const TimeoutChecker &checker, std::shared_ptr<NetConnection> &connection)
 {
     connection.reset();
+    lastConnectFailure.clear();
     if (port == 0 || port > 65535)
         return kNetConnectFailed;
     SharedSocket socket = OpenTcpSocket();
     if (!socket)
-        return kNetSocketError;
+        return FailWithReason(kNetSocketError, SystemErrorText(errno));
     const int descriptor = socket->Get();
 
     sockaddr_in remote{};
@@ -68,16 +91,16 @@ NetResult TcpConnect(uint32_t address, uint32_t port, uint32_t recordedPort,
     // would otherwise keep trying for minutes.
     if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0) {
         if (errno != EINPROGRESS && errno != EINTR)
-            return kNetConnectFailed;
+            return FailWithReason(kNetConnectFailed, SystemErrorText(errno));
         if (const NetResult waited = WaitForSocket(descriptor, POLLOUT, checker);
             waited != kNetOk)
             return waited;
         int error = 0;
         socklen_t length = sizeof error;
         if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-            return kNetSocketError;
+            return FailWithReason(kNetSocketError, SystemErrorText(errno));
         if (error != 0)
-            return kNetConnectFailed;
+            return FailWithReason(kNetConnectFailed, SystemErrorText(error));
     }
 
     sockaddr_in local{};

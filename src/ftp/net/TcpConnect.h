@@ -28,4 +28,10 @@ SharedSocket OpenTcpSocket();
 // Dotted text of an IPv4 address in host byte order.
 std::string FormatIPv4(uint32_t address);
 
+// Why the last ResolveHost or TcpConnect of the calling thread failed, in the system's words
+// ("Connection refused", "Name or service not known"); empty after a success and after a
+// failure the system gives no reason for (a time-out, a stop). Kept per thread, as errno is: the
+// caller reads it right after the call that failed, so connectors need not pass it along.
+const std::string &LastConnectFailureReason();
+
 } // namespace mirsand

@@ -25,6 +25,8 @@ public:
     virtual ~TimeoutChecker() = default;
 
     virtual bool IsExpired() const;
+    // The same rule at a given tick: IsExpired() is ExpiredAt(GetTickCount()).
+    bool ExpiredAt(uint32_t tick) const;
     // Starts the time again; the owner calls it after each piece of progress.
     void Restart() { m_start = GetTickCount(); }
     // Starts the time at a given tick (a tick in the past counts as time already spent).

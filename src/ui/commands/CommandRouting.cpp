@@ -1,5 +1,6 @@
 #include "ui/commands/CommandRouting.h"
 
+#include "base/ProgramException.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "ui/app/Seams.h"
@@ -33,6 +34,10 @@ void QtActionDelivery::Post(std::function<void()> deliver)
                 return;
             } catch (const TaskFTPException &failure) {
                 text = QString::fromStdString(LookupTaskError(failure.code));
+            } catch (const ProgramException &) {
+                // The program's other families are shown by the handlers meant for them: one
+                // that got this far is an internal error, its text no words for this box.
+                text = QString::fromStdString(LookupTaskError(kTaskErrorInternal));
             } catch (const std::exception &failure) {
                 text = QString::fromUtf8(failure.what());
             } catch (...) {

@@ -3,6 +3,7 @@
 #include "ui/controls/FontSpec.h"
 #include "ui/controls/InfoBarButton.h"
 #include "ui/controls/PanelActivation.h"
+#include "ui/model/panels/PanelColours.h"
 #include "ui/model/panels/PanelGeometry.h"
 #include "ui/panels/PanelFrame.h"
 
@@ -14,8 +15,10 @@ namespace mirsand {
 
 namespace {
 
-const QColor kCaptionColor(0xBB, 0x00, 0x00);
-const QColor kSubCaptionColor(0x66, 0x66, 0x66);
+QColor FromColorRef(ColorRef color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
 
 } // namespace
 
@@ -25,7 +28,7 @@ PanelInfoBar::PanelInfoBar(std::shared_ptr<CommandRouter> router)
     , m_subCaptionFont(CreateFontFromSpec(kPanelInfoBarSubCaptionFont))
 {
     setObjectName(QStringLiteral("panelInfoBar"));
-    setAutoFillBackground(true); // the window colour
+    setAttribute(Qt::WA_OpaquePaintEvent); // paintEvent fills the whole page
     setFocusPolicy(Qt::ClickFocus);
     hide();
 }
@@ -158,15 +161,16 @@ void PanelInfoBar::ScrollByWheel(int) {}
 void PanelInfoBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.fillRect(rect(), FromColorRef(kInfoBarBackground));
     if (!m_caption.isEmpty()) {
         painter.setFont(m_captionFont);
-        painter.setPen(kCaptionColor);
+        painter.setPen(FromColorRef(kInfoBarCaptionText));
         painter.drawText(m_captionRect,
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip,
                          m_caption);
     }
     painter.setFont(m_subCaptionFont);
-    painter.setPen(kSubCaptionColor);
+    painter.setPen(FromColorRef(kInfoBarSubCaptionText));
     const QFontMetrics metrics(m_subCaptionFont);
     for (size_t i = 0; i < m_subCaptionLineRects.size(); ++i) {
         const QRect &line = m_subCaptionLineRects[i];

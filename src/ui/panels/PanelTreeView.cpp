@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
@@ -596,12 +597,13 @@ int PanelTreeView::RowAtY(int y) const
     return row < m_controller->Model()->RowCount() ? row : -1;
 }
 
-// Focus, activation of the panel, selection: the start of every press.
-void PanelTreeView::PressRow(const QPoint &point)
+// Focus, activation of the panel, selection: the start of every press. The selected row stays
+// under the pointer until the button is released.
+void PanelTreeView::PressRow(const QPoint &point, bool secondOfDoubleClick)
 {
     setFocus(Qt::MouseFocusReason);
     RequestPanelActivation(this);
-    m_controller->Model()->SetSelected(RowAtY(point.y()));
+    m_controller->PressPointer(RowAtY(point.y()), secondOfDoubleClick);
 }
 
 void PanelTreeView::mousePressEvent(QMouseEvent *event)
@@ -610,6 +612,7 @@ void PanelTreeView::mousePressEvent(QMouseEvent *event)
     event->accept();
     switch (event->button()) {
     case Qt::LeftButton: {
+        m_leftPressTime = event->timestamp();
         PressRow(point);
         const TreeRowModel &model = *m_controller->Model();
         const int selected = model.SelectedIndex();
@@ -633,6 +636,8 @@ void PanelTreeView::mousePressEvent(QMouseEvent *event)
     case Qt::RightButton:
         PressRow(point);
         ShowContextMenu(point);
+        // The menu took the release.
+        m_controller->ReleasePointer();
         return;
     default:
         return;
@@ -645,8 +650,20 @@ void PanelTreeView::mouseDoubleClickEvent(QMouseEvent *event)
         mousePressEvent(event);
         return;
     }
-    PressRow(event->position().toPoint());
+    // The window system makes a double click of a second press soon after the first; a press
+    // of its own would not reach here that way.
+    const bool second =
+        event->timestamp() - m_leftPressTime <=
+        static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    PressRow(event->position().toPoint(), second);
     m_router->PostAction(ActionId::ToggleServerDirectory);
+    event->accept();
+}
+
+void PanelTreeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Now the pressed row may scroll into view with its margin.
+    m_controller->ReleasePointer();
     event->accept();
 }
 

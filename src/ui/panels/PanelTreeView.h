@@ -85,6 +85,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -98,12 +99,14 @@ private:
     void PaintRow(QPainter &painter, int y, int row);
     void PaintName(QPainter &painter, const RowDisplayInfo &info, const QRect &cell);
     int RowAtY(int y) const;
-    void PressRow(const QPoint &point);
+    // secondOfDoubleClick: the press acts on the row of the click before it (RowListController).
+    void PressRow(const QPoint &point, bool secondOfDoubleClick = false);
     void OnScrollBarAction(int action);
     void PostCommand(int commandId);
 
     std::shared_ptr<CommandRouter> m_router;
     std::shared_ptr<RowListController> m_controller;
+    quint64 m_leftPressTime = 0; // of the last left press, for the double click after it
     PanelSide m_side;
     FileIconProvider &m_icons;
     uint32_t m_dateFormat = 0;

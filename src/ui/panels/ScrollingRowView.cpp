@@ -198,7 +198,7 @@ void ScrollingRowView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     setFocus(Qt::MouseFocusReason);
     const QPoint point = event->position().toPoint();
-    const int row = m_state.PressAt(point.y());
+    const int row = m_state.DoubleClickAt(point.y());
     if (row >= 0)
         OnRowDoubleClick(row, point.x(), point.y() + m_state.Scroll() - row * m_state.RowHeight());
 }

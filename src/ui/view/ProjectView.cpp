@@ -412,8 +412,9 @@ ProjectView::BuildComparison(const std::shared_ptr<LocalDirectoryNode> &localTre
                              const std::shared_ptr<ServerDirectoryNode> &serverTree) const
 {
     BuiltComparison built;
+    // m_projectFileInTree belongs to the local tree being loaded or shown.
     built.root = BuildSyncModel(ExactTimes(), m_project->syncProperties, *m_fileRules, localTree,
-                                serverTree);
+                                serverTree, m_projectFileInTree);
     built.rows = m_rowModel->Reload(built.root);
     return built;
 }

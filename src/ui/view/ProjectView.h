@@ -194,6 +194,9 @@ private:
     // Step 5 and on of a sync-mode change: modes, actions and marks derived again, the rows
     // repainted, and (directories) the server directories the change brought into scope listed.
     void ApplySyncModeChange(bool listPending);
+    // The passes again after a change of mode, and the server directories it brought into the
+    // sync scope listed (listPending).
+    void ListPendingDirectories(bool listPending);
     // Marks the project modified and tells the observer.
     void MarkModified();
     // After a change of the server settings, the encryption or the time zone.
@@ -201,6 +204,9 @@ private:
     // Once per opened project, when both trees have loaded: a box naming the sync settings
     // whose paths match nothing in either tree.
     void WarnUnmatchedSyncPathsOnce();
+    // After a local load that found the project file in the local tree: a box saying that it
+    // is left out, once per project file.
+    void SayProjectFileLeftOutOnce();
     bool ExactTimes() const;
 
     ProjectObserver *m_observer;
@@ -238,6 +244,10 @@ private:
     std::shared_ptr<const ServerTimeInfo> m_shownServerTimeInfo;
     bool m_created = false;
     bool m_syncPathsChecked = false; // WarnUnmatchedSyncPathsOnce has looked
+    // The local path of the project file in m_localTree (empty: not there), found by the local
+    // load's task while the UI thread waits; and the project file the box was shown for.
+    std::string m_projectFileInTree;
+    std::string m_projectFileSaid;
 };
 
 } // namespace mirsand

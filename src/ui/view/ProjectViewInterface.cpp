@@ -5,6 +5,7 @@
 #include "ui/model/app/RecentProjects.h"
 #include "ui/view/ProjectView.h"
 
+#include "base/TextHelpers.h"
 #include "engine/project/Project.h"
 #include "engine/project/ProjectFile.h"
 #include "engine/server/ServerTimeInfo.h"
@@ -45,6 +46,12 @@ bool WriteProjectFile(QWidget *owner, Project &project, const std::string &path,
         SaveProject(project, path);
     } catch (const ProjectSaveMSXMLParserErrorException &) {
         ShowMessageBox(owner, "MSXML Parser Error", "Error", MessageIcon::Error);
+        return false;
+    } catch (const ProjectSaveFileWriteErrorException &failure) {
+        ShowMessageBox(owner, QString("File \"%1\" write error").arg(QString::fromStdString(path)),
+                       "Error", MessageIcon::Error, MessageButtons::Ok,
+                       failure.error != 0 ? QString::fromStdString(SystemErrorText(failure.error))
+                                          : QString());
         return false;
     } catch (const ProjectSaveException &) {
         ShowMessageBox(owner, QString("File \"%1\" write error").arg(QString::fromStdString(path)),

@@ -95,7 +95,8 @@ void ProjectView::ShowTaskErrorBox(const TaskFTPException &failure)
 
 void ProjectView::ShowTaskErrorBox(const TaskLocalMessageException &failure)
 {
-    ShowMessageBox(Widget(), Text(TaskErrorBoxText(failure)), T::kErrorCaption, MessageIcon::Error);
+    ShowMessageBox(Widget(), Text(TaskErrorBoxText(failure)), T::kErrorCaption, MessageIcon::Error,
+                   MessageButtons::Ok, Text(TaskErrorBoxDetail(failure)));
 }
 
 void ProjectView::CreateLocalDirectory()
@@ -135,18 +136,15 @@ void ProjectView::RenameLocalItem()
         return;
     const TargetDirectory parent = ParentTarget(*m_rowModel, *row);
     const LocalNameExistsChecker checker(DirectoryNodeOf(*parent.row));
-    const QString shown = Text(row->GetNode()->LocalItem()->name);
-    QString name = shown;
+    const std::string current = row->GetNode()->LocalItem()->name;
+    std::string newName = current;
     if (!RunNameDialog(Widget(),
-                       row->IsDirectory() ? T::kRenameLocalDirectory : T::kRenameLocalFile, name,
+                       row->IsDirectory() ? T::kRenameLocalDirectory : T::kRenameLocalFile, newName,
                        &checker)) {
         return;
     }
-    // The text left as shown is no rename, also for a name whose bytes are not UTF-8 (the text
-    // shows them as U+FFFD, so taking it as the new name would change the name).
-    if (name == shown)
+    if (newName == current)
         return;
-    const std::string newName = name.toStdString();
     const std::string localRoot = m_project->settings.localRoot;
     try {
         if (row->IsDirectory())
@@ -347,17 +345,16 @@ void ProjectView::RenameServerItem()
         return;
     const TargetDirectory parent = ParentTarget(*m_rowModel, *row);
     const ServerNameExistsChecker checker(DirectoryNodeOf(*parent.row));
-    const QString shown = Text(row->GetNode()->serverName);
-    QString name = shown;
+    const std::string current = row->GetNode()->serverName;
+    std::string newName = current;
     const bool directory = row->IsDirectory();
-    if (!RunNameDialog(Widget(), directory ? T::kRenameServerDirectory : T::kRenameServerFile, name,
-                       &checker)) {
+    if (!RunNameDialog(Widget(), directory ? T::kRenameServerDirectory : T::kRenameServerFile,
+                       newName, &checker)) {
         return;
     }
-    // As for local names: the text left as shown sends nothing.
-    if (name == shown)
+    // The name left as it was sends nothing.
+    if (newName == current)
         return;
-    const std::string newName = name.toStdString();
     const std::string serverRoot = NormalizeServerPath(m_project->settings.remoteRoot);
     try {
         if (directory) {

@@ -30,6 +30,7 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/trees/LocalTreeLoader.h"
+#include "engine/trees/ProjectFileInTree.h"
 #include "engine/upload/ServerNameEncoding.h"
 
 #include <QDialog>
@@ -48,20 +49,31 @@ bool ProjectView::ReloadLocalTree()
     const std::string path = m_project->settings.localRoot;
     m_localPanel->SetTitle(path);
     m_localTree.reset();
+    m_projectFileInTree.clear();
     bool stopped = false;
     if (path.empty()) {
         m_localPanel->ShowNoDirectory();
     } else {
         std::shared_ptr<LocalDirectoryNode> tree;
         BuiltComparison comparison;
+        const std::string projectFilePath = m_project->filePath;
         try {
+            // The folders the sync modes leave out are shown as far as they can be read; one
+            // that cannot be read stops nothing and shows without contents (a change of mode
+            // that takes it in reads the tree again).
+            const SyncScope scope(m_project);
             RunTask(kLoadingLocalFiles, 1,
-                    [this, &path, &tree, &comparison](ProgressObserver *observer) {
+                    [this, &path, &scope, &projectFilePath, &tree,
+                     &comparison](ProgressObserver *observer) {
                         LocalTreeLoader loader;
                         loader.stopSignal = &m_stop;
                         loader.rootPath = path;
                         loader.observer = observer;
+                        loader.scope = &scope;
+                        loader.readLeftOut = true;
                         tree = loader.Load();
+                        m_projectFileInTree =
+                            FindProjectFileInLocalTree(projectFilePath, path, *tree);
                         // The UI thread only merges the rows built here.
                         comparison = BuildComparison(tree, m_serverTree);
                     });
@@ -69,12 +81,14 @@ bool ProjectView::ReloadLocalTree()
             m_localPanel->ShowTree();
             ShowComparison(std::move(comparison));
             WarnUnmatchedSyncPathsOnce();
+            SayProjectFileLeftOutOnce();
             return false;
         } catch (const TaskLocalStopRequestException &stop) {
             stopped = true;
             m_localPanel->ShowMessage(stop.message, stop.path);
         } catch (const TaskLocalMessageException &failure) {
-            m_localPanel->ShowMessage(failure.message, MessageText(failure.path));
+            m_localPanel->ShowMessage(failure.message,
+                                      LocalLoadFailureText(failure.path, failure.cause));
         } catch (const TaskFTPException &failure) {
             // Only a fault of the program itself ends a local load this way.
             const ServerLoadMessage message =
@@ -142,6 +156,15 @@ void ProjectView::WarnUnmatchedSyncPathsOnce()
     if (!text.empty())
         ShowMessageBox(Widget(), QString::fromStdString(text), UnmatchedSyncPathText::kCaption,
                        MessageIcon::Warning);
+}
+
+void ProjectView::SayProjectFileLeftOutOnce()
+{
+    if (m_projectFileInTree.empty() || m_projectFileSaid == m_project->filePath)
+        return;
+    m_projectFileSaid = m_project->filePath;
+    ShowMessageBox(Widget(), QString::fromStdString(ProjectFileLeftOutText(m_project->filePath)),
+                   ProjectFileText::kCaption, MessageIcon::Information);
 }
 
 void ProjectView::ShowServerLoadError(const TaskFTPException &error)
@@ -332,6 +355,14 @@ void ProjectView::SetFileSyncMode(const std::shared_ptr<FileModelNode> &node, Sy
 }
 
 void ProjectView::ApplySyncModeChange(bool listPending)
+{
+    ListPendingDirectories(listPending);
+    // A local folder left unread under its old mode is read now, or it would compare as empty.
+    if (listPending && m_localTree && LeavesOutWhatScopeReads(*m_localTree, SyncScope(m_project)))
+        ReloadLocalTree();
+}
+
+void ProjectView::ListPendingDirectories(bool listPending)
 {
     RederiveSyncModel(*m_syncRoot, ExactTimes());
     if (m_rowModel->RowCount() > 0)

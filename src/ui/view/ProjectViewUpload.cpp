@@ -9,6 +9,7 @@
 #include "engine/common/PathHelpers.h"
 #include "engine/compare/UploadPlan.h"
 #include "engine/project/Project.h"
+#include "engine/server/ServerTime.h"
 #include "engine/server/ServerTimeInfo.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/upload/UploadJob.h"
@@ -94,8 +95,11 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
         ReloadServerTree(false);
         return;
     }
-    const bool clockChanged =
-        m_serverTimeInfo && m_serverTimeInfo->clockDifference != clockDifference;
+    const ServerClockFinding clock = m_serverTimeInfo
+                                         ? FindServerClockChange(*m_serverTimeInfo, clockDifference,
+                                                                 m_project->settings.timeCorrection)
+                                         : ServerClockFinding{};
+    const bool clockChanged = clock.minutes != 0;
     if (kept != 0) {
         // Items appeared on the local disk while the plan was reviewed or carried out: the
         // job left them on the server and took nothing into its server tree, so both trees are
@@ -110,10 +114,8 @@ void ProjectView::RunUpload(const std::shared_ptr<PlanItem> &plan)
         // Every server time was read off by the difference: the whole tree is read again with
         // it, and shows what the comparison missed (a same-size edit that looked older).
         ShowMessageBox(Widget(),
-                       QString::fromStdString(FormatString(
-                           T::kServerClockOff, m_serverTimeInfo->clockDifference - clockDifference,
-                           m_project->settings.timeCorrection -
-                               (m_serverTimeInfo->clockDifference - clockDifference))),
+                       QString::fromStdString(
+                           FormatString(T::kServerClockOff, clock.minutes, clock.correction)),
                        T::kWarningCaption, MessageIcon::Warning);
     }
     if (kept != 0 || clockChanged) {

@@ -82,7 +82,7 @@ public:
     std::shared_ptr<DirectoryModelNode> Build(bool copyFileTimes = false)
     {
         FileRules rules(excludePatterns, renameRules);
-        return BuildSyncModel(copyFileTimes, syncProperties, rules, local, server);
+        return BuildSyncModel(copyFileTimes, syncProperties, rules, local, server, projectFile);
     }
 
     std::shared_ptr<LocalDirectoryNode> local;
@@ -90,6 +90,7 @@ public:
     SyncProperties syncProperties;
     std::vector<std::string> excludePatterns;
     std::vector<RenameRule> renameRules;
+    std::string projectFile; // the local path of the project file, when the tree holds it
 
 private:
     static std::string Parent(const std::string &path)

@@ -212,6 +212,57 @@ TEST(ComputeActionsTest, ExcludedFilesActLikeNoSyncUnlessTheyHaveAModeOfTheirOwn
                                    "c.tmp -S full delete\n");
 }
 
+// The project file inside the local tree (it holds the login) is left out as an excluded file
+// is: not created, not sent again when it differs, and a server file of its name is kept; no
+// mode of its own brings it back. A file of its name elsewhere, and a server-only file, are
+// synchronised as always.
+TEST(ComputeActionsTest, TheProjectFileIsLeftOutAsAnExcludedFileIs)
+{
+    struct Case
+    {
+        const char *what;
+        bool onServer;           // a server file of its name, of another size
+        SyncMode ownMode;        // of the project file
+        const char *projectLine; // its line in the picture
+    };
+    const Case cases[] = {
+        {"only local", false, SyncMode::Inherit, "mysite L- no-sync - excluded\n"},
+        {"differs from the server's", true, SyncMode::Inherit, "mysite LS no-sync - excluded\n"},
+        {"own mode full", false, SyncMode::Full, "mysite L- no-sync - own=full excluded\n"},
+        {"own mode full, on the server", true, SyncMode::Full,
+         "mysite LS no-sync - own=full excluded\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeBuilder tree;
+        tree.LocalFile("site/mysite", 900);
+        if (c.onServer)
+            tree.ServerFile("site/mysite", 100);
+        tree.excludePatterns = {"*.tmp"};
+        tree.LocalFile("site/x.tmp", 5); // an excluded file beside it, as a yardstick
+        tree.ServerFile("site/x.tmp", 6);
+        tree.LocalFile("mysite", 900); // the same name, another file
+        tree.ServerFile("site/old.mirsand");
+        if (c.ownMode != SyncMode::Inherit)
+            tree.syncProperties.SetFileMode("site/mysite", c.ownMode);
+        tree.projectFile = "site/mysite";
+        const std::string picture = Dump(*tree.Build());
+        EXPECT_EQ(picture, std::string("site/ LS full upload\n") + "  " + c.projectLine +
+                               "  x.tmp LS no-sync - excluded\n" +
+                               "  old.mirsand -S full delete\n" + "mysite L- full create\n");
+    }
+
+    // A path that names no local file (a folder, or nothing) marks nothing.
+    for (const char *path : {"site", "site/none", "none/mysite"}) {
+        SCOPED_TRACE(path);
+        TreeBuilder tree;
+        tree.LocalFile("site/mysite");
+        tree.projectFile = path;
+        EXPECT_EQ(Dump(*tree.Build()), "site/ L- full create\n"
+                                       "  mysite L- full create\n");
+    }
+}
+
 TEST(PropagateMarksTest, InaccessibleServerDirectoriesMarkEveryDirectoryAbove)
 {
     TreeBuilder tree;

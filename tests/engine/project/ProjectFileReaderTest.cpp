@@ -4,6 +4,7 @@
 
 #include "ProjectFileTestSupport.h"
 #include "TempFolder.h"
+#include "support/WhatOf.h"
 
 #include <gtest/gtest.h>
 
@@ -481,6 +482,31 @@ TEST(ProjectFileReader, FilesThatCannotBeRead)
     EXPECT_THROW(LoadProject(nullptr, ""), ProjectReadFileReadErrorException);
     ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
     EXPECT_THROW(LoadProject(nullptr, folder.File("fifo")), ProjectReadFileReadErrorException);
+}
+
+// What each read and save failure says of itself, to whatever catches a std::exception.
+TEST(ProjectFileReader, TheFileFailuresSayWhatFailed)
+{
+    const std::pair<std::function<void()>, const char *> cases[] = {
+        {test::Throwing(ProjectReadMSXMLParserErrorException()), "MSXML Parser Error"},
+        {test::Throwing(ProjectReadFileReadErrorException()),
+         "Project file read error (missing, unreadable or not well-formed XML)"},
+        {test::Throwing(ProjectReadFileParseErrorException()),
+         "Project file parse error (not the layout of a project)"},
+        {test::Throwing(ProjectReadVersionErrorException(0x01070000)),
+         "Project file of a newer format, written by version 1.7.0 of the program"},
+        {test::Throwing(ProjectSaveMSXMLParserErrorException()),
+         "Project save error: the XML document could not be built"},
+        {test::Throwing(ProjectSaveFileWriteErrorException()),
+         "Project save error: the file could not be written"},
+        {test::Throwing(ProjectSaveException()), "Project save error"},
+    };
+    for (const auto &[raise, text] : cases)
+        EXPECT_EQ(test::WhatOf(raise), text);
+    // A real failure, as a test that did not expect it would report it.
+    TempFolder folder;
+    EXPECT_EQ(test::WhatOf([&folder] { LoadProject(nullptr, folder.File("missing.mirsand")); }),
+              "Project file read error (missing, unreadable or not well-formed XML)");
 }
 
 } // namespace

@@ -106,6 +106,28 @@ TEST(ProjectReadWarnings, EachUnknownWordAndNameIsSaidAndReadByTheRules)
          {{Kind::UnknownValue, "transferMode", "PASV", "default"},
           {Kind::UnknownValue, "type", "socks", "default"}},
          [](const Project &p) { EXPECT_EQ(p.settings.timeZoneDetect, TimeZoneDetection::Fixed); }},
+        // The program speaks IPv4 only: a server named by an IPv6 address is not used, and
+        // the front end is told why. Other host names that are not valid say nothing, as
+        // before, and a proxy is no server host.
+        {"a server host that is an IPv6 address",
+         ProjectDocument(SettingsBody({{"hostName", "::1"}})),
+         {{Kind::Ipv6ServerHost, "hostName", "::1", ""}},
+         [](const Project &p) { EXPECT_EQ(p.settings.hostName, ""); }},
+        {"IPv6 in brackets",
+         ProjectDocument(SettingsBody({{"hostName", "[2001:db8::1]"}})),
+         {{Kind::Ipv6ServerHost, "hostName", "[2001:db8::1]", ""}},
+         [](const Project &p) { EXPECT_EQ(p.settings.hostName, ""); }},
+        {"IPv6 with a zone",
+         ProjectDocument(SettingsBody({{"hostName", "fe80::1%eth0"}})),
+         {{Kind::Ipv6ServerHost, "hostName", "fe80::1%eth0", ""}},
+         [](const Project &p) { EXPECT_EQ(p.settings.hostName, ""); }},
+        {"a host name that is no address, and an IPv6 proxy",
+         ProjectDocument(SettingsBody({{"hostName", "ftp example"}, {"proxyHostName", "::1"}})),
+         {},
+         [](const Project &p) {
+             EXPECT_EQ(p.settings.hostName, "");
+             EXPECT_EQ(p.settings.proxyHostName, "");
+         }},
         {"missing settings and attributes say nothing",
          ProjectDocument("<Settings><Setting name=\"encryption\"/></Settings>"
                          "<Properties><Dir path=\"x\"/><File path=\"y\"/></Properties>"),

@@ -86,5 +86,35 @@ TEST(SyncScopeTest, AddedPathsBringTheirWayIntoScope)
     EXPECT_FALSE(scope.Includes("x/y/z"));
 }
 
+// An entry the local load cannot read (a link whose target is gone) may have been a file or a
+// folder: only a no-sync mode leaves it out, never an exclude pattern (which matches files).
+TEST(SyncScopeTest, UnreadableEntriesNeededUnlessNoSyncLeavesThemOut)
+{
+    std::shared_ptr<Project> project = MakeProject();
+    project->syncProperties.SetDirectoryMode("frozen", SyncMode::NoSync);
+    project->syncProperties.SetDirectoryMode("media", SyncMode::NoSync);
+    project->syncProperties.SetFileMode("docs/.#a.txt", SyncMode::NoSync);
+    project->syncProperties.SetFileMode("frozen/kept.txt", SyncMode::Full);
+    project->excludePatterns = {"*.tmp"};
+    const SyncScope scope(project);
+    const struct
+    {
+        const char *path;
+        bool needed;
+    } cases[] = {
+        {"media", false},          // a folder's own no-sync
+        {"frozen/inside", false},  // inside a no-sync folder
+        {"docs/.#a.txt", false},   // a file's own no-sync
+        {"frozen/kept.txt", true}, // a file's own full mode below no-sync
+        {"docs/lock.tmp", true},   // excluded as a file, but it may have been a folder
+        {"docs/page.html", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(scope.NeedsEntry(c.path), c.needed) << c.path;
+    EXPECT_FALSE(scope.ReadsDirectory("media"));
+    EXPECT_TRUE(scope.ReadsDirectory("frozen")); // it holds a file with a mode of its own
+    EXPECT_FALSE(scope.ReadsDirectory("frozen/inside"));
+}
+
 } // namespace
 } // namespace mirsand

@@ -104,8 +104,9 @@ TEST(TimeHandlingTest, DecisionTable)
 }
 
 // The time a server reports for a file right after storing it, against the moment of the
-// upload: whole quarter hours off (a server answering on its local clock) are found; a time
-// within the upload, a little clock skew or an odd difference are not.
+// upload: whole quarter hours off (a server answering on its local clock, with a little skew)
+// and a clock minutes off are found; a time within the upload give or take a minute, or beyond
+// any zone, is not.
 TEST(TimeHandlingTest, ServerClockDifferenceAfterAnUpload)
 {
     constexpr FileTime kMinute = kFileTimeUnitsPerMinute;
@@ -120,7 +121,10 @@ TEST(TimeHandlingTest, ServerClockDifferenceAfterAnUpload)
     } cases[] = {
         {"at the end", 0, 0, 0},
         {"during the upload", -2, 0, 0},
-        {"a little skew", 2, 0, 0},
+        {"a little skew", 1, 0, 0},
+        {"a clock three minutes ahead", 3, 0, 3},
+        {"a clock seven minutes ahead", 7, 0, 7},
+        {"a clock five minutes behind", -5, 0, -5},
         {"three hours ahead", 180, 0, 180},
         {"three hours ahead, a minute of skew", 181, 0, 180},
         {"five hours behind", -300, 0, -300},
@@ -128,8 +132,8 @@ TEST(TimeHandlingTest, ServerClockDifferenceAfterAnUpload)
         {"fourteen hours ahead", 840, 0, 840},
         {"ahead, undone by the correction", 180, -180, 0},
         {"ahead, the correction too small", 180, -120, 60},
-        {"seven minutes: no zone", 7, 0, 0},
-        {"eight minutes past the hour", 68, 0, 0},
+        {"eight minutes past the hour: a clock, not a zone", 68, 0, 68},
+        {"ahead by minutes, the correction takes them", 7, -7, 0},
         {"beyond any zone", 900, 0, 0},
     };
     for (const auto &c : cases) {
@@ -141,8 +145,8 @@ TEST(TimeHandlingTest, ServerClockDifferenceAfterAnUpload)
     }
 }
 
-// Only a server whose times come through MDTM or a zone found with it, not copied and not in a
-// fixed zone, is checked after an upload.
+// A server that answers MDTM is checked after an upload, unless times are copied or its zone is
+// fixed; an MLSD server too, since its clock may be off.
 TEST(TimeHandlingTest, WhichServersAreCheckedAfterAnUpload)
 {
     const struct
@@ -157,7 +161,8 @@ TEST(TimeHandlingTest, WhichServersAreCheckedAfterAnUpload)
         {"LIST and MDTM, zone found", true, kTimeSourceListOnly, Y, Y, N, Y},
         {"times copied", true, kTimeSourceListMdtm, N, N, Y, N},
         {"fixed zone", true, kTimeSourceListOnly, Y, N, N, N},
-        {"MLSD", true, kTimeSourceMlsd, Y, Y, N, N},
+        {"MLSD", true, kTimeSourceMlsd, Y, Y, N, Y},
+        {"MLSD without MDTM", false, kTimeSourceMlsd, Y, Y, N, N},
         {"no MDTM", false, kTimeSourceListOnly, Y, N, N, N},
     };
     for (const auto &c : cases) {

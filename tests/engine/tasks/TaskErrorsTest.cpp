@@ -1,9 +1,11 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "ftp/SessionErrorTable.h"
+#include "support/WhatOf.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -180,6 +182,33 @@ TEST(TaskErrorTable, LocalMessageKinds)
     EXPECT_THROW(throw TaskFTPException(0), TaskException);
 }
 
+// What each of the family says of itself, to whatever catches a std::exception: the table text,
+// the detail and the cause; the message and the path. A cause set after the exception was made
+// is in it, and a code no table holds still says something.
+TEST(TaskErrors, WhatTheFamilySays)
+{
+    TaskFTPException internal(kTaskErrorInternal);
+    internal.cause = "vector too long";
+    TaskFTPException unknown(kTaskErrorInternal);
+    unknown.code = 77;
+    const FTPException refused(30, "550 Permission denied");
+    const std::pair<std::function<void()>, const char *> cases[] = {
+        {test::Throwing(TaskFTPException(kTaskErrorStoppedByUser)), "Stopped by user"},
+        {test::Throwing(TaskFTPException::FromSessionError(refused, "/site/a.txt", "/home/a.txt")),
+         "File is not accessed: /site/a.txt, 550 Permission denied"},
+        {test::Throwing(TaskFTPException::FromSessionError(44, "/site/a.txt", "/home/a.txt")),
+         "Local file read error: /home/a.txt"},
+        {test::Throwing(internal), "Internal error: vector too long"},
+        {test::Throwing(unknown), "task error 77"},
+        {test::Throwing(TaskLocalDeleteFileException("/home/a.txt")),
+         "Delete file error: /home/a.txt"},
+        {test::Throwing(TaskLocalStopRequestException()), "Loading canceled by user"},
+        {test::Throwing(TaskException()), "task failure"},
+    };
+    for (const auto &[raise, text] : cases)
+        EXPECT_EQ(test::WhatOf(raise), text);
+}
+
 // An internal error's cause: what the exception that escaped says about itself.
 TEST(TaskErrors, CurrentExceptionText)
 {
@@ -194,8 +223,24 @@ TEST(TaskErrors, CurrentExceptionText)
     EXPECT_EQ(textOf([] { throw std::runtime_error("vector too long"); }), "vector too long");
     EXPECT_EQ(textOf([] { throw std::bad_alloc(); }), std::bad_alloc().what());
     EXPECT_EQ(textOf([] { throw 42; }), "unknown exception");
-    // The task family is no std::exception: its text is not taken for an internal cause.
+    // The task family's text is not taken for an internal cause.
     EXPECT_EQ(textOf([] { throw TaskFTPException(0); }), "unknown exception");
+}
+
+// Nor is the text of the program's other families: each is a std::exception, but its text is for
+// the handlers meant for it.
+TEST(TaskErrors, CurrentExceptionTextLeavesTheProgramsFamiliesOut)
+{
+    const auto textOf = [](const std::function<void()> &raise) {
+        try {
+            raise();
+        } catch (...) {
+            return CurrentExceptionText();
+        }
+        return std::string("nothing thrown");
+    };
+    EXPECT_EQ(textOf([] { throw FTPException(30, "550 Permission denied"); }), "unknown exception");
+    EXPECT_EQ(textOf([] { throw TaskLocalDeleteFileException("/x"); }), "unknown exception");
 }
 
 } // namespace

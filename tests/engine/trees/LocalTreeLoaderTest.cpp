@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,32 +108,47 @@ TEST_F(LocalTreeLoaderTest, EmptyRootStillReportsBeginProgressAndEnd)
 
 TEST_F(LocalTreeLoaderTest, MissingRootOrFileAsRootIsNoAccessForThatPath)
 {
-    for (const std::string &bad : {root + "/missing", root + "/plain-file"}) {
-        WriteFile("plain-file");
+    WriteFile("plain-file");
+    ASSERT_EQ(symlink("gone", (root + "/dangling-root").c_str()), 0);
+    const struct
+    {
+        std::string path;
+        std::string cause; // the system's words: the root does not exist, is no directory...
+    } cases[] = {
+        {root + "/missing", "No such file or directory"},
+        {root + "/plain-file", "Not a directory"},
+        {root + "/dangling-root", "link to gone: No such file or directory"},
+    };
+    for (const auto &c : cases) {
         LocalTreeLoader loader;
-        loader.rootPath = bad;
+        loader.rootPath = c.path;
         try {
             loader.Load();
-            ADD_FAILURE() << bad << " loaded";
+            ADD_FAILURE() << c.path << " loaded";
         } catch (const TaskLocalNoAccessDirectoryException &e) {
             EXPECT_EQ(e.message, "No access directory");
-            EXPECT_EQ(e.path, bad);
+            EXPECT_EQ(e.path, c.path);
+            EXPECT_EQ(e.cause, c.cause);
         }
     }
 }
 
-// The path a load of root fails with (NoAccessDirectory), or "" when it succeeds. Permissions
-// do not bind root, so as root the load runs in a child process that gives up its rights.
-std::string NoAccessPathOfLoad(const std::string &root)
+// "<path> | <cause>" of the failure (NoAccessDirectory) a load of root ends with, or "" when it
+// succeeds. Permissions do not bind root, so as root the load runs in a child process that
+// gives up its rights.
+std::string NoAccessPathOfLoad(const std::string &root, const LocalReadScope *scope = nullptr,
+                               bool readLeftOut = false)
 {
     auto load = [&]() -> std::string {
         try {
             LocalTreeLoader loader;
             loader.rootPath = root;
+            loader.scope = scope;
+            loader.readLeftOut = readLeftOut;
             loader.Load();
             return "";
         } catch (const TaskLocalNoAccessDirectoryException &e) {
-            return e.path;
+            return e.path + " | " + e.cause;
         }
     };
     if (geteuid() != 0)
@@ -170,8 +186,113 @@ TEST_F(LocalTreeLoaderTest, UnreadableSubdirectoryEndsTheLoadWithItsPath)
     ASSERT_EQ(chmod(root.c_str(), 0755), 0); // mkdtemp made it private
     ASSERT_EQ(chmod((root + "/open").c_str(), 0755), 0);
     ASSERT_EQ(chmod((root + "/open/locked").c_str(), 0), 0);
-    EXPECT_EQ(NoAccessPathOfLoad(root), root + "/open/locked");
+    EXPECT_EQ(NoAccessPathOfLoad(root), root + "/open/locked | Permission denied");
     chmod((root + "/open/locked").c_str(), 0755);
+}
+
+// A scope of paths: directories it reads and entries it needs.
+struct PathScope : LocalReadScope
+{
+    bool ReadsDirectory(std::string_view path) const override
+    {
+        return std::find(leftOut.begin(), leftOut.end(), path) == leftOut.end();
+    }
+    bool NeedsEntry(std::string_view path) const override { return ReadsDirectory(path); }
+    std::vector<std::string> leftOut;
+};
+
+// A link whose target is gone or cannot be reached is not an absent item: the load fails,
+// naming the link and where it leads, unless the scope leaves that path out.
+TEST_F(LocalTreeLoaderTest, LinkWithoutItsTargetEndsTheLoadNamingTheLink)
+{
+    WriteFile("a-file");
+    WriteFile("sub/inside");
+    const struct
+    {
+        const char *name;
+        std::string target;
+        const char *cause;
+    } cases[] = {
+        {"to-nothing", "nowhere", "No such file or directory"},
+        {"to-a-gone-disk", "/no-such-disk/media", "No such file or directory"},
+        {"through-a-file", "../a-file/below", "Not a directory"},
+        {"to-itself", "to-itself", "Too many levels of symbolic links"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string link = root + "/sub/" + c.name;
+        ASSERT_EQ(symlink(c.target.c_str(), link.c_str()), 0);
+        try {
+            Load();
+            ADD_FAILURE() << "loaded";
+        } catch (const TaskLocalNoAccessDirectoryException &e) {
+            EXPECT_EQ(e.path, link);
+            EXPECT_EQ(e.cause, "link to " + c.target + ": " + c.cause);
+        }
+        // Left out by the scope (as a directory and as a file), it is passed over.
+        PathScope scope;
+        scope.leftOut = {std::string("sub/") + c.name};
+        LocalTreeLoader loader;
+        loader.rootPath = root;
+        loader.scope = &scope;
+        const auto tree = loader.Load();
+        ASSERT_EQ(tree->subdirectories.size(), 1u);
+        EXPECT_EQ(Names(tree->subdirectories[0]->files), std::vector<std::string>{"inside"});
+        ASSERT_EQ(unlink(link.c_str()), 0);
+    }
+}
+
+// A link to a folder its reader may not open names the link, with the system's words.
+TEST_F(LocalTreeLoaderTest, LinkToAnUnreadableTargetEndsTheLoadNamingTheLink)
+{
+    WriteFile("site/index.html");
+    WriteFile("disk/media/photo.jpg");
+    ASSERT_EQ(symlink((root + "/disk/media").c_str(), (root + "/site/media").c_str()), 0);
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((root + "/site").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((root + "/disk").c_str(), 0), 0);
+    EXPECT_EQ(NoAccessPathOfLoad(root + "/site"),
+              root + "/site/media | link to " + root + "/disk/media: Permission denied");
+    chmod((root + "/disk").c_str(), 0755);
+}
+
+// What the scope leaves out is not opened: an unreadable folder stops nothing there, shows as
+// unread (not as empty), and a later scope that reads it asks for the tree to be read again.
+TEST_F(LocalTreeLoaderTest, DirectoriesTheScopeLeavesOutAreNotOpened)
+{
+    WriteFile("index.html");
+    WriteFile("lost+found/#12");
+    WriteFile("docs/a.txt");
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((root + "/docs").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((root + "/lost+found").c_str(), 0), 0);
+    PathScope scope;
+    EXPECT_EQ(NoAccessPathOfLoad(root, &scope), root + "/lost+found | Permission denied");
+    scope.leftOut = {"lost+found"};
+    EXPECT_EQ(NoAccessPathOfLoad(root, &scope), "");
+
+    LocalTreeLoader loader;
+    loader.rootPath = root;
+    loader.scope = &scope;
+    const auto tree = loader.Load();
+    EXPECT_EQ(Names(tree->subdirectories), (std::vector<std::string>{"docs", "lost+found"}));
+    EXPECT_FALSE(tree->subdirectories[0]->unread);
+    EXPECT_EQ(Names(tree->subdirectories[0]->files), std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(tree->subdirectories[1]->unread);
+    EXPECT_TRUE(tree->subdirectories[1]->files.empty());
+    EXPECT_FALSE(LeavesOutWhatScopeReads(*tree, scope));
+    EXPECT_TRUE(LeavesOutWhatScopeReads(*tree, PathScope{}));
+
+    // The windowed program reads what it can of such a folder, to show it: unreadable, it
+    // stays unread and stops nothing; readable, it is read.
+    EXPECT_EQ(NoAccessPathOfLoad(root, &scope, true), "");
+    loader.readLeftOut = true;
+    const auto shown = loader.Load();
+    const bool readable = access((root + "/lost+found/.").c_str(), R_OK) == 0; // as root
+    EXPECT_EQ(shown->subdirectories[1]->unread, !readable);
+    EXPECT_EQ(Names(shown->subdirectories[1]->files),
+              readable ? std::vector<std::string>{"#12"} : std::vector<std::string>{});
+    chmod((root + "/lost+found").c_str(), 0755);
 }
 
 TEST_F(LocalTreeLoaderTest, EntriesAreSortedByBytesAndDotFilesKept)
@@ -232,9 +353,6 @@ TEST_F(LocalTreeLoaderTest, LinksAreFollowedButNotIntoACycle)
     ASSERT_EQ(symlink("real/data.txt", (root + "/file-link").c_str()), 0); // to a file
     ASSERT_EQ(symlink(".", (root + "/self").c_str()), 0);                  // to itself
     ASSERT_EQ(symlink("../..", (root + "/real/deeper/up").c_str()), 0);    // to the root
-    ASSERT_EQ(symlink("nowhere", (root + "/dangling").c_str()), 0);        // to nothing
-    ASSERT_EQ(symlink("ping", (root + "/pong").c_str()), 0);               // links in a loop
-    ASSERT_EQ(symlink("pong", (root + "/ping").c_str()), 0);
 
     auto tree = Load();
     EXPECT_EQ(Names(tree->subdirectories), (std::vector<std::string>{"alias", "real"}));

@@ -194,5 +194,36 @@ TEST_F(UploadServerTest, PureFtpdEndsEqualToTheLocalFolder)
         RunUpload(pureFtpd, windowed);
 }
 
+// pure-ftpd stores "one.txt " as "one.txt_" and says 226: the console's job lists the folder it
+// went into, the windowed job's final check lists it anyway; both fail naming both names,
+// never with "changed by another application".
+TEST_F(UploadServerTest, PureFtpdStoringAnotherNameFailsTheJob)
+{
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "console");
+        test::PureFtpdServer server = test::PureFtpdServer::Start();
+        TemporaryFolder local("mirsand-upload-local");
+        WriteLocalFile(local.Path() + "/one.txt ", "one", localTime);
+        WriteLocalFile(local.Path() + "/index.html", "home", localTime);
+        std::shared_ptr<Project> project = ProjectFor(server, 2, "/");
+        project->settings.localRoot = local.Path();
+        ServerSide side;
+        side.Open(*project);
+        ASSERT_TRUE(side.info);
+        std::shared_ptr<ServerDirectoryNode> serverTree;
+        std::shared_ptr<DirectoryPlanItem> plan = Plan(side, project, serverTree);
+        ASSERT_TRUE(plan);
+        UploadJob job(side.pool, side.info, "/", local.Path(), plan, nullptr, windowed);
+        try {
+            job.Run();
+            ADD_FAILURE() << "the job ended done";
+        } catch (const TaskFTPException &failure) {
+            EXPECT_EQ(failure.code, 22u);
+            EXPECT_EQ(failure.detail, "/one.txt ");
+            EXPECT_EQ(failure.cause, "the FTP-server stored it as \"one.txt_\"");
+        }
+    }
+}
+
 } // namespace
 } // namespace mirsand

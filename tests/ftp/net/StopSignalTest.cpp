@@ -82,7 +82,8 @@ TEST(StopSignalTest, ResetAndSetRaceWithPollers)
     EXPECT_FALSE(stop.IsSet());
 }
 
-// A checker whose tick is given, so the limits are tested without waiting.
+// The rule is checked at given ticks, so a boundary never depends on how long the test thread
+// waited between two statements.
 TEST(TimeoutCheckerTest, LimitIsTheTimeOutOrTheStopLimit)
 {
     struct Case
@@ -92,6 +93,7 @@ TEST(TimeoutCheckerTest, LimitIsTheTimeOutOrTheStopLimit)
         uint32_t elapsed;
         bool expired;
     };
+    // clang-format off
     const Case cases[] = {
         {10000, false, 0, false},
         {10000, false, 10000, false}, // "exceeds": equal is not yet expired
@@ -99,35 +101,41 @@ TEST(TimeoutCheckerTest, LimitIsTheTimeOutOrTheStopLimit)
         {10000, true, 5000, false}, // a stop shortens a long time-out to 5000 ms
         {10000, true, 5001, true},
         {2000, true, 2001, true}, // a shorter time-out stays
+        {2000, true, 2000, false},
         {2000, true, 1999, false},
+        {0, false, 0, false},
         {0, false, 1, true},
     };
+    // clang-format on
     for (const Case &c : cases) {
         StopSignal stop;
         if (c.stopped)
             stop.Set();
         TimeoutChecker checker(&stop, c.timeout);
-        // Rewind the start instead of waiting: Restart reads the tick, so step back from it.
-        checker.RestartAt(GetTickCount() - c.elapsed);
-        EXPECT_EQ(checker.IsExpired(), c.expired)
+        constexpr uint32_t kStart = 1000000;
+        checker.RestartAt(kStart);
+        EXPECT_EQ(checker.ExpiredAt(kStart + c.elapsed), c.expired)
             << "timeout " << c.timeout << " stopped " << c.stopped << " elapsed " << c.elapsed;
     }
 }
 
+// Elapsed is "tick - start" modulo 2^32, so a start just before the wrap counts on across it.
 TEST(TimeoutCheckerTest, WrapAroundOfTheTickIsHarmless)
 {
     TimeoutChecker checker(nullptr, 1000);
-    checker.RestartAt(GetTickCount() - 10); // possibly across the 32-bit wrap
-    EXPECT_FALSE(checker.IsExpired());
     checker.RestartAt(0xFFFFFF00u);
-    // Elapsed is "now - start" modulo 2^32; whatever now is, the answer matches that rule.
-    EXPECT_EQ(checker.IsExpired(), GetTickCount() - 0xFFFFFF00u > 1000u);
+    EXPECT_FALSE(checker.ExpiredAt(0xFFFFFF00u));
+    EXPECT_FALSE(checker.ExpiredAt(0x000002E8u)); // 1000 ms after the start, across the wrap
+    EXPECT_TRUE(checker.ExpiredAt(0x000002E9u));
+    EXPECT_TRUE(checker.ExpiredAt(0x7FFFFFFFu));
 }
 
-TEST(TimeoutCheckerTest, RestartStartsTheTimeAgain)
+// IsExpired reads the tick itself: a start an hour back has expired, and Restart starts the time
+// again (a minute of margin, which no scheduling delay between the two statements crosses).
+TEST(TimeoutCheckerTest, IsExpiredAndRestartUseTheTickNow)
 {
-    TimeoutChecker checker(nullptr, 1000);
-    checker.RestartAt(GetTickCount() - 5000);
+    TimeoutChecker checker(nullptr, 60 * 1000);
+    checker.RestartAt(GetTickCount() - 60 * 60 * 1000);
     EXPECT_TRUE(checker.IsExpired());
     checker.Restart();
     EXPECT_FALSE(checker.IsExpired());

@@ -47,6 +47,23 @@ private slots:
         QTRY_VERIFY(ran);
         QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
     }
+
+    // The program's other families are shown where they are expected; one that gets this far
+    // is an internal error, not words for the box, though each is a std::exception.
+    void anotherFamilyOfTheProgramIsAnInternalError()
+    {
+        const std::function<void()> commands[] = {
+            [] { throw TaskLocalDeleteFileException("/home/u/a.txt"); },
+            [] { throw FTPException(30, "550 Permission denied"); },
+        };
+        QtActionDelivery delivery;
+        for (const auto &command : commands) {
+            Seams().messageBoxes.shown.clear();
+            delivery.Post(command);
+            QTRY_COMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+            QCOMPARE(Seams().messageBoxes.shown[0].text, QString("Internal error"));
+        }
+    }
 };
 
 } // namespace mirsand::test

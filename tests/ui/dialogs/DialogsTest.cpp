@@ -360,7 +360,7 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(&dialog, "1"), Qt::LeftButton);
         if (error.isEmpty()) {
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
-            QCOMPARE(dialog.Name(), typed.trimmed());
+            QCOMPARE(QString::fromStdString(dialog.Name()), typed.trimmed());
             return;
         }
         QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
@@ -384,19 +384,19 @@ private slots:
         WhileModal([](QDialog *dialog) { dialog->reject(); });
         QCOMPARE(AskNewDirectoryName(nullptr, "Create Directory on FTP Server", &existing, "/www"),
                  QString());
-        QString name = "old.txt";
+        std::string name = "old.txt";
         WhileModal([](QDialog *dialog) {
             Control<QLineEdit>(dialog, "1018")->setText("new.txt");
             dialog->reject();
         });
         QVERIFY(!RunNameDialog(nullptr, "Rename on FTP Server", name, &existing));
-        QCOMPARE(name, QString("old.txt"));
+        QCOMPARE(name, std::string("old.txt"));
         WhileModal([](QDialog *dialog) {
             Control<QLineEdit>(dialog, "1018")->setText("new.txt");
             dialog->accept();
         });
         QVERIFY(RunNameDialog(nullptr, "Rename on FTP Server", name, &existing));
-        QCOMPARE(name, QString("new.txt"));
+        QCOMPARE(name, std::string("new.txt"));
     }
 
     void promptsAndErrorBoxesAsTheUserSeesThem()
@@ -505,6 +505,14 @@ private slots:
         QVERIFY(frame.HelpWindow());
         QVERIFY(QTest::qWaitForWindowExposed(frame.HelpWindow()));
         QVERIFY(SaveGrab(frame.HelpWindow(), "help-viewer"));
+        // The pages that tell what the rules, the panels and the upload do, for people to read.
+        auto *viewer = qobject_cast<HelpViewer *>(frame.HelpWindow());
+        QVERIFY(viewer);
+        for (const QString page : {"rules", "panels", "upload"}) {
+            emit viewer->Browser()->anchorClicked(QUrl(page + ".html"));
+            QVERIFY(viewer->Browser()->source().fileName() == page + ".html");
+            QVERIFY(SaveGrab(viewer, "help-" + page));
+        }
         frame.HelpWindow()->close();
 
         MainFrame missing{QString()};

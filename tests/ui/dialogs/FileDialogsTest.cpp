@@ -109,6 +109,43 @@ private slots:
         QCOMPARE(FilterText(filters), QString("Text files (*.txt);;All Files (*)"));
     }
 
+    // A dialog that hands back the name as typed: the default extension is added, and when the
+    // file with it exists the question it would have asked comes before it is taken.
+    void aNameWithoutExtensionGetsTheDefaultOneAndItsQuestion()
+    {
+        QTemporaryDir folder;
+        const QString typed = folder.filePath("mysite");
+        const QString extended = typed + ".mirsand";
+        const std::vector<FileFilter> projects{{"mirsand", "Project files"}};
+        QString path;
+        Seams().filePickers.answers = {typed};
+        QVERIFY(SaveFileDialog(nullptr, "Save Project", projects, "mirsand", path));
+        QCOMPARE(path, extended);
+        QVERIFY(Seams().messageBoxes.shown.empty());
+
+        QFile older(extended);
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.close();
+        auto &boxes = Seams().messageBoxes;
+        for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+            path.clear();
+            Seams().filePickers.answers = {typed};
+            boxes.answers = {answer};
+            QCOMPARE(SaveFileDialog(nullptr, "Save Project", projects, "mirsand", path),
+                     answer == MessageAnswer::Yes);
+            QCOMPARE(path, answer == MessageAnswer::Yes ? extended : QString());
+        }
+        QCOMPARE(boxes.shown.size(), size_t(2));
+        QCOMPARE(boxes.shown[0].text, extended + " already exists.\nDo you want to replace it?");
+        QCOMPARE(boxes.shown[0].caption, QString("Confirm Save As"));
+        QCOMPARE(boxes.shown[0].buttons, MessageButtons::YesNo);
+        // Without the question (a download that never replaces a file) nothing is asked.
+        Seams().filePickers.answers = {typed};
+        QVERIFY(
+            SaveFileDialog(nullptr, "Save", projects, "mirsand", path, OverwritePrompt::DoNotAsk));
+        QCOMPARE(boxes.shown.size(), size_t(2));
+    }
+
     // The real pickers as a user meets them (the Qt dialogs, not the seam): each opens on the
     // suggested place with its title, types and mode, and cancelling it changes nothing.
     void theRealPickersShowTheRequestAndCancelChangesNothing()

@@ -366,6 +366,10 @@ private slots:
              0, Id::kHost},
             {"blank inside the host", "ftp example.com", "Socks5", "proxy.lan",
              "The FTP server host name is not valid", 0, Id::kHost},
+            {"a port after the host", "127.0.0.1:36357", "Socks5", "proxy.lan",
+             "The FTP server host name is not valid: give the name without a port. The port is "
+             "set on the Advanced tab: clear \"Default port\" and enter it in \"Port\".",
+             0, Id::kHost},
             {"empty proxy host", "ftp.example.com", "Socks5", "",
              "The proxy server host name is not defined", 2, Id::kProxyHost},
             {"bad proxy host", "ftp.example.com", "Socks5", "proxy_1",
@@ -396,6 +400,9 @@ private slots:
             QVERIFY2(dialog.isVisible(), c.what);
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
             QVERIFY2(project->settings == before, c.what);
+            // The port's place is named as the dialog shows it.
+            QVERIFY(dialog.TabControl()->tabText(1) == "Advanced" &&
+                    Control<QCheckBox>(dialog, Id::kDefaultPort)->text() == "Default port");
             dialog.reject();
         }
     }

@@ -4,6 +4,7 @@
 #include "ui/dialogs/DialogTestSupport.h"
 
 #include "base/StopSignal.h"
+#include "engine/project/ProjectFile.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "ui/dialogs/progress/TaskProgressDialog.h"
@@ -213,6 +214,28 @@ private slots:
             QCOMPARE(detail, test.detail);
         }
         QCOMPARE(LookupTaskError(kTaskErrorInternal), std::string("Internal error"));
+    }
+
+    // The program's other families, which a task's boundary should have turned into task
+    // failures, are internal errors without a cause: only a failure from outside the program
+    // gives its text as the cause.
+    void anotherFamilyOfTheProgramIsAnInternalErrorWithoutCause()
+    {
+        const std::function<void()> failures[] = {
+            [] { throw FTPException(30, "550 Permission denied"); },
+            [] { throw ProjectSaveFileWriteErrorException(); },
+        };
+        for (const auto &fail : failures) {
+            StopSignal stop;
+            TaskProgressDialog dialog("Loading", 1, &stop);
+            try {
+                dialog.Run(nullptr, fail);
+                QFAIL("nothing thrown");
+            } catch (const TaskFTPException &failure) {
+                QCOMPARE(failure.code, uint32_t(kTaskErrorInternal));
+                QCOMPARE(failure.cause, std::string());
+            }
+        }
     }
 
     void aReusedStepRecordTakesOverItsLine()

@@ -46,7 +46,7 @@ public:
             folder + "/log"};
         if (silent)
             arguments.push_back("--silent");
-        m_process = ServerProcess(arguments, folder + "/output");
+        m_process = ServerProcess("update service", arguments, folder + "/output");
         m_port = WaitForPortFile(m_process, folder + "/ready");
     }
 

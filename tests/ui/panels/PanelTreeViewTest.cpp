@@ -512,6 +512,68 @@ private slots:
         QCOMPARE(host.Posted().back(), toggle);
     }
 
+    // A double click on the top or the bottom row where it shows only in part, sent as the
+    // window system sends it (press, release, double click, release; spontaneous): the press
+    // keeps the row under the pointer, the release scrolls it into view with its margin, the
+    // double click opens it and F2 and Delete then act on it, not on the row the scroll put
+    // under the pointer. At scale 1 here and at 1.25 in a child process.
+    void aDoubleClickActsOnTheRowItClicked()
+    {
+        PanelHost host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        PanelTreeView *local = host.local->Tree().get();
+        QWindow *window = host.window.windowHandle();
+        const int page = local->height();
+        const int toggle = ActionNumber(ActionId::ToggleServerDirectory);
+        const int rename = ActionNumber(ActionId::RenameLocalItem);
+        const int remove = ActionNumber(ActionId::DeleteLocalItem);
+        const struct
+        {
+            const char *what;
+            int y;               // in the tree
+            const char *picture; // the window after the double click
+        } clicks[] = {{"the top row", 4, "top"}, {"the bottom row", page - 4, "bottom"}};
+        for (const auto &click : clicks) {
+            host.model->SetSelected(-1);
+            host.controller->ScrollTo(28, false);
+            host.Posted();
+            host.handler.executed.clear();
+            const int scroll = host.controller->Scroll();
+            QCOMPARE(scroll, 28);
+            const int row = (click.y + scroll) / kRowHeight;
+            // Only part of the row shows.
+            QVERIFY2(row * kRowHeight < scroll || (row + 1) * kRowHeight > scroll + page,
+                     click.what);
+            const QPoint at = local->mapTo(&host.window, QPoint(100, click.y));
+
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+            QCOMPARE(host.model->SelectedIndex(), row);
+            QVERIFY2(host.controller->Scroll() == scroll, click.what);
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+            QVERIFY2(host.controller->Scroll() != scroll, click.what);
+            host.model->SetSelected(-1);
+            host.controller->ScrollTo(28, false);
+
+            QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+            QVERIFY2(host.model->SelectedIndex() == row, click.what);
+            // The row is now whole, with its margin, and another one is under the pointer.
+            const int top = row * kRowHeight - host.controller->Scroll();
+            QVERIFY2(top >= kRowHeight && top + 2 * kRowHeight <= page, click.what);
+            QVERIFY2((click.y + host.controller->Scroll()) / kRowHeight != row, click.what);
+            QTest::keyClick(local, Qt::Key_F2);
+            QTest::keyClick(local, Qt::Key_Delete);
+            QCOMPARE(host.Posted(), (std::vector<int>{toggle, rename, remove}));
+            QCOMPARE(host.model->SelectedIndex(), row);
+            QVERIFY(SaveGrab(&host.window, QString("panels-double-clicked-%1-row-at-%2")
+                                               .arg(click.picture)
+                                               .arg(qApp->devicePixelRatio())));
+        }
+        if (IsWholeRatio(qApp->devicePixelRatio())) {
+            QVERIFY(RunTestFunctionScaled("PanelTreeViewTest", "aDoubleClickActsOnTheRowItClicked",
+                                          "1.25"));
+        }
+    }
+
     void keysPerSide_data()
     {
         QTest::addColumn<bool>("server");

@@ -183,7 +183,8 @@ private slots:
         const std::string locked = "/www/locked";
         PyFtpOptions options;
         for (const char *verb : {"CWD", "MLSD", "LIST"})
-            options.replies.push_back({.command = verb, .argument = locked, .reply = {"550 No."}});
+            options.replies.push_back(
+                {.command = verb, .argument = locked, .reply = {"550 Locked by ann."}});
         ItemSite site(ServerChoice::Pyftpdlib, options);
         site.ServerWrite("locked/inside.txt", "inside");
         // Out of the comparison's scope: the load leaves it unlisted.
@@ -281,9 +282,11 @@ private slots:
         }));
     }
 
-    // A name whose bytes are not UTF-8 shows with U+FFFD in the name dialog: OK on the text
-    // as shown renames nothing on either side, and a changed text is the name as typed.
-    void namesThatAreNotUtf8ChangeOnlyWhenTheTextIsChanged()
+    // A name whose bytes are not UTF-8, renamed in the name dialog by keys as a user types
+    // them: OK on the name as shown renames nothing, a character typed at the start keeps the
+    // other bytes as they were (on the local disk and on the server), and a name typed anew is
+    // the name as typed.
+    void namesThatAreNotUtf8KeepTheBytesAnEditLeavesAlone()
     {
         ItemSite site(ServerChoice::Pyftpdlib, {.nameBytes = true});
         const std::string localName = "caf\xE9.txt";
@@ -292,29 +295,52 @@ private slots:
         site.ServerWrite(serverName, "server");
         const QString path = site.Save();
 
+        const auto typeAtStart = [](QLineEdit &edit) {
+            QTest::keyClick(&edit, Qt::Key_Home);
+            QTest::keyClick(&edit, 'x');
+        };
+        const auto typeAnew = [](const QString &text) {
+            return [text](QLineEdit &edit) {
+                edit.selectAll();
+                // Key by key, as typed; a letter beyond ASCII comes as its text alone.
+                for (const QChar character : text) {
+                    if (character.unicode() < 0x80)
+                        QTest::keyClick(&edit, character.toLatin1());
+                    else
+                        QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown,
+                                            QString(character), Qt::NoModifier);
+                }
+            };
+        };
         QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
             const struct
             {
                 ActionId action;
                 std::string name;
-                QString typed; // empty: OK on the text as shown
+                std::function<void(QLineEdit &)> edit; // none: OK on the name as shown
                 std::string expected;
             } renames[] = {
-                {ActionId::RenameLocalItem, localName, QString(), localName},
-                {ActionId::RenameLocalItem, localName, QString::fromUtf8("caf\u00e9.txt"),
-                 "caf\xC3\xA9.txt"},
-                {ActionId::RenameServerItem, serverName, QString(), serverName},
-                {ActionId::RenameServerItem, serverName, QString::fromUtf8("na\u00efve.txt"),
-                 "na\xC3\xAFve.txt"},
+                {ActionId::RenameLocalItem, localName, {}, localName},
+                {ActionId::RenameLocalItem, localName, typeAtStart, "x" + localName},
+                {ActionId::RenameLocalItem, "x" + localName,
+                 typeAnew(QString::fromUtf8("café.txt")), "caf\xC3\xA9.txt"},
+                {ActionId::RenameServerItem, serverName, {}, serverName},
+                {ActionId::RenameServerItem, serverName, typeAtStart, "x" + serverName},
+                {ActionId::RenameServerItem, "x" + serverName,
+                 typeAnew(QString::fromUtf8("naïve.txt")), "na\xC3\xAFve.txt"},
             };
             for (const auto &rename : renames) {
                 Select(view, rename.name);
                 m_script.OnDialog("mirsand::NameDialog", [&](QDialog &dialog) {
-                    if (!rename.typed.isEmpty())
-                        dialog.findChild<QLineEdit *>()->setText(rename.typed);
-                    dialog.accept();
+                    auto *edit = dialog.findChild<QLineEdit *>();
+                    if (rename.edit)
+                        rename.edit(*edit);
+                    if (rename.edit && rename.expected == "x" + localName)
+                        QVERIFY(SaveGrab(&dialog, "items-rename-name-bytes"));
+                    QTest::keyClick(edit, Qt::Key_Return);
                 });
                 Run(frame, view, rename.action);
+                QTRY_VERIFY(Idle());
                 const bool local = rename.action == ActionId::RenameLocalItem;
                 const TreeSnapshot tree = local ? site.LocalTree() : site.ServerTree();
                 QCOMPARE(tree.size(), size_t(1));
@@ -322,9 +348,11 @@ private slots:
                 QCOMPARE(QByteArray::fromStdString(tree.begin()->first),
                          QByteArray::fromStdString(rename.expected));
                 QCOMPARE(tree.begin()->second, std::string(local ? "local" : "server"));
+                QCOMPARE(QByteArray::fromStdString(SelectedName(view)),
+                         QByteArray::fromStdString(rename.expected));
             }
-            // Only the changed text reached the server.
-            QCOMPARE(site.Count("RNFR"), size_t(1));
+            // Only the changed names reached the server.
+            QCOMPARE(site.Count("RNFR"), size_t(2));
             QVERIFY(Seams().messageBoxes.shown.empty());
         }));
     }
@@ -412,6 +440,7 @@ private slots:
             QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
             QCOMPARE(Seams().messageBoxes.shown[0].text,
                      QString::fromStdString("Local file write error (" + existing + ")"));
+            QCOMPARE(Seams().messageBoxes.shown[0].detail, QString("File exists"));
             QCOMPARE(ReadTree(target.Path())["existing.txt"], std::string("mine"));
 
             // A name without an extension offers only "All Files".
@@ -442,6 +471,17 @@ private slots:
             QCOMPARE(pickers.requests.back().path, localRoot);
             QCOMPARE(ReadTree(target.Path() + "/d"), ReadTree(site.www + "/d"));
             QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+
+            // Onto the folder it made: the folder is there already, and the box says so.
+            Select(view, "d");
+            pickers.answers = {QString::fromStdString(target.Path())};
+            Run(frame, view, ActionId::DownloadFromServer);
+            QCOMPARE(Seams().messageBoxes.shown.size(), size_t(2));
+            QCOMPARE(
+                Seams().messageBoxes.shown[1].text,
+                QString::fromStdString("Create local directory error (" + target.Path() + "/d)"));
+            QCOMPARE(Seams().messageBoxes.shown[1].detail, QString("File exists"));
+            QCOMPARE(ReadTree(target.Path() + "/d"), ReadTree(site.www + "/d"));
         }));
     }
 
@@ -453,7 +493,8 @@ private slots:
         const std::string locked = "/www/blocked/locked";
         PyFtpOptions options;
         for (const char *verb : {"CWD", "MLSD", "LIST"})
-            options.replies.push_back({.command = verb, .argument = locked, .reply = {"550 No."}});
+            options.replies.push_back(
+                {.command = verb, .argument = locked, .reply = {"550 Locked by ann."}});
         ItemSite site(ServerChoice::Pyftpdlib, options);
         site.ServerWrite("skip/a.txt", "a");
         site.ServerWrite("skip/deep/b.txt", "b");
@@ -492,7 +533,35 @@ private slots:
             QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
             QCOMPARE(Seams().messageBoxes.shown[0].text,
                      QString("Directory is not accessed (%1)").arg(locked.c_str()));
+            // The server's reason, as the log has it.
+            QCOMPARE(Seams().messageBoxes.shown[0].detail, QString("550 Locked by ann."));
             QCOMPARE(ReadTree(target.Path()).count("blocked"), size_t(0));
+        }));
+    }
+
+    // The server went away after the trees were loaded: the command's box says that nothing
+    // listens on its port any more, in the system's words.
+    void aRefusedConnectionSaysWhyInTheBox()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.ServerWrite("gone.txt", "gone");
+        // One try on the broken session, one to connect again: refused.
+        site.project->settings.reconnectionCount = 2;
+        site.project->settings.reconnectionTimeout = 1;
+        const QString path = site.Save();
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            PictureBoxes(&frame, "items-box-connection-refused");
+            site.server.reset(); // stopped; its port is closed
+            Select(view, "gone.txt");
+            Seams().messageBoxes.answers = {MessageAnswer::Ok};
+            Run(frame, view, ActionId::DeleteServerItem);
+            QTRY_VERIFY_WITH_TIMEOUT(Idle(), 60000);
+            const auto &boxes = Seams().messageBoxes.shown;
+            QCOMPARE(boxes.size(), size_t(2)); // the question, then the failure
+            QCOMPARE(boxes[1].text, QString("FTP-server connection error"));
+            QCOMPARE(boxes[1].caption, QString("Error"));
+            QCOMPARE(boxes[1].detail, QString("Connection refused"));
         }));
     }
 

@@ -301,10 +301,36 @@ private slots:
         }));
     }
 
+    void refusedStoreShowsTheErrorAndReloads_data()
+    {
+        QTest::addColumn<bool>("multiLine");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("refused at once") << false << QString("553 Not allowed here.");
+        // pure-ftpd on a full disk: the reason comes first, its figures last.
+        QTest::newRow("a multi-line end reply")
+            << true
+            << QString("451-Error during write to file 451-Transfer aborted 451 0.010 seconds "
+                       "(measured here), 53.71 Mbytes per second");
+    }
+
     void refusedStoreShowsTheErrorAndReloads()
     {
-        ItemSite site(ServerChoice::Pyftpdlib,
-                      {.replies = {{.command = "STOR", .reply = {"553 Not allowed here."}}}});
+        QFETCH(bool, multiLine);
+        QFETCH(QString, detail);
+        PyFtpOptions options;
+        if (multiLine) {
+            // The server reads the whole file, then says why it failed.
+            options.dataFaults = {
+                {.kind = DataFaultKind::Truncate,
+                 .command = "STOR",
+                 .bytes = 1 << 30,
+                 .reply = {"451-Error during write to file", "451-Transfer aborted",
+                           "451 0.010 seconds (measured here), 53.71 Mbytes "
+                           "per second"}}};
+        } else {
+            options.replies = {{.command = "STOR", .reply = {"553 Not allowed here."}}};
+        }
+        ItemSite site(ServerChoice::Pyftpdlib, options);
         site.local.Write("new.txt", "new");
         const QString path = site.Save();
 
@@ -315,7 +341,8 @@ private slots:
                 QTest::mouseClick(static_cast<UploadChangesWindow &>(dialog).UploadButton(),
                                   Qt::LeftButton);
             });
-            PictureBoxes(&frame, "items-box-refused-store");
+            PictureBoxes(&frame,
+                         multiLine ? "items-box-refused-store-reason" : "items-box-refused-store");
             const size_t listings = site.Count("MLSD") + site.Count("LIST");
             Press(frame, QKeySequence(Qt::Key_F9));
             QTRY_VERIFY_WITH_TIMEOUT(reviewed && Idle(), 30000);
@@ -331,10 +358,11 @@ private slots:
                 fromTable = fromTable || message == QString::fromStdString(LookupTaskError(code));
             QVERIFY2(fromTable, qPrintable(message));
             // The server's reply is the box's detail, as the console prints it after the text.
-            QCOMPARE(box.detail, QString("553 Not allowed here."));
-            // The server was listed again and the file is still to upload.
+            QCOMPARE(box.detail, detail);
+            // The server was listed again: the refused file is still to upload, while the one
+            // the scripted 451 came after was stored whole and so is equal now.
             QVERIFY(site.Count("MLSD") + site.Count("LIST") > listings);
-            QCOMPARE(PendingActions(view), 1);
+            QCOMPARE(PendingActions(view), multiLine ? 0 : 1);
         }));
     }
 
@@ -379,6 +407,62 @@ private slots:
             // The server tree was read again: the unfinished file is still to upload.
             QVERIFY(view.ServerTree());
             QCOMPARE(PendingActions(view), 1);
+        }));
+    }
+
+    // The project saved into its own site as "mysite" (a dialog that hands back the name as
+    // typed) is written as mysite.mirsand; F9 then says once that it is left out, does not
+    // offer it, and the server never gets it (it holds the login), nor is the server's file of
+    // its name replaced.
+    void aProjectSavedInsideItsSiteIsNeverUploaded()
+    {
+        ItemSite site(ServerChoice::Pyftpdlib);
+        site.local.Write("index.html", "home");
+        site.ServerWrite("mysite.mirsand", "the server's own file");
+        const QString path = site.Save();
+        const QString saved = QString::fromStdString(site.local.Path("mysite.mirsand"));
+
+        QVERIFY(RunInMainWindow(path, [&](MainFrame &frame, ProjectView &view) {
+            Seams().filePickers.answers = {QString::fromStdString(site.local.Path("mysite"))};
+            view.ExecuteAction(ActionNumber(ActionId::SaveProjectAs));
+            QCOMPARE(Seams().filePickers.requests.size(), size_t(1));
+            QCOMPARE(Seams().filePickers.requests[0].defaultExtension, QString("mirsand"));
+            QCOMPARE(QString::fromStdString(view.GetProject()->filePath), saved);
+            QVERIFY(!PathExists(site.local.Path("mysite")));
+            QVERIFY(ReadTree(site.local.Root()).at("mysite.mirsand").find("<Mirsand") !=
+                    std::string::npos);
+
+            PictureBoxes(&frame, "items-box-project-file");
+            bool offered = true;
+            m_script.OnDialog("mirsand::UploadChangesWindow", [&](QDialog &dialog) {
+                auto &window = static_cast<UploadChangesWindow &>(dialog);
+                offered = ReviewRow(*window.findChild<UploadTreeView *>(), "mysite.mirsand") >= 0;
+                QTest::mouseClick(window.UploadButton(), Qt::LeftButton);
+            });
+            Press(frame, QKeySequence(Qt::Key_F9));
+            QTRY_VERIFY_WITH_TIMEOUT(!offered && Idle(), 60000);
+            QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+            const ShownMessageBox &box = Seams().messageBoxes.shown.front();
+            QCOMPARE(box.caption, QString("Information"));
+            QCOMPARE(box.icon, MessageIcon::Information);
+            QCOMPARE(box.text, "The project file \"" + saved +
+                                   "\" lies in the local directory. It holds the FTP server's "
+                                   "login, so it is never uploaded, and a file of its name on "
+                                   "the FTP server is left as it is.");
+            QCOMPARE(site.ServerTree(),
+                     (TreeSnapshot{{"index.html", "home"},
+                                   {"mysite.mirsand", "the server's own file"}}));
+            // The panels show it as excluded; nothing is pending, and the box is not said again.
+            const int row = RowNamed(view, "mysite.mirsand");
+            QVERIFY(row >= 0);
+            const auto &node =
+                static_cast<const FileModelNode &>(*view.RowModel()->RowAt(row)->GetNode());
+            QVERIFY(node.excluded);
+            QCOMPARE(PendingActions(view), 0);
+            Press(frame, QKeySequence(Qt::Key_F9));
+            QTRY_COMPARE(Seams().messageBoxes.shown.size(), size_t(2));
+            QCOMPARE(Seams().messageBoxes.shown[1].text,
+                     QString("There are no changes for uploading."));
         }));
     }
 

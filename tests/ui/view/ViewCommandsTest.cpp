@@ -184,11 +184,16 @@ private slots:
         Select(view, "p");
         host.Run(ActionId::ItemFullSync);
         QCOMPARE(Count(site.server, "MLSD"), listingsBefore + 2); // /www/p and /www/p/q
+        // Now in scope, the local folder's file is new.
         view.RowModel()->ToggleExpand(RowIndex(*view.RowModel(), "p"));
         view.RowModel()->ToggleExpand(RowIndex(*view.RowModel(), "q"));
         const int row = RowIndex(*view.RowModel(), "b.txt");
         QVERIFY(row >= 0);
         QVERIFY(view.RowModel()->RowAt(row)->GetNode()->ServerItem() != nullptr);
+        const int local = RowIndex(*view.RowModel(), "a.txt");
+        QVERIFY(local >= 0);
+        QVERIFY(view.RowModel()->RowAt(local)->GetNode()->LocalItem() != nullptr);
+        QCOMPARE(int(view.RowModel()->RowAt(local)->GetNode()->action), int(ModelAction::Create));
         QCOMPARE(Shown(view.ServerPanel()), QString("tree"));
         QCOMPARE(Shown(view.LocalPanel()), QString("tree"));
     }

@@ -276,7 +276,8 @@ private slots:
         ViewHost host;
         ProjectView &view = host.Open(project);
         QCOMPARE(Shown(view.LocalPanel()),
-                 QString("No access directory | %1 | Reload Local Directory")
+                 QString("No access directory | %1\nNo such file or directory | Reload Local "
+                         "Directory")
                      .arg(QString::fromStdString(site.Path("gone"))));
         QVERIFY(!view.LocalTree());
         QVERIFY(host.Enabled(ActionId::ReloadLocalTree));

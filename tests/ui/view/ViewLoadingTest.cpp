@@ -10,11 +10,14 @@
 #include "support/qt/TestSeams.h"
 
 #include "ui/dialogs/progress/TaskProgressDialog.h"
+#include "ui/model/dialogs/log/FTPLogStore.h"
 #include "ui/model/mainwindow/StatusParts.h"
 
 #include "engine/tasks/TaskErrorTable.h"
 
 #include <QPushButton>
+
+#include <unistd.h>
 
 #include <ctime>
 
@@ -201,6 +204,28 @@ private slots:
                          wrongPassword ? "view-server-error-login" : "view-server-error-root"));
     }
 
+    // Nothing listens on the server's port: the page says why the connection failed, in the
+    // system's words, as the log does.
+    void aRefusedConnectionSaysWhyInTheServerPanel()
+    {
+        LocalSite site;
+        site.Write("a.txt", "a");
+        auto project = std::make_shared<Project>();
+        project->settings.localRoot = site.Root();
+        project->settings.hostName = "127.0.0.1";
+        project->settings.port = static_cast<uint32_t>(FreeLoopbackPort());
+        project->settings.encryption = Encryption::Plain;
+        project->settings.reconnectionCount = 1;
+        ViewHost host;
+        ProjectView &view = host.Open(project);
+        QCOMPARE(Shown(view.ServerPanel()),
+                 QString("%1 | Connection refused | Reload FTP Server Directory")
+                     .arg(QString::fromStdString(LookupTaskError(kTaskErrorServerConnection))));
+        const std::vector<std::string> logs = BuildLogTabTexts(view.LogStore()->Snapshot());
+        QVERIFY(!logs.empty() && logs[0].find("*** Connection refused ***\n") != std::string::npos);
+        QVERIFY(SaveGrab(&host.frame, "view-server-error-refused"));
+    }
+
     void anEmptyHostConnectsNowhereAndAnEmptyLocalRootStillLoadsTheServer()
     {
         PyFtpServer server = PyFtpServer::Start();
@@ -247,6 +272,27 @@ private slots:
         QVERIFY(SaveGrab(&host.frame, "view-local-error"));
     }
 
+    // A link whose target is gone (a disk that is not mounted) is not an absent item: the local
+    // load fails naming it, so nothing uploaded through it shows as to be deleted.
+    void aLocalLinkWithoutItsTargetFailsTheLocalLoad()
+    {
+        PyServerSite site;
+        WriteFileAt(site.www + "/media/photo0.jpg", "photo", kBaseTime);
+        site.site.Write("index.html", "home");
+        QVERIFY(symlink("/no-such-disk/media", site.site.Path("media").c_str()) == 0);
+        ViewHost host;
+        ProjectView &view = host.Open(site.project);
+        QCOMPARE(view.LocalPanel()->InfoBar()->CaptionText(), QString("No access directory"));
+        QCOMPARE(view.LocalPanel()->InfoBar()->SubCaptionText(),
+                 QString::fromStdString(site.site.Path("media") +
+                                        "\nlink to /no-such-disk/media: No such file or "
+                                        "directory"));
+        QVERIFY(!view.LocalTree());
+        for (int row = 0; row < view.RowModel()->RowCount(); ++row)
+            QCOMPARE(int(view.RowModel()->RowAt(row)->GetNode()->action), int(ModelAction::None));
+        QVERIFY(!host.Enabled(ActionId::UploadChanges));
+    }
+
     // A path from the disk stands on the panel's page with its control characters as "?".
     void aLocalLoadFailureShowsThePathsControlCharactersAsQuestionMarks()
     {
@@ -256,7 +302,7 @@ private slots:
         ProjectView &view = host.Open(MakeServerProject(server, site.Path("gone\n\x1b[31m")));
         QCOMPARE(view.LocalPanel()->InfoBar()->CaptionText(), QString("No access directory"));
         QCOMPARE(view.LocalPanel()->InfoBar()->SubCaptionText(),
-                 QString::fromStdString(site.Path("gone??[31m")));
+                 QString::fromStdString(site.Path("gone??[31m") + "\nNo such file or directory"));
     }
 
     // A sync setting whose path matches nothing (a letter-case slip) protects nothing: opening

@@ -1,5 +1,6 @@
 #include "ui/dialogs/common/FileDialogs.h"
 
+#include "base/TextHelpers.h"
 #include "ui/model/dialogs/common/FileFilterText.h"
 
 #include <QDialog>
@@ -40,7 +41,19 @@ bool SaveFileDialog(QWidget *owner, const QString &title, const std::vector<File
         chosen.isEmpty()) {
         return false;
     }
-    path = chosen;
+    // A dialog that hands back the name as typed ("mysite") leaves the extension to its
+    // caller; the file it would have asked about is then the one with the extension.
+    const QString extended = QString::fromStdString(
+        WithDefaultExtension(chosen.toStdString(), defaultExtension.toStdString()));
+    if (extended != chosen && prompt == OverwritePrompt::Ask && QFileInfo::exists(extended) &&
+        ShowMessageBox(owner,
+                       QString::fromStdString(
+                           FormatString(SaveDialogText::kReplace, extended.toStdString().c_str())),
+                       SaveDialogText::kReplaceCaption, MessageIcon::Warning,
+                       MessageButtons::YesNo) != MessageAnswer::Yes) {
+        return false;
+    }
+    path = extended;
     return true;
 }
 

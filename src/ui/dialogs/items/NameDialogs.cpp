@@ -3,6 +3,7 @@
 #include "ui/app/Seams.h"
 #include "ui/controls/FocusReturn.h"
 #include "ui/model/dialogs/items/NameChecks.h"
+#include "ui/model/dialogs/items/NameEditText.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -10,6 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <string_view>
 
 namespace mirsand {
 namespace {
@@ -22,6 +26,14 @@ NameExistsFunction ExistsFunction(const NameExistsChecker *checker)
         return {};
     }
     return [checker](const std::string &name) { return checker->Exists(name); };
+}
+
+// The name's bytes as edit text, bytes that are not UTF-8 kept as escapes.
+QString EditText(const std::string &name)
+{
+    const std::u16string text = NameToEditText(name);
+    return QString(reinterpret_cast<const QChar *>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
 QLineEdit *MakeNameEdit(const char *id, QWidget *parent)
@@ -83,7 +95,7 @@ void CreateDirectoryDialog::accept()
     QDialog::accept();
 }
 
-NameDialog::NameDialog(QWidget *owner, const QString &title, const QString &name,
+NameDialog::NameDialog(QWidget *owner, const QString &title, const std::string &name,
                        const NameExistsChecker *checker)
     : QDialog(owner)
     , m_checker(checker)
@@ -96,22 +108,28 @@ NameDialog::NameDialog(QWidget *owner, const QString &title, const QString &name
     auto *label = new QLabel("New name", this);
     label->setBuddy(m_edit);
     layout->addWidget(label);
-    m_edit->setText(name);
+    m_edit->setText(EditText(name));
     layout->addWidget(m_edit);
     AddButtons(this, layout);
 }
 
 void NameDialog::accept()
 {
-    const NameCheckResult result = CheckNewItemName(
-        m_edit->text().toStdString(), m_name.toStdString(), ExistsFunction(m_checker));
+    const QString text = m_edit->text();
+    const std::optional<std::string> typed = EditTextToName(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), text.size()));
+    // Text that no name can be made of (a lone surrogate pasted in) is refused as a character
+    // a name cannot hold.
+    const NameCheckResult result = typed
+                                       ? CheckNewItemName(*typed, m_name, ExistsFunction(m_checker))
+                                       : NameCheckResult{NameCheck::InadmissibleCharacters, {}};
     if (result.check != NameCheck::Accepted) {
         ShowMessageBox(this, QString::fromStdString(NewItemNameMessage(result.check)), "Error",
                        MessageIcon::Error);
         m_edit->setFocus();
         return;
     }
-    m_name = QString::fromStdString(result.name);
+    m_name = result.name;
     QDialog::accept();
 }
 
@@ -123,7 +141,7 @@ QString AskNewDirectoryName(QWidget *owner, const QString &title, const NameExis
     return dialog.exec() == QDialog::Accepted ? dialog.Name() : QString();
 }
 
-bool RunNameDialog(QWidget *owner, const QString &title, QString &name,
+bool RunNameDialog(QWidget *owner, const QString &title, std::string &name,
                    const NameExistsChecker *checker)
 {
     const FocusReturn focusReturn(owner);

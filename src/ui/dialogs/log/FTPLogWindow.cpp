@@ -1,5 +1,6 @@
 #include "ui/dialogs/log/FTPLogWindow.h"
 
+#include "base/ProgramException.h"
 #include "engine/settings/RegistryKey.h"
 #include "ui/app/Seams.h"
 #include "ui/app/WindowPlacement.h"
@@ -104,6 +105,8 @@ void FTPLogWindow::SaveLog()
                           [&target, &snapshot] { SaveLogFile(target, snapshot); });
     } catch (const LogFileWriterException &failure) {
         ShowMessageBox(this, QString::fromStdString(failure.message), "Error", MessageIcon::Error);
+    } catch (const ProgramException &) {
+        throw; // not the save's failure to show: the program's other families go up
     } catch (const std::exception &failure) {
         ShowMessageBox(this, QString::fromUtf8(failure.what()), "Error", MessageIcon::Error);
     }

@@ -1,5 +1,6 @@
 #include "ui/dialogs/progress/TaskProgressDialog.h"
 
+#include "base/ProgramException.h"
 #include "base/StopSignal.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
@@ -90,6 +91,10 @@ void TaskProgressDialog::Run(QWidget *owner, std::function<void()> task)
             task();
         } catch (const TaskException &) {
             m_failure = std::current_exception();
+        } catch (const ProgramException &) {
+            // Another family of the program's (an FTPException a boundary let through): an
+            // internal error without a cause, as for anything unknown below.
+            m_failure = std::make_exception_ptr(TaskFTPException(kTaskErrorInternal));
         } catch (const std::exception &failure) {
             TaskFTPException internal(kTaskErrorInternal);
             internal.cause = failure.what();

@@ -260,10 +260,37 @@ void RowListController::OnSelectionChanged()
     m_selectedIndex = current;
     if (previous != -1)
         OnRowsChanged(previous, 1);
+    m_scrollOnRelease = m_pointerSelecting && current != -1;
     if (current != -1) {
         OnRowsChanged(current, 1);
-        EnsureVisible(current * kRowHeight, current * kRowHeight + kRowHeight);
+        if (!m_pointerSelecting)
+            EnsureVisible(current * kRowHeight, current * kRowHeight + kRowHeight);
     }
+}
+
+int RowListController::PressPointer(int rowUnderPointer, bool secondOfDoubleClick)
+{
+    int row = rowUnderPointer;
+    if (secondOfDoubleClick && m_pressedIndex >= 0 && m_pressedIndex < RowCount()) {
+        const std::shared_ptr<TreeRow> pressed = m_pressedRow.lock();
+        if (pressed && m_model->RowAt(m_pressedIndex) == pressed)
+            row = m_pressedIndex;
+    }
+    m_pressedIndex = row;
+    m_pressedRow = row >= 0 && row < RowCount() ? m_model->RowAt(row) : nullptr;
+    m_pointerSelecting = true;
+    m_model->SetSelected(row);
+    m_pointerSelecting = false;
+    return m_model->SelectedIndex();
+}
+
+void RowListController::ReleasePointer()
+{
+    if (!m_scrollOnRelease)
+        return;
+    m_scrollOnRelease = false;
+    if (m_selectedIndex >= 0)
+        EnsureVisible(m_selectedIndex * kRowHeight, m_selectedIndex * kRowHeight + kRowHeight);
 }
 
 void RowListController::OnRowsChanged(int first, int count)

@@ -32,6 +32,15 @@ public:
     int Scroll() const { return m_scroll; }
     int MaxPageHeight() const;
 
+    // The pointer on the rows. A press selects the row under the pointer (-1: none) and leaves
+    // the rows where they are until the button is released: the scroll that keeps the selection
+    // visible with its margin waits for ReleasePointer, so the row never moves away from under
+    // the pointer. The second press of a double click acts on the row the first press took,
+    // although the release between them may have scrolled another row under the pointer.
+    // Returns the selected index afterwards.
+    int PressPointer(int rowUnderPointer, bool secondOfDoubleClick);
+    void ReleasePointer();
+
     void SelectFirst();
     void SelectLast();
     void SelectPrevious();
@@ -64,6 +73,13 @@ private:
     PacingClock &m_clock;
     int m_selectedIndex = -1;
     std::vector<RowView *> m_views; // not owned; in registration order
+    // A press is selecting: a changed selection waits with its scroll for the release.
+    bool m_pointerSelecting = false;
+    bool m_scrollOnRelease = false;
+    // The row the last press took, and its index then: a double click's second press acts on
+    // it while it is still at that index.
+    std::weak_ptr<TreeRow> m_pressedRow;
+    int m_pressedIndex = -1;
     int m_scroll = 0;
     bool m_stale = false;
     uint32_t m_lastStep = 0;

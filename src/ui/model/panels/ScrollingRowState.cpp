@@ -147,12 +147,17 @@ bool ScrollingRowState::Resize(int width, int height)
 int ScrollingRowState::PressAt(int y)
 {
     const int row = m_rowHeight > 0 ? (y + m_scroll) / m_rowHeight : -1;
-    if (y >= 0 && row >= 0 && row < m_rowCount && m_surface.IsRowSelectable(row)) {
-        SelectRow(row);
-        return row;
-    }
-    SelectRow(-1);
-    return -1;
+    m_pressed = y >= 0 && row >= 0 && row < m_rowCount && m_surface.IsRowSelectable(row) ? row : -1;
+    SelectRow(m_pressed);
+    return m_pressed;
+}
+
+int ScrollingRowState::DoubleClickAt(int y)
+{
+    if (m_pressed < 0 || m_pressed >= m_rowCount || !m_surface.IsRowSelectable(m_pressed))
+        return PressAt(y);
+    SelectRow(m_pressed);
+    return m_pressed;
 }
 
 int ScrollingRowState::FirstSelectable() const

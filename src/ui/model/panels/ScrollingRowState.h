@@ -67,6 +67,10 @@ public:
     // A press at client y: selects the row there when it is selectable, else nothing; returns
     // the selected row (-1 none) for the click handler.
     int PressAt(int y);
+    // The second press of a double click at client y: it acts on the row the press before it
+    // took (when that is still a selectable row), not on whatever the scroll since brought
+    // under the pointer; otherwise as PressAt.
+    int DoubleClickAt(int y);
     void SelectFirstSelectable();
     void SelectLastSelectable();
     void SelectPreviousSelectable();
@@ -107,6 +111,7 @@ private:
     int m_laidOutWidth = -1;
     bool m_focused = false;
     int m_selected = -1;
+    int m_pressed = -1; // the row the last press selected
 };
 
 // One side of a back buffer: the client side raised to a multiple of 64 (at least 64), never

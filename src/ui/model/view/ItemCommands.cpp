@@ -67,6 +67,11 @@ std::string TaskErrorBoxDetail(const TaskFTPException &failure)
     return MessageText(failure.cause);
 }
 
+std::string TaskErrorBoxDetail(const TaskLocalMessageException &failure)
+{
+    return MessageText(failure.cause);
+}
+
 std::string KeptDeletionsBoxText(const std::vector<std::string> &serverPaths)
 {
     std::string text = ItemCommandText::kDeletionsKept;

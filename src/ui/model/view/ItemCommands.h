@@ -24,8 +24,9 @@ inline constexpr const char *kNoChanges = "There are no changes for uploading.";
 inline constexpr const char *kWarningCaption = "Warning";
 // The found minutes, then the time correction that undoes them.
 inline constexpr const char *kServerClockOff =
-    "The FTP server reports file times %d minutes off the moment they were stored (its answers "
-    "are not in UTC). Until the connection is closed its times are read with that difference. "
+    "The FTP server reports file times %d minutes off the moment they were stored (its clock is "
+    "off, or its answers are not in UTC). Until the connection is closed its times are read with "
+    "that difference. "
     "To keep it, set the time correction to %d minutes in Select FTP Server, or choose Copy file "
     "times.";
 inline constexpr const char *kUploadingFiles = "Uploading Files";
@@ -81,6 +82,8 @@ std::string TaskErrorBoxText(const TaskLocalMessageException &failure);
 // The box's detail below its text: the failure's cause (the server's reply, the TLS library's
 // reason, or what went wrong inside the program), shown as by MessageText; empty without one.
 std::string TaskErrorBoxDetail(const TaskFTPException &failure);
+// The same for a local failure: the system's words ("Permission denied"), when known.
+std::string TaskErrorBoxDetail(const TaskLocalMessageException &failure);
 
 // The box after an upload that kept deletions: the message, an empty line, then one server path
 // a line; past the first kKeptPathsShown paths one line says how many more there are.

@@ -1,5 +1,6 @@
 #include "ui/model/view/ProjectViewState.h"
 
+#include "base/TextHelpers.h"
 #include "engine/tasks/TaskErrorTable.h"
 #include "ui/model/controls/DisplayTexts.h"
 
@@ -50,6 +51,17 @@ ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &
     return message;
 }
 
+std::string LocalLoadFailureText(const std::string &path, const std::string &cause)
+{
+    std::string text = MessageText(path);
+    if (!cause.empty()) {
+        if (!text.empty())
+            text += '\n';
+        text += MessageText(cause);
+    }
+    return text;
+}
+
 std::string UnmatchedSyncPathsText(const std::vector<UnmatchedSyncPath> &paths)
 {
     namespace T = UnmatchedSyncPathText;
@@ -62,6 +74,11 @@ std::string UnmatchedSyncPathsText(const std::vector<UnmatchedSyncPath> &paths)
         text += entry.path;
     }
     return text;
+}
+
+std::string ProjectFileLeftOutText(const std::string &projectFilePath)
+{
+    return FormatString(ProjectFileText::kLeftOut, MessageText(projectFilePath).c_str());
 }
 
 } // namespace mirsand

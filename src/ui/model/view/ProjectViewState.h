@@ -54,6 +54,10 @@ struct ServerLoadMessage
 ServerLoadMessage DescribeServerLoadError(uint32_t taskCode, const std::string &detail,
                                           const std::string &cause = {});
 
+// The local panel's sub-caption after a failed local load: the path, and the system's words
+// (the cause) on a line of their own when there are any; shown as by MessageText.
+std::string LocalLoadFailureText(const std::string &path, const std::string &cause);
+
 namespace UnmatchedSyncPathText {
 inline constexpr const char *kCaption = "Warning";
 inline constexpr const char *kIntroduction =
@@ -65,5 +69,16 @@ inline constexpr const char *kFile = "File: ";
 
 // The warning box's text: the introduction, then one line per path; empty for no path.
 std::string UnmatchedSyncPathsText(const std::vector<UnmatchedSyncPath> &paths);
+
+// Said once when a local load finds the project file itself in the local tree.
+namespace ProjectFileText {
+inline constexpr const char *kCaption = "Information";
+inline constexpr const char *kLeftOut =
+    "The project file \"%s\" lies in the local directory. It holds the FTP server's login, so "
+    "it is never uploaded, and a file of its name on the FTP server is left as it is.";
+} // namespace ProjectFileText
+
+// The box's text with the project file's path (shown as by MessageText).
+std::string ProjectFileLeftOutText(const std::string &projectFilePath);
 
 } // namespace mirsand

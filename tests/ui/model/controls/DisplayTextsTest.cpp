@@ -191,6 +191,10 @@ TEST(DisplayTextsTest, TimesPastTheCalendarHaveNoText)
     EXPECT_EQ(FormatLocalTime(UINT64_MAX, 0), "");
     EXPECT_EQ(FormatLocalDate(0, 0), "1601-01-01");
     EXPECT_EQ(FormatLocalTime(0, 0), "00:00");
+    // The far dates a server may list.
+    EXPECT_EQ(FormatLocalDate(Utc(2101, 2, 28, 4, 6, 7), 0), "2101-02-28");
+    EXPECT_EQ(FormatLocalDate(Utc(9999, 12, 31, 23, 59, 59), 0), "9999-12-31");
+    EXPECT_EQ(FormatLocalTime(Utc(9999, 12, 31, 23, 59, 59), 0), "23:59");
 }
 
 TEST(DisplayTextsTest, GroupedNumbers)

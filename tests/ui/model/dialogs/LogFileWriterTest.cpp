@@ -5,6 +5,7 @@
 #include "ui/model/dialogs/log/LogFileWriter.h"
 
 #include "support/ServerProcess.h"
+#include "support/WhatOf.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -193,6 +194,15 @@ TEST(LogFileWriterTest, AFolderThatIsNotThereCannotBeOpened)
         EXPECT_EQ(failure.message, "Open \"" + path + "\" file error");
     }
     EXPECT_TRUE(FolderNames(folder.Path()).empty());
+}
+
+// Whatever catches a std::exception reads the message.
+TEST(LogFileWriterTest, AFailureSaysItsMessageToAnyCatcher)
+{
+    test::TemporaryFolder folder("mirsand-log");
+    const std::string path = folder.Path() + "/missing/server.log";
+    EXPECT_EQ(test::WhatOf([&path] { SaveLogFile(path, FourSessions()); }),
+              "Open \"" + path + "\" file error");
 }
 
 } // namespace

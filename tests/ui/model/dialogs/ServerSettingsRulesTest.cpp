@@ -61,6 +61,24 @@ TEST(ServerSettingsRules, HostChecks)
          "The FTP server host name is not valid"},
         {"host\r\nUSER x", false, ProxyType::ProgramDefault, "host\r\nUSER x",
          "The FTP server host name is not valid"},
+        // A port typed after the name: where the port goes.
+        {"127.0.0.1:36357", false, ProxyType::ProgramDefault, "127.0.0.1:36357",
+         "The FTP server host name is not valid: give the name without a port. The port is set "
+         "on the Advanced tab: clear \"Default port\" and enter it in \"Port\"."},
+        {" ftp.example.com:21 ", false, ProxyType::ProgramDefault, "ftp.example.com:21",
+         "The FTP server host name is not valid: give the name without a port. The port is set "
+         "on the Advanced tab: clear \"Default port\" and enter it in \"Port\"."},
+        // Not a name and a port: the plain refusal.
+        {"ftp.example.com:", false, ProxyType::ProgramDefault,
+         "ftp.example.com:", "The FTP server host name is not valid"},
+        {"ftp.example.com:ftp", false, ProxyType::ProgramDefault, "ftp.example.com:ftp",
+         "The FTP server host name is not valid"},
+        {"ftp://ftp.example.com", false, ProxyType::ProgramDefault, "ftp://ftp.example.com",
+         "The FTP server host name is not valid"},
+        {"::1", false, ProxyType::ProgramDefault, "::1", "The FTP server host name is not valid"},
+        {"proxy.lan:1080", true, ProxyType::Socks5, "proxy.lan:1080",
+         "The proxy server host name is not valid: give the name without a port, and the port "
+         "in \"Port\" below it."},
         {"", true, ProxyType::Socks5, "", "The proxy server host name is not defined"},
         {" proxy .lan", true, ProxyType::Socks5, "proxy .lan",
          "The proxy server host name is not valid"},

@@ -51,6 +51,75 @@ TEST(RowListControllerTest, SelectingTheRowBelowThePageKeepsAMarginInTwoSteps)
     EXPECT_EQ(view.Calls("bar"), (std::vector<std::string>{"bar 38 608 shown"}));
 }
 
+// A double click on a row that shows only in part: the press selects it where it stands (the
+// rows do not move while the button is down), the release scrolls it into view with its margin,
+// and the second press, now over the neighbour, still acts on it; so do the keys afterwards.
+TEST(RowListControllerTest, APressKeepsItsRowUnderThePointerAndADoubleClickActsOnIt)
+{
+    struct Case
+    {
+        const char *what;
+        int y;               // of the pointer in the view
+        int pressed;         // the row under it at scroll 28
+        int scrollAfter;     // once released
+        int underAfterwards; // the row under the pointer then
+    };
+    const Case cases[] = {
+        {"the top row, 10 px of it shown", 4, 1, 0, 0},
+        {"the bottom row, 9 px of it shown", 186, 11, 57, 12},
+        {"a whole row", 95, 6, 28, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ControllerFixture f(40);
+        RecordingView view(190, 0);
+        f.controller.AddView(&view);
+        f.controller.ScrollTo(28, false);
+        view.calls.clear();
+        const auto rowAt = [&](int y) { return (y + f.controller.Scroll()) / kRowHeight; };
+
+        ASSERT_EQ(rowAt(c.y), c.pressed);
+        EXPECT_EQ(f.controller.PressPointer(rowAt(c.y), false), c.pressed);
+        EXPECT_EQ(f.controller.Scroll(), 28);
+        EXPECT_TRUE(view.Calls("scroll").empty());
+        f.controller.ReleasePointer();
+        EXPECT_EQ(f.controller.Scroll(), c.scrollAfter);
+        EXPECT_EQ(rowAt(c.y), c.underAfterwards);
+
+        EXPECT_EQ(f.controller.PressPointer(rowAt(c.y), true), c.pressed);
+        EXPECT_EQ(f.model->SelectedIndex(), c.pressed);
+        f.controller.ReleasePointer();
+        EXPECT_EQ(f.controller.Scroll(), c.scrollAfter);
+        // A click of its own (not the second of a double click) takes the row under it.
+        EXPECT_EQ(f.controller.PressPointer(rowAt(c.y), false), c.underAfterwards);
+        f.controller.ReleasePointer();
+    }
+}
+
+// The second press of a double click takes the row under the pointer when the first press's
+// row is no longer where it was (rows came in above it), and a selection by key between press
+// and release scrolls at once and leaves nothing for the release.
+TEST(RowListControllerTest, ADoubleClickFollowsItsRowOnlyWhileItStaysPut)
+{
+    ControllerFixture f(40); // row 0 is the collapsed directory "a" with five files
+    RecordingView view(190, 0);
+    f.controller.AddView(&view);
+    EXPECT_EQ(f.controller.PressPointer(1, false), 1);
+    f.controller.ReleasePointer();
+    f.model->ToggleExpand(0); // its files are now rows 1..5
+    EXPECT_EQ(f.controller.PressPointer(3, true), 3);
+    f.controller.ReleasePointer();
+
+    f.controller.ScrollTo(0, false);
+    EXPECT_EQ(f.controller.PressPointer(9, false), 9);
+    EXPECT_EQ(f.controller.Scroll(), 0);
+    f.controller.SelectNext(); // row 10, just below the page: scrolled now
+    EXPECT_EQ(f.controller.Scroll(), 38);
+    f.controller.ScrollTo(0, false);
+    f.controller.ReleasePointer();
+    EXPECT_EQ(f.controller.Scroll(), 0);
+}
+
 TEST(RowListControllerTest, EndAnimatesOnlyTheLastPage)
 {
     ControllerFixture f(100);

@@ -122,6 +122,23 @@ TEST(ScrollingRowStateTest, PressesSelectOrClear)
     EXPECT_EQ(f.state.SelectedRow(), -1);
 }
 
+// The second press of a double click acts on the row of the first, whatever the pointer is
+// over by then; without a selectable row from the first press it is a press like any other.
+TEST(ScrollingRowStateTest, ADoubleClickActsOnTheRowOfItsFirstPress)
+{
+    StateFixture f(20);
+    f.state.ScrollTo(9, false);
+    EXPECT_EQ(f.state.PressAt(4), 0); // row 0, 10 px of it shown: scrolled into view
+    EXPECT_EQ(f.state.Scroll(), 0);
+    EXPECT_EQ(f.state.DoubleClickAt(40), 0);
+    EXPECT_EQ(f.state.SelectedRow(), 0);
+
+    f.surface.unselectable = {3};
+    EXPECT_EQ(f.state.PressAt(3 * 19 + 5), -1);
+    EXPECT_EQ(f.state.DoubleClickAt(2 * 19 + 5), 2);
+    EXPECT_EQ(f.state.SelectedRow(), 2);
+}
+
 TEST(ScrollingRowStateTest, AnimationStepsAndStrips)
 {
     StateFixture f(100);

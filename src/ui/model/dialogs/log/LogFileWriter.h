@@ -6,6 +6,7 @@
 // in the chosen folder, which replaces the chosen file only when the last block is on disk: a
 // failed save leaves no temporary file behind and a file that was there as it was.
 
+#include "base/ProgramException.h"
 #include "ui/model/dialogs/log/FTPLogStore.h"
 
 #include <sys/types.h>
@@ -33,13 +34,17 @@ public:
 };
 LogFileCalls &SystemLogFileCalls();
 
-class LogFileWriterException
+// what() is the message.
+class LogFileWriterException : public ProgramException
 {
 public:
     explicit LogFileWriterException(std::string text)
         : message(std::move(text))
     {}
     std::string message;
+
+private:
+    std::string Describe() const override { return message; }
 };
 
 inline constexpr size_t kLogFileBlockSize = 65536;

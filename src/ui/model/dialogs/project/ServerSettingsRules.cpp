@@ -33,11 +33,27 @@ constexpr std::array<ChoiceRow, 3> kProxyTypeChoices{{
 constexpr uint32_t kPlainPort = 21;
 constexpr uint32_t kImplicitTlsPort = 990;
 
-HostCheck CheckHost(std::string_view typed, const char *notDefined, const char *notValid)
+// "name:2121": a valid name followed by a colon and a port number.
+bool IsHostWithPort(std::string_view host)
+{
+    const size_t colon = host.rfind(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    const std::string_view port = host.substr(colon + 1);
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    return IsValidHostName(std::string(host.substr(0, colon)));
+}
+
+HostCheck CheckHost(std::string_view typed, const char *notDefined, const char *notValid,
+                    const char *withPort)
 {
     HostCheck check{TrimWString(typed), std::nullopt};
     if (check.host.empty())
         check.error = notDefined;
+    else if (IsHostWithPort(check.host))
+        check.error = withPort;
     else if (!IsValidHostName(check.host))
         check.error = notValid;
     return check;
@@ -74,7 +90,8 @@ std::span<const ChoiceRow> StartEncodingChoices()
 
 HostCheck CheckServerHost(std::string_view typed)
 {
-    return CheckHost(typed, ServerSettingsText::kHostNotDefined, ServerSettingsText::kHostNotValid);
+    return CheckHost(typed, ServerSettingsText::kHostNotDefined, ServerSettingsText::kHostNotValid,
+                     ServerSettingsText::kHostWithPort);
 }
 
 HostCheck CheckProxyHost(std::string_view typed, ProxyType proxyType)
@@ -82,7 +99,8 @@ HostCheck CheckProxyHost(std::string_view typed, ProxyType proxyType)
     if (proxyType != ProxyType::Socks5)
         return HostCheck{TrimWString(typed), std::nullopt};
     return CheckHost(typed, ServerSettingsText::kProxyHostNotDefined,
-                     ServerSettingsText::kProxyHostNotValid);
+                     ServerSettingsText::kProxyHostNotValid,
+                     ServerSettingsText::kProxyHostWithPort);
 }
 
 uint32_t DefaultPortOf(Encryption encryption)

@@ -38,6 +38,13 @@ inline constexpr const char *kHostNotDefined = "The FTP server host name is not 
 inline constexpr const char *kHostNotValid = "The FTP server host name is not valid";
 inline constexpr const char *kProxyHostNotDefined = "The proxy server host name is not defined";
 inline constexpr const char *kProxyHostNotValid = "The proxy server host name is not valid";
+// A host typed with its port ("127.0.0.1:2121"): where the port goes instead.
+inline constexpr const char *kHostWithPort =
+    "The FTP server host name is not valid: give the name without a port. The port is set on the "
+    "Advanced tab: clear \"Default port\" and enter it in \"Port\".";
+inline constexpr const char *kProxyHostWithPort =
+    "The proxy server host name is not valid: give the name without a port, and the port in "
+    "\"Port\" below it.";
 inline constexpr const char *kTimeZoneTitle = "Select FTP Server Time Zone";
 // Group boxes.
 inline constexpr const char *kServerGroup = "Server";
