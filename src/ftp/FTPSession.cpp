@@ -159,12 +159,34 @@ void FTPSession::OpenControlConnection(bool implicitTls)
 
 void FTPSession::Disconnect()
 {
+    if (SendQuit()) {
+        FinishQuit();
+    }
+}
+
+bool FTPSession::SendQuit()
+{
     if (!control_) {
-        return;
+        return false;
     }
     try {
         // QUIT goes out even while a stop is requested; its answer changes nothing.
         SendCommand("QUIT", false);
+        return true;
+    } catch (const FTPException &failure) {
+        LogEvent(SessionErrorTable().at(failure.Code()).text);
+    }
+    DropControl();
+    LogEvent("*** Session finished ***");
+    return false;
+}
+
+void FTPSession::FinishQuit()
+{
+    if (!control_) {
+        return;
+    }
+    try {
         ReadReply(nullptr, true);
     } catch (const FTPException &failure) {
         LogEvent(SessionErrorTable().at(failure.Code()).text);

@@ -79,6 +79,11 @@ public:
     // QUIT, then the connection is dropped; failures are only logged. Nothing when not
     // connected.
     void Disconnect();
+    // Disconnect in two halves, so that several sessions can send their QUIT before any waits
+    // for its reply: SendQuit sends it and says whether a reply is to be awaited (a failed send
+    // has dropped the connection already); FinishQuit reads the reply and drops the connection.
+    bool SendQuit();
+    void FinishQuit();
 
     // Runs an exchange: an FTPException leaving it is logged with its table text and, when its
     // entry has the session-finished flag, costs the control connection. Nested runs hand the
