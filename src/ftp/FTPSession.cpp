@@ -131,6 +131,8 @@ void FTPSession::OpenControlConnection(bool implicitTls)
             throw ConnectFailure(result, false);
         }
         control_ = std::move(connection);
+        // Commands go out as soon as they are written: the ones sent ahead of a reply too.
+        control_->SendAtOnce();
         if (implicitTls) {
             result = control_->StartTls(checker, nullptr);
             if (result != kNetOk) {

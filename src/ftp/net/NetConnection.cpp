@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -166,6 +168,15 @@ NetResult NetConnection::TlsShutdown(const TimeoutChecker &checker)
     if (result == kNetOk)
         m_tls.reset();
     return result;
+}
+
+void NetConnection::SendAtOnce()
+{
+    if (!m_socket)
+        return;
+    const int on = 1;
+    // A failure only leaves Nagle's wait in place: the commands still arrive, later.
+    (void)::setsockopt(m_socket->Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 size_t NetConnection::UnsentBytes() const

@@ -63,6 +63,11 @@ public:
     // bytes of the records): on a slow link the kernel may hold megabytes. 0 when dropped or
     // when the socket cannot tell.
     virtual size_t UnsentBytes() const;
+    // Sends each write at once, without waiting for the peer to acknowledge what went before
+    // (TCP_NODELAY). For a control connection that sends commands ahead of their replies: with
+    // Nagle's wait, a second command leaves only when the first is acknowledged, which on a
+    // real link is the round trip that sending ahead saves. Nothing when dropped.
+    void SendAtOnce();
     virtual uint32_t LocalAddress() const { return m_localAddress; }
     virtual uint32_t RemotePort() const { return m_remotePort; }
     virtual uint32_t RemoteAddress() const { return m_remoteAddress; }
