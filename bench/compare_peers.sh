@@ -6,24 +6,47 @@
 # the plan and sends only what the protocol needs (bench/floors.py), and for the large files a
 # plain TCP copy of the same bytes. After every run the server's tree is checked against the
 # local one; a peer that leaves it different on any row of a server is no peer on that server.
-# Prints, per server, the medians and minima of every row, Mirsand against the better correct
-# peer and against the floors, the peak memory of Mirsand's no-change run on 50 000 files and
-# the machine's load.
 #
-#   bash bench/compare_peers.sh                 # the full rows, 5 runs each (long: an hour+)
+# The rows of the group "link" run through bench/delayproxy.py, which gives every connection
+# (control and data) a round trip of --rtt-ms (50 ms unless told), as a server elsewhere has:
+# 2 000 files of 1-8 KiB in 100 directories, all new (A), no change (C) and 10 % changed (D),
+# each with 1, 4 and 10 connections; Mirsand copies the file times there. The proxy logs every
+# command, so these rows also show what each tool sent (bench/command_counts.py).
+#
+# Prints, per server, the medians and minima of every row, Mirsand against the better correct
+# peer and against the floors, the commands of the link rows, the peak memory of Mirsand's
+# no-change run on 50 000 files and the machine's load.
+#
+#   bash bench/compare_peers.sh                 # every row, 5 runs each (many hours)
 #   bash bench/compare_peers.sh --runs 2        # fewer runs of every row
 #   bash bench/compare_peers.sh --servers "proftpd pure-ftpd"
-#   bash bench/compare_peers.sh --rows "large"  # only some groups of rows: small, large, many
+#   bash bench/compare_peers.sh --rows "large"  # only some groups of rows: small, large, many, link
 #   bash bench/compare_peers.sh --tools "mirsand minimal"  # only some of the tools
+#   bash bench/compare_peers.sh --rows link --rtt-ms 50 --rate-mbit 100  # the link's figures
+#   bash bench/compare_peers.sh --rows link --connections 10  # the link rows of 10 connections
+#   bash bench/compare_peers.sh --rows link --keep-logs logs  # each run's command log kept
+#   bash bench/compare_peers.sh --baseline old/MirsandCli --tools "mirsand baseline"
+#   bash bench/compare_peers.sh --cli build-release/src/console/MirsandCli  # no build of its own
 #   bash bench/compare_peers.sh --quick         # the same rows scaled down, to try the script
 #
+# --baseline adds the tool "baseline": another MirsandCli run like Mirsand, to measure a change
+# in pairs. The tools take turns row by row, in reverse order every other run.
+#
 # Needs root (vsftpd logs in the system test account made by scripts/setup.sh; the other two
-# servers run as nobody with accounts of their own, as the test fixtures start them).
+# servers run as nobody with accounts of their own, as the test fixtures start them). For the
+# link rows each server is started again with passive ports from a range of its own below the
+# system's ephemeral ports (3 000 from --passive-base for vsftpd, the next 3 000 for proftpd,
+# then pure-ftpd; 10000 unless told): the proxy makes a data connection reach the server 1.5
+# round trips late, and it must never meet a port that another server on this machine took over
+# meanwhile. Runs of the script at the same time need bases 9 000 apart. The other rows leave the
+# ports to the system: a range runs dry when thousands of transfers a second leave their ports
+# waiting.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-quick=no runs=5 servers="vsftpd proftpd pure-ftpd" groups="small large many"
-tools="mirsand lftp rclone minimal"
+quick=no runs=5 servers="vsftpd proftpd pure-ftpd" groups="small large many link"
+tools="mirsand lftp rclone minimal" rtt_ms=50 rate_mbit=0 baseline="" prebuilt="" passive_base=10000
+link_connections="1 4 10" keep_logs=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) quick=yes ;;
@@ -31,56 +54,85 @@ while [ $# -gt 0 ]; do
     --servers) servers=$2; shift ;;
     --rows) groups=$2; shift ;;
     --tools) tools=$2; shift ;;
+    --rtt-ms) rtt_ms=$2; shift ;;
+    --rate-mbit) rate_mbit=$2; shift ;;
+    --baseline) baseline=$(realpath "$2"); shift ;;
+    --cli) prebuilt=$(realpath "$2"); shift ;;
+    --passive-base) passive_base=$2; shift ;;
+    --connections) link_connections=$2; shift ;;
+    --keep-logs) keep_logs=$(realpath "$2"); shift ;;
     *) echo "usage: $0 [--quick] [--runs N] [--servers \"vsftpd proftpd pure-ftpd\"]" \
-        "[--rows \"small large many\"] [--tools \"mirsand lftp rclone minimal\"]" >&2; exit 2 ;;
+        "[--rows \"small large many link\"] [--tools \"mirsand lftp rclone minimal baseline\"]" \
+        "[--rtt-ms MS] [--rate-mbit M] [--baseline MirsandCli] [--cli MirsandCli]" \
+        "[--passive-base PORT] [--connections \"1 4 10\"] [--keep-logs FOLDER]" >&2
+    exit 2
+    ;;
     esac
     shift
 done
 for group in $groups; do
     case "$group" in
-    small | large | many) ;;
-    *) echo "bench: unknown group of rows $group (small, large, many)" >&2; exit 2 ;;
+    small | large | many | link) ;;
+    *) echo "bench: unknown group of rows $group (small, large, many, link)" >&2; exit 2 ;;
     esac
 done
 for tool in $tools; do
     case "$tool" in
     mirsand | lftp | rclone | minimal) ;;
-    *) echo "bench: unknown tool $tool (mirsand, lftp, rclone, minimal)" >&2; exit 2 ;;
+    baseline)
+        if [ -z "$baseline" ]; then
+            echo "bench: the tool baseline needs --baseline MirsandCli" >&2
+            exit 2
+        fi
+        ;;
+    *) echo "bench: unknown tool $tool (mirsand, lftp, rclone, minimal, baseline)" >&2; exit 2 ;;
     esac
 done
+if [ -n "$baseline" ] && [[ " $tools " != *" baseline "* ]]; then
+    tools="$tools baseline"
+fi
 # Whether the group of rows is to be run.
 wanted() { [[ " $groups " == *" $1 "* ]]; }
 
 if [ "$quick" = yes ]; then
     small_dirs=20 small_per_dir=25 large_count=4 large_mib=8 many_dirs=100 many_per_dir=50
+    link_dirs=10 link_per_dir=20
 else
     small_dirs=200 small_per_dir=25 large_count=20 large_mib=50 many_dirs=1000 many_per_dir=50
+    link_dirs=100 link_per_dir=20
 fi
 
 cd "$repo"
 bash scripts/setup.sh >/dev/null
 # The compiler's output is shown only when the build fails: the results stay readable.
-build_log=$(mktemp)
-if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= \
-    -DMIRSAND_WERROR=OFF -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF &&
-    cmake --build build-bench -j "${BENCH_BUILD_JOBS:-$(nproc)}" --target MirsandCli MirsandPassword; } \
-    >"$build_log" 2>&1; then
-    cat "$build_log" >&2
+if [ -n "$prebuilt" ]; then
+    cli=$prebuilt
+    scramble="$(dirname "$prebuilt")/MirsandPassword"
+else
+    build_log=$(mktemp)
+    if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMIRSAND_SANITIZE= \
+        -DMIRSAND_WERROR=OFF -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=OFF &&
+        cmake --build build-bench -j "${BENCH_BUILD_JOBS:-$(nproc)}" \
+            --target MirsandCli MirsandPassword; } >"$build_log" 2>&1; then
+        cat "$build_log" >&2
+        rm -f "$build_log"
+        echo "bench: the build failed" >&2
+        exit 1
+    fi
     rm -f "$build_log"
-    echo "bench: the build failed" >&2
-    exit 1
+    cli="$repo/build-bench/src/console/MirsandCli"
+    scramble="$repo/build-bench/src/console/MirsandPassword"
 fi
-rm -f "$build_log"
-cli="$repo/build-bench/src/console/MirsandCli"
-scramble="$repo/build-bench/src/console/MirsandPassword"
 floors="$repo/bench/floors.py"
+proxy="$repo/bench/delayproxy.py"
+counts="$repo/bench/command_counts.py"
 servers_root="$repo/.cache/servers/root"
 source "$repo/scripts/project_file.sh"
 
 umask 077
 work=$(mktemp -d /var/tmp/mirsand-bench.XXXXXX)
 chmod 755 "$work"
-server_pid=""
+server_pid="" proxy_pid=""
 stop_server() {
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
@@ -88,14 +140,24 @@ stop_server() {
         server_pid=""
     fi
 }
+stop_proxy() {
+    if [ -n "$proxy_pid" ]; then
+        kill "$proxy_pid" 2>/dev/null || true
+        wait "$proxy_pid" 2>/dev/null || true
+        proxy_pid=""
+    fi
+}
 cleanup() {
+    stop_proxy
     stop_server
     rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir -p "$work/config" "$work/empty"
 results="$work/results.tsv"
+commands="$work/commands.tsv"
 : >"$results"
+: >"$commands"
 
 wait_for_port() { # port
     for _ in $(seq 1 100); do
@@ -105,6 +167,26 @@ wait_for_port() { # port
     echo "bench: no server answers on port $1" >&2
     exit 1
 }
+# The proxy listens once its port shows in the kernel's table; a probe connection would reach
+# the server and the command log.
+wait_for_listener() { # port
+    local hex
+    hex=$(printf '%04X' "$1")
+    for _ in $(seq 1 100); do
+        if grep -q "^ *[0-9]*: 0100007F:$hex 00000000:0000 0A" /proc/net/tcp; then return 0; fi
+        sleep 0.05
+    done
+    echo "bench: the delay proxy does not listen on port $1" >&2
+    exit 1
+}
+# The delay proxy in front of the server, with a command log of its own; sets tool_port.
+start_proxy() { # log
+    tool_port=$(free_port)
+    /usr/bin/python3 "$proxy" --listen-port "$tool_port" --target-port "$port" \
+        --rtt-ms "$rtt_ms" --rate-mbit "$rate_mbit" --log "$1" 2>>"$work/proxy.err" &
+    proxy_pid=$!
+    wait_for_listener "$tool_port"
+}
 free_port() {
     /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
@@ -112,6 +194,24 @@ random_secret() { head -c 18 /dev/urandom | base64 | tr -d '/+='; }
 
 # --- The servers. Each start sets port, root (on disk), remote (the root as the tools name it),
 # user, password and listing (what the minimal client lists with). ---
+passive_ranges=no
+# With passive_ranges=yes: the server's configuration lines for its passive ports, from the
+# format given the first and last port of the index-th range of --passive-base.
+passive_lines() { # format index
+    if [ "$passive_ranges" = yes ]; then
+        local first=$((passive_base + 3000 * $2))
+        # shellcheck disable=SC2059
+        printf "$1" "$first" "$((first + 2999))"
+    fi
+}
+start_server() { # server
+    case "$1" in
+    vsftpd) start_vsftpd ;;
+    proftpd) start_proftpd ;;
+    pure-ftpd) start_pureftpd ;;
+    *) echo "bench: unknown server $1" >&2; exit 2 ;;
+    esac
+}
 start_vsftpd() {
     local account_file=/etc/mirsand-tests/ftp-account
     user=$(sed -n 1p "$account_file")
@@ -141,6 +241,7 @@ seccomp_sandbox=NO
 use_localtime=NO
 connect_from_port_20=NO
 pasv_enable=YES
+$(passive_lines "pasv_min_port=%s\npasv_max_port=%s" 0)
 port_enable=YES
 max_clients=0
 max_per_ip=0
@@ -158,6 +259,7 @@ EOF
 start_per_connection() { # folder program...
     local folder=$1
     shift
+    rm -f "$folder/ready"
     /usr/bin/python3 "$repo/tests/servers/inetd.py" "$folder/ready" "$@" \
         >"$folder/output.log" 2>&1 &
     server_pid=$!
@@ -215,6 +317,7 @@ TimesGMT on
 AllowOverwrite on
 Umask 022
 MaxLoginAttempts 1000
+$(passive_lines "PassivePorts %s %s" 1)
 SystemLog $folder/proftpd.log
 TransferLog NONE
 EOF
@@ -229,9 +332,14 @@ start_pureftpd() {
     printf '%s:%s:65534:65534::%s/./::::::::::::\n' "$user" \
         "$(openssl passwd -6 "$password")" "$root" >"$folder/passwd"
     "$servers_root/usr/bin/pure-pw" mkdb "$folder/pureftpd.pdb" -f "$folder/passwd" >/dev/null
+    local range=()
+    if [ "$passive_ranges" = yes ]; then
+        range=(--passiveportrange "$(passive_lines "%s:%s" 2)")
+    fi
     start_per_connection "$folder" "$servers_root/usr/sbin/pure-ftpd" \
         --login "puredb:$folder/pureftpd.pdb" --noanonymous --chrooteveryone --dontresolve \
-        --ipv4only --displaydotfiles --minuid 1 --umask 133:022 --maxidletime 60 --tls 0
+        --ipv4only --displaydotfiles --minuid 1 --umask 133:022 --maxidletime 60 --tls 0 \
+        "${range[@]}"
 }
 
 # --- The tools, each given the connection count and the local tree. What a user does once
@@ -241,18 +349,21 @@ prepare_mirsand() { # connections local-folder
     local stored
     stored=$(printf '%s\n' "$password" | XDG_CONFIG_HOME="$work/config" "$scramble")
     write_project_file "$work/bench.mirsand" "" \
-        localRoot="$2" hostName=127.0.0.1 port="$port" remoteRoot="$remote" encryption=plain \
-        anonymous=0 userName="$user" password="$stored" connectionCount="$1" \
-        transferMode=passive
+        localRoot="$2" hostName=127.0.0.1 port="$tool_port" remoteRoot="$remote" \
+        encryption=plain anonymous=0 userName="$user" password="$stored" connectionCount="$1" \
+        transferMode=passive copyFileTime="$copy_times"
 }
-run_mirsand() { # connections local-folder
+run_cli() { # program
     local out
-    out=$(XDG_CONFIG_HOME="$work/config" "$cli" "$work/bench.mirsand" -update -q)
+    out=$(XDG_CONFIG_HOME="$work/config" "$1" "$work/bench.mirsand" -update -q)
     case "$out" in
     "Update completed" | "There are no changes for uploading") ;;
-    *) echo "bench: MirsandCli failed: $out" >&2; return 1 ;;
+    *) echo "bench: $1 failed: $out" >&2; return 1 ;;
     esac
 }
+run_mirsand() { run_cli "$cli"; } # connections local-folder
+prepare_baseline() { prepare_mirsand "$@"; }
+run_baseline() { run_cli "$baseline"; }
 prepare_lftp() { # connections local-folder
     cat >"$work/lftp.script" <<EOF
 set ftp:ssl-allow no
@@ -260,7 +371,7 @@ set ftp:passive-mode yes
 set net:max-retries 2
 set net:reconnect-interval-base 1
 set cmd:fail-exit yes
-open -u "$user","$password" -p $port 127.0.0.1
+open -u "$user","$password" -p $tool_port 127.0.0.1
 mirror -R --delete --parallel=$1 "$2" "$remote"
 EOF
 }
@@ -275,7 +386,7 @@ prepare_rclone() { # connections local-folder
     rclone_password=$(printf '%s\n' "$password" | rclone obscure -)
 }
 run_rclone() { # connections local-folder
-    RCLONE_CONFIG="$work/rclone.conf" RCLONE_FTP_HOST=127.0.0.1 RCLONE_FTP_PORT="$port" \
+    RCLONE_CONFIG="$work/rclone.conf" RCLONE_FTP_HOST=127.0.0.1 RCLONE_FTP_PORT="$tool_port" \
         RCLONE_FTP_USER="$user" RCLONE_FTP_PASS="$rclone_password" \
         rclone sync "$2" ":ftp:$remote" --ftp-concurrency "$1" --transfers "$1" --checkers "$1" \
         --stats 0 >"$work/rclone.out" 2>&1 || {
@@ -286,7 +397,7 @@ run_rclone() { # connections local-folder
 prepare_minimal() { :; }
 minimal_mode=upload
 run_minimal() { # connections local-folder
-    BENCH_PASSWORD="$password" /usr/bin/python3 "$floors" minimal 127.0.0.1 "$port" "$user" \
+    BENCH_PASSWORD="$password" /usr/bin/python3 "$floors" minimal 127.0.0.1 "$tool_port" "$user" \
         "$remote" "$2" "$minimal_mode" "$1" "$listing" "$work/changed.list"
 }
 
@@ -353,9 +464,23 @@ warm_up() { # local-folder
     sync
 }
 declare -A wrong
+via_proxy=no copy_times=0 tool_port=""
+# The tools in the order of a run: as given, reversed every other run.
+ordered_tools() { # run
+    if [ $(($1 % 2)) -eq 1 ]; then
+        echo "$tools"
+    else
+        echo "$tools" | tr ' ' '\n' | tac | tr '\n' ' '
+    fi
+}
 measure() { # server row tool connections local-folder [keep-server]
     local server=$1 row=$2 tool=$3 n=$4 folder=$5 keep=${6:-}
     if [ -z "$keep" ]; then clear_server; fi
+    tool_port=$port
+    if [ "$via_proxy" = yes ]; then
+        : >"$work/proxy.log"
+        start_proxy "$work/proxy.log"
+    fi
     "prepare_$tool" "$n" "$folder"
     sync
     local start end elapsed verdict=ok
@@ -363,12 +488,24 @@ measure() { # server row tool connections local-folder [keep-server]
     if ! "run_$tool" "$n" "$folder"; then verdict=failed; fi
     end=$(date +%s.%N)
     elapsed=$(echo "$end - $start" | bc -l)
+    if [ "$via_proxy" = yes ]; then
+        # The last replies (QUIT's) reach the log; the server sees the client leave.
+        sleep "$(echo "($rtt_ms * 2 + 100) / 1000" | bc -l)"
+        stop_proxy
+        if [ -n "$keep_logs" ]; then
+            mkdir -p "$keep_logs"
+            cp "$work/proxy.log" "$keep_logs/$server, $row, $tool, $(date +%H%M%S).log"
+        fi
+        printf '%s\t%s\t%s\t%s\n' "$server" "$row" "$tool" \
+            "$(/usr/bin/python3 "$counts" "$work/proxy.log" "$link_count" "$((link_dirs + 1))" \
+                "$rtt_ms")" >>"$commands"
+    fi
     if [ "$verdict" = ok ] && [ "$(digest "$folder")" != "$(digest "$root")" ]; then
         verdict=wrong
     fi
     if [ "$verdict" != ok ]; then
         case "$tool" in
-        mirsand | minimal)
+        mirsand | baseline | minimal)
             echo "bench: $tool $verdict on $server ($row)" >&2
             exit 1
             ;;
@@ -392,22 +529,23 @@ large_label="$large_count x $large_mib MiB"
 many="$work/many"
 if wanted many; then generate "$many" "$many_dirs" "$many_per_dir" 1024 1024; fi
 many_count=$((many_dirs * many_per_dir))
+link="$work/link"
+if wanted link; then generate "$link" "$link_dirs" "$link_per_dir" 1024 8192; fi
+link_count=$((link_dirs * link_per_dir))
 
 echo "bench: $(nproc) CPUs; $runs runs of every row; trees in $work"
+if wanted link; then
+    echo "bench: link rows through the delay proxy, round trip $rtt_ms ms, rate ${rate_mbit} Mbit/s (0: none)"
+fi
 for server in $servers; do
-    case "$server" in
-    vsftpd) start_vsftpd ;;
-    proftpd) start_proftpd ;;
-    pure-ftpd) start_pureftpd ;;
-    *) echo "bench: unknown server $server" >&2; exit 2 ;;
-    esac
+    start_server "$server"
     printf '%s\tload before\t%s\n' "$server" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/load.tsv"
     echo "bench: $server on 127.0.0.1:$port, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
     if wanted small; then
         warm_up "$small"
         for run in $(seq 1 "$runs"); do
-            for tool in $tools; do
+            for tool in $(ordered_tools "$run"); do
                 minimal_mode=upload
                 measure "$server" "$small_count small files, 1 conn" "$tool" 1 "$small"
                 measure "$server" "$small_count small files, 4 conn" "$tool" 4 "$small"
@@ -425,7 +563,7 @@ for server in $servers; do
     if wanted large; then
         warm_up "$large"
         for run in $(seq 1 "$runs"); do
-            for tool in $tools; do
+            for tool in $(ordered_tools "$run"); do
                 minimal_mode=upload
                 measure "$server" "$large_label, 1 conn" "$tool" 1 "$large"
                 measure "$server" "$large_label, 4 conn" "$tool" 4 "$large"
@@ -443,7 +581,7 @@ for server in $servers; do
     if wanted many; then
         warm_up "$many"
         for run in $(seq 1 "$runs"); do
-            for tool in $tools; do
+            for tool in $(ordered_tools "$run"); do
                 minimal_mode=upload
                 measure "$server" "$many_count files of 1 KiB, 4 conn" "$tool" 4 "$many"
                 minimal_mode=no-change
@@ -459,22 +597,51 @@ for server in $servers; do
             printf '%s\tpeak memory KiB\t%s\n' "$server" "$(tail -1 "$work/rss")" >>"$work/load.tsv"
         fi
     fi
+    if wanted link; then
+        clear_server
+        stop_server
+        passive_ranges=yes
+        start_server "$server"
+        passive_ranges=no
+        warm_up "$link"
+        # Through the proxy, with the file times copied: what a site kept in sync over the
+        # internet takes. Each tool's run of C and D starts from the tree its A left.
+        via_proxy=yes copy_times=1
+        for run in $(seq 1 "$runs"); do
+            for n in $link_connections; do
+                for tool in $(ordered_tools "$run"); do
+                    minimal_mode=upload
+                    measure "$server" "A: all new, $n conn" "$tool" "$n" "$link"
+                    minimal_mode=no-change
+                    measure "$server" "C: no change, $n conn" "$tool" "$n" "$link" keep
+                    make_changed_copy "$link" "$work/link-changed"
+                    minimal_mode=changed
+                    measure "$server" "D: 10 % changed, $n conn" "$tool" "$n" \
+                        "$work/link-changed" keep
+                done
+            done
+        done
+        via_proxy=no copy_times=0
+        rm -rf "$work/link-changed"
+    fi
     printf '%s\tload after\t%s\n' "$server" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/load.tsv"
     clear_server
     stop_server
 done
 
 echo
-/usr/bin/python3 - "$results" "$work/load.tsv" "$runs" <<'EOF'
+/usr/bin/python3 - "$results" "$work/load.tsv" "$runs" "$commands" <<'EOF'
 import statistics, sys
 from collections import OrderedDict, defaultdict
-results, loads, runs = sys.argv[1], sys.argv[2], sys.argv[3]
+results, loads, runs, commands = sys.argv[1:5]
 times = defaultdict(list)
 rows = OrderedDict()
 wrong = defaultdict(set)
+tools = set()
 for line in open(results):
     server, row, tool, seconds, verdict = line.rstrip("\n").split("\t")
     rows.setdefault(server, OrderedDict())[row] = True
+    tools.add(tool)
     if verdict != "ok":
         wrong[server].add(tool)
     else:
@@ -483,12 +650,30 @@ info = defaultdict(dict)
 for line in open(loads):
     server, what, value = line.rstrip("\n").split("\t")
     info[server][what] = value
+sent = defaultdict(list)
+for line in open(commands):
+    server, row, tool, count, trips, per_file, per_directory, session, verbs = \
+        line.rstrip("\n").split("\t")
+    sent[server, row, tool].append((int(count), int(trips), float(per_file),
+                                    float(per_directory), int(session), verbs))
 def cell(values):
     if not values:
         return "-"
     return "%.2f (%.2f)" % (statistics.median(values), min(values))
 def ratio(a, b):
     return "%.2f" % (statistics.median(a) / statistics.median(b)) if a and b else "-"
+def paired(a, b):
+    # The runs of two tools in the same round are a pair: the median of the differences, and
+    # in how many pairs the first was faster.
+    pairs = list(zip(a, b))
+    if not pairs:
+        return "-"
+    return "%+.2f s, %d of %d" % (statistics.median(x - y for x, y in pairs),
+                                  sum(x < y for x, y in pairs), len(pairs))
+baseline = "baseline" in tools
+columns = ["mirsand"] + (["baseline"] if baseline else []) + ["lftp", "rclone", "minimal", "tcp"]
+names = {"mirsand": "Mirsand", "baseline": "baseline", "lftp": "lftp", "rclone": "rclone",
+         "minimal": "minimal client", "tcp": "TCP copy"}
 for server, server_rows in rows.items():
     peers = [p for p in ("lftp", "rclone") if p not in wrong[server]]
     print("### %s (median (minimum) of %s runs, seconds)" % (server, runs))
@@ -497,18 +682,35 @@ for server, server_rows in rows.items():
           % (info[server].get("load before"), info[server].get("load after"),
              ", ".join(sorted(wrong[server] & {"lftp", "rclone"})) or "none"))
     print()
-    print("| row | Mirsand | lftp | rclone | minimal client | TCP copy "
-          "| / better peer | / minimal | / TCP copy |")
-    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|")
+    print("| row | %s | / better peer | / minimal | / TCP copy |%s"
+          % (" | ".join(names[c] for c in columns), " Mirsand - baseline |" if baseline else ""))
+    print("|---|%s--:|--:|--:|%s" % ("--:|" * len(columns), "--:|" if baseline else ""))
     for row in server_rows:
         m = times[server, row, "mirsand"]
         best = min((times[server, row, p] for p in peers if times[server, row, p]),
                    key=statistics.median, default=[])
-        print("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            row, cell(m), cell(times[server, row, "lftp"]), cell(times[server, row, "rclone"]),
-            cell(times[server, row, "minimal"]), cell(times[server, row, "tcp"]),
+        print("| %s | %s | %s | %s | %s |%s" % (
+            row, " | ".join(cell(times[server, row, c]) for c in columns),
             ratio(m, best), ratio(m, times[server, row, "minimal"]),
-            ratio(m, times[server, row, "tcp"])))
+            ratio(m, times[server, row, "tcp"]),
+            " %s |" % paired(m, times[server, row, "baseline"]) if baseline else ""))
+    link_rows = [row for row in server_rows if any((server, row, t) in sent for t in tools)]
+    if link_rows:
+        print()
+        print("Commands through the proxy, medians of the runs: all commands, round trips (waits "
+              "for the server), file commands per file of the tree, directory commands per "
+              "directory, session commands; what the last run sent.")
+        print()
+        print("| row | tool | commands | round trips | per file | per directory | session | sent |")
+        print("|---|---|--:|--:|--:|--:|--:|---|")
+        for row in link_rows:
+            for tool in columns:
+                runs_sent = sent.get((server, row, tool))
+                if not runs_sent:
+                    continue
+                med = lambda i: statistics.median(r[i] for r in runs_sent)
+                print("| %s | %s | %d | %d | %.2f | %.2f | %d | %s |" % (
+                    row, names[tool], med(0), med(1), med(2), med(3), med(4), runs_sent[-1][5]))
     kib = info[server].get("peak memory KiB")
     if kib:
         print()

@@ -29,6 +29,15 @@ ServerPathParts SplitServerPath(const std::string &path)
     return {ParentOfServerPath(path), NameOfServerPath(path)};
 }
 
+// Whether a directory can be named in a command's argument instead of being entered by CWD
+// first. Some servers expand patterns in the arguments of commands (as they do for LIST); a
+// CWD takes its argument as it stands, so a directory whose path holds a pattern character is
+// still entered that way.
+bool NameableDirectory(const std::string &directory)
+{
+    return directory.find_first_of("*?[]{}") == std::string::npos;
+}
+
 } // namespace
 
 FTPConnection::FTPConnection(std::shared_ptr<FTPSessionPool> pool, ConnectionOptions options,
@@ -134,7 +143,20 @@ bool FTPConnection::OpenForTask()
 
 std::shared_ptr<DataConnectionProvider> FTPConnection::OpenDataConnection()
 {
-    return options_.activeMode == 1 ? session_->OpenActiveData() : session_->OpenPassiveData();
+    if (options_.activeMode == 1)
+        return session_->OpenActiveData();
+    if (std::shared_ptr<DataConnectionProvider> prepared = session_->TakePreparedData())
+        return prepared;
+    return session_->OpenPassiveData();
+}
+
+void FTPConnection::AskAgainOneAtATime()
+{
+    // The replies of what was sent ahead cannot be told apart: the pool's connections send
+    // nothing ahead any more, and this one starts again on a new connection.
+    pool_->SetAnswersOneAtATime();
+    session_->Connect(options_.securityMode == ConnectionOptions::kImplicitTls);
+    PrepareSession();
 }
 
 bool FTPConnection::StartTls(const std::string &mechanism)
@@ -167,60 +189,92 @@ void FTPConnection::Rename(const std::string &directory, const std::string &oldN
     });
 }
 
-void FTPConnection::DeleteFile(const std::string &path)
+std::string FTPConnection::ItemArgument(const std::string &path)
 {
     const ServerPathParts parts = SplitServerPath(path);
-    ExecutePrepared([&] {
-        session_->ChangeDirectory(parts.parent);
-        session_->DeleteFile(parts.name);
-    });
+    if (NameableDirectory(parts.parent))
+        return path;
+    session_->ChangeDirectory(parts.parent);
+    return parts.name;
+}
+
+void FTPConnection::DeleteFile(const std::string &path)
+{
+    ExecutePrepared([&] { session_->DeleteFile(ItemArgument(path)); });
 }
 
 void FTPConnection::RemoveDirectory(const std::string &path)
 {
-    const ServerPathParts parts = SplitServerPath(path);
-    ExecutePrepared([&] {
-        session_->ChangeDirectory(parts.parent);
-        session_->RemoveDirectory(parts.name);
-    });
+    ExecutePrepared([&] { session_->RemoveDirectory(ItemArgument(path)); });
 }
 
 void FTPConnection::MakeDirectory(const std::string &path)
 {
-    const ServerPathParts parts = SplitServerPath(path);
-    ExecutePrepared([&] {
-        session_->ChangeDirectory(parts.parent);
-        session_->MakeDirectory(parts.name);
-    });
+    ExecutePrepared([&] { session_->MakeDirectory(ItemArgument(path)); });
 }
 
 FileTime FTPConnection::GetFileTime(const std::string &path)
 {
-    const ServerPathParts parts = SplitServerPath(path);
-    return ExecutePrepared([&] {
-        session_->ChangeDirectory(parts.parent);
-        return session_->GetFileTime(parts.name);
+    return ExecutePrepared([&] { return session_->GetFileTime(ItemArgument(path)); });
+}
+
+void FTPConnection::GetFileTimes(const std::string &directory,
+                                 const std::vector<std::string> &names, size_t &answered,
+                                 const std::function<void(size_t, FileTime)> &onTime)
+{
+    ExecutePrepared([&] {
+        const bool namedDirectory = NameableDirectory(directory);
+        std::vector<std::string> arguments;
+        arguments.reserve(names.size());
+        for (const std::string &name : names)
+            arguments.push_back(namedDirectory ? (directory == "/" ? "/" : directory + "/") + name
+                                               : name);
+        for (;;) {
+            if (!namedDirectory)
+                session_->ChangeDirectory(directory);
+            const size_t start = answered;
+            try {
+                session_->GetFileTimes(arguments, answered, pool_->AnswersInOrder(), onTime);
+                return;
+            } catch (const RepliesOutOfStep &) {
+                answered = start;
+                AskAgainOneAtATime();
+            }
+        }
     });
 }
 
 void FTPConnection::SetFileTime(FileTime time, const std::string &path)
 {
-    const ServerPathParts parts = SplitServerPath(path);
+    const bool mfmt = serverInfo_.features.mfmt;
     ExecutePrepared([&] {
-        session_->ChangeDirectory(parts.parent);
-        if (serverInfo_.features.mfmt)
-            session_->SetFileTimeMfmt(time, parts.name);
-        else
-            session_->SetFileTimeMdtm(time, parts.name);
+        for (;;) {
+            const std::string argument = ItemArgument(path);
+            try {
+                // Uploads set their file's time after STOR: the next upload's PASV goes right
+                // behind, and its wait overlaps the time's.
+                if (options_.activeMode != 1 && pool_->AnswersInOrder())
+                    session_->SetFileTimePreparingData(time, argument, mfmt);
+                else if (mfmt)
+                    session_->SetFileTimeMfmt(time, argument);
+                else
+                    session_->SetFileTimeMdtm(time, argument);
+                return;
+            } catch (const RepliesOutOfStep &) {
+                AskAgainOneAtATime();
+            }
+        }
     });
 }
 
 SharedListEntryList FTPConnection::ListDirectory(const std::string &path)
 {
+    // The listing goes in whatever type the connection is in: servers send the same lines in
+    // either, and the receiver takes CR LF and LF alike, so a connection that uploads and lists
+    // sends TYPE once.
     const auto list = [&](bool hiddenEntries) {
         return ExecuteDataOperation([&] {
             session_->ChangeDirectory(path);
-            session_->SetAsciiType();
             return session_->ListDirectory(OpenDataConnection(), hiddenEntries);
         });
     };
@@ -258,22 +312,44 @@ SharedListEntryList FTPConnection::ListDirectory(const std::string &path)
 
 SharedListEntryList FTPConnection::ListDirectoryMlsd(const std::string &path)
 {
-    return ExecuteDataOperation([&] {
-        session_->ChangeDirectory(path);
-        session_->SetAsciiType();
-        session_->SetMlstFacts(kListingMlstFacts);
-        return session_->ListDirectoryMlsd(OpenDataConnection());
-    });
+    // MLSD sends its lines as if in TYPE L 8 whatever the connection's type (RFC 3659), so no
+    // TYPE is sent for it.
+    const auto list = [&](bool namedPath) {
+        return ExecuteDataOperation([&] {
+            if (!namedPath)
+                session_->ChangeDirectory(path);
+            session_->SetMlstFacts(kListingMlstFacts);
+            return session_->ListDirectoryMlsd(OpenDataConnection(), namedPath ? path : "");
+        });
+    };
+    const MlsdPathListing known = pool_->MlsdPath();
+    if (known == MlsdPathListing::Refused || !NameableDirectory(path))
+        return list(false);
+    // MLSD takes the directory as its argument (RFC 3659), which saves the round trip of a CWD.
+    // A server that refuses the argument (500, 501, 504) lists after a CWD, as one that says
+    // the path is no directory does: the CWD's answer then stands, as it always did.
+    try {
+        SharedListEntryList entries = list(true);
+        if (known == MlsdPathListing::Unknown)
+            pool_->SetMlsdPath(MlsdPathListing::Works);
+        return entries;
+    } catch (const FTPException &failure) {
+        if (failure.Code() != kSessionCompatibilityProblem)
+            throw;
+    }
+    SharedListEntryList entries = list(false);
+    if (known == MlsdPathListing::Unknown)
+        pool_->SetMlsdPath(MlsdPathListing::Refused);
+    return entries;
 }
 
 void FTPConnection::UploadFile(const std::string &path, UploadSource &source)
 {
-    const ServerPathParts parts = SplitServerPath(path);
     ExecuteDataOperation([&] {
-        session_->ChangeDirectory(parts.parent);
+        const std::string argument = ItemArgument(path);
         session_->SetBinaryType();
         source.Rewind();
-        session_->StoreFile(parts.name, source, OpenDataConnection());
+        session_->StoreFile(argument, source, OpenDataConnection());
     });
 }
 

@@ -21,8 +21,10 @@
 #include "ftp/UploadSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mirsand {
 
@@ -87,7 +89,8 @@ public:
     // task's paths.
     bool OpenForTask();
 
-    // PORT when the options ask for active mode, else PASV.
+    // PORT when the options ask for active mode, else the data connection a time set just
+    // opened ahead (see SetFileTime), else PASV.
     std::shared_ptr<DataConnectionProvider> OpenDataConnection();
 
     // --- Server operations (paths are full server paths: "/" separated, leading "/") ---
@@ -102,7 +105,17 @@ public:
     void RemoveDirectory(const std::string &path);
     void MakeDirectory(const std::string &path);
     FileTime GetFileTime(const std::string &path);
-    // MFMT when the server lists it, else the two-argument MDTM.
+    // MDTM of the named files of one directory, several sent ahead of their replies while the
+    // pool's server answers in order (see FTPSession::GetFileTimes): onTime(index, time) for
+    // each in order. answered counts the names answered (start it at 0); after a failure it is
+    // the index of the name the failure concerns. A try after a broken connection asks only
+    // what was not answered; a server seen to answer out of step is asked again, one name at
+    // a time, for everything this try had sent ahead. onTime may then hear an index again.
+    void GetFileTimes(const std::string &directory, const std::vector<std::string> &names,
+                      size_t &answered, const std::function<void(size_t, FileTime)> &onTime);
+    // MFMT when the server lists it, else the two-argument MDTM. In passive mode, on a server
+    // that answers in order, a PASV follows without waiting for the reply: the next transfer
+    // on the connection finds its data connection open (see OpenDataConnection).
     void SetFileTime(FileTime time, const std::string &path);
     SharedListEntryList ListDirectory(const std::string &path);
     SharedListEntryList ListDirectoryMlsd(const std::string &path);
@@ -126,6 +139,11 @@ private:
     // connections, else 20 before any name is sent.
     void CheckPoolEncoding();
     void ProtectDataChannel();
+    // After RepliesOutOfStep: the pool sends nothing ahead any more; a new connection, ready.
+    void AskAgainOneAtATime();
+    // What a command on the item at path names: the whole path where its directory can be
+    // named, else the item's name after a CWD into its directory (sent here).
+    std::string ItemArgument(const std::string &path);
 
     std::shared_ptr<FTPSessionPool> pool_;
     ConnectionOptions options_;

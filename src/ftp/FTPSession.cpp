@@ -81,6 +81,8 @@ void FTPSession::DropControl()
     // Releasing our reference closes the socket unless a data connection still shares it;
     // nothing more is sent, and nothing received on it is read any more.
     control_.reset();
+    preparedData_.reset();
+    unansweredReplies_ = 0;
     open_.store(false, std::memory_order_relaxed);
     controlInputBegin_ = 0;
     controlInputEnd_ = 0;
@@ -90,7 +92,7 @@ void FTPSession::HandleFailure(const FTPException &failure)
 {
     const SessionErrorEntry &entry = SessionErrorTable().at(failure.Code());
     LogEvent(entry.text);
-    if (entry.sessionFinished) {
+    if (entry.sessionFinished || unansweredReplies_ != 0) {
         DropControl();
         LogEvent("*** Session finished ***");
     }
@@ -129,6 +131,8 @@ void FTPSession::OpenControlConnection(bool implicitTls)
             throw ConnectFailure(result, false);
         }
         control_ = std::move(connection);
+        // Commands go out as soon as they are written: the ones sent ahead of a reply too.
+        control_->SendAtOnce();
         if (implicitTls) {
             result = control_->StartTls(checker, nullptr);
             if (result != kNetOk) {
@@ -157,12 +161,34 @@ void FTPSession::OpenControlConnection(bool implicitTls)
 
 void FTPSession::Disconnect()
 {
+    if (SendQuit()) {
+        FinishQuit();
+    }
+}
+
+bool FTPSession::SendQuit()
+{
     if (!control_) {
-        return;
+        return false;
     }
     try {
         // QUIT goes out even while a stop is requested; its answer changes nothing.
         SendCommand("QUIT", false);
+        return true;
+    } catch (const FTPException &failure) {
+        LogEvent(SessionErrorTable().at(failure.Code()).text);
+    }
+    DropControl();
+    LogEvent("*** Session finished ***");
+    return false;
+}
+
+void FTPSession::FinishQuit()
+{
+    if (!control_) {
+        return;
+    }
+    try {
         ReadReply(nullptr, true);
     } catch (const FTPException &failure) {
         LogEvent(SessionErrorTable().at(failure.Code()).text);
@@ -171,11 +197,20 @@ void FTPSession::Disconnect()
     LogEvent("*** Session finished ***");
 }
 
-void FTPSession::SendCommand(const std::string &line, bool stopCheck)
+void FTPSession::CheckCommandLine(const std::string &line)
 {
     if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
         throw FTPException(kSessionFileNameNotAllowed);
     }
+}
+
+void FTPSession::SendCommand(const std::string &line, bool stopCheck)
+{
+    CheckCommandLine(line);
+    // A data connection opened ahead serves only the command that goes next, and only if that
+    // one is a transfer (which took it before it was sent): servers may drop a passive port
+    // when other commands come between.
+    preparedData_.reset();
     if (stopCheck && IsStopRequested()) {
         throw FTPException(kSessionStopped);
     }

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,9 +33,22 @@ namespace mirsand {
 // fourth is a blank; -1 for any other line ("211-Features", " MLST type*;", "").
 int ParseReplyCode(const std::string &line);
 
+// Thrown instead of a result when a server answered commands sent ahead of their replies
+// otherwise than with one reply each, in order: a reply no such command gets, none at all, or
+// more replies than commands. None of the replies of the run can be matched to its command, so
+// none is handed out as a result; the control connection is dropped.
+struct RepliesOutOfStep
+{
+};
+
 class FTPSession
 {
 public:
+    // At most this many commands, and this many bytes of them, are sent ahead of their
+    // replies; the first always goes. The replies (a few dozen bytes each) never fill the
+    // socket buffers while the commands do not, so neither side waits on the other.
+    static constexpr size_t kCommandsAhead = 32;
+    static constexpr size_t kCommandBytesAhead = 16384;
     // Reply line and reply size limits: a line holds at most 4095 bytes, a reply at most 99
     // lines before its final one.
     static constexpr size_t kMaxReplyLineLength = 4096;
@@ -47,11 +61,6 @@ public:
     // session so a small file costs no allocation. On loopback 64 KiB moved a single large file
     // fastest: 16 KiB costs four times the system calls, 256 KiB and more lose the cache.
     static constexpr size_t kTransferBlockSize = 65536;
-    // The send buffer of a plain upload to a server on this machine while no other such upload
-    // runs in the program. The server copies the bytes out of the buffer we filled; kept small,
-    // they are still in the processor's caches when it does. The system doubles it, so two
-    // transfer blocks and their bookkeeping are queued.
-    static constexpr int kLoopbackSendBuffer = 131072;
     // The control connection is read in blocks of this size; what follows a reply line waits
     // in the session for the next one.
     static constexpr size_t kControlReadSize = 4096;
@@ -70,6 +79,11 @@ public:
     // QUIT, then the connection is dropped; failures are only logged. Nothing when not
     // connected.
     void Disconnect();
+    // Disconnect in two halves, so that several sessions can send their QUIT before any waits
+    // for its reply: SendQuit sends it and says whether a reply is to be awaited (a failed send
+    // has dropped the connection already); FinishQuit reads the reply and drops the connection.
+    bool SendQuit();
+    void FinishQuit();
 
     // Runs an exchange: an FTPException leaving it is logged with its table text and, when its
     // entry has the session-finished flag, costs the control connection. Nested runs hand the
@@ -145,8 +159,23 @@ public:
     void RenameFrom(const std::string &name);
     void RenameTo(const std::string &name);
     FileTime GetFileTime(const std::string &name);
+    // MDTM of names[next] onwards, onTime(index, time) for each in order; next counts the
+    // names answered, so after a failure it is the index of the name it concerns and a caller
+    // that tries again after a broken connection asks only the rest. ahead: send up to
+    // kCommandsAhead of them before their replies, for a server that answers in order; a
+    // server seen not to throws RepliesOutOfStep. A refusal of one name (550, 553, 502) is
+    // thrown once the replies of the names sent after it are read; the connection stays.
+    void GetFileTimes(const std::vector<std::string> &names, size_t &next, bool ahead,
+                      const std::function<void(size_t, FileTime)> &onTime);
     void SetFileTimeMdtm(FileTime time, const std::string &name);
     void SetFileTimeMfmt(FileTime time, const std::string &name);
+    // Sets the time (MFMT, or the two-argument MDTM) and sends PASV right behind it, without
+    // waiting for the time's reply, for a server that answers in order: the data connection
+    // of the next transfer is then open (TakePreparedData) when its turn comes. The time's
+    // reply decides success as in the methods above; a refused PASV or a data connection that
+    // cannot be opened only leaves none prepared. A server seen not to answer in order throws
+    // RepliesOutOfStep.
+    void SetFileTimePreparingData(FileTime time, const std::string &name, bool mfmt);
     void SetType(const std::string &letter);
     void SetAsciiType();
     void SetBinaryType();
@@ -155,13 +184,18 @@ public:
 
     std::shared_ptr<DataConnectionProvider> OpenPassiveData();
     std::shared_ptr<DataConnectionProvider> OpenActiveData();
-    // LIST and MLSD of the current directory. LIST skips lines in no known format; in MLSD
-    // every line must parse. On failure the partial list is dropped. hiddenEntries sends
-    // "LIST -a": servers that leave dot files out of a plain LIST (vsftpd as installed) list
-    // them then.
+    // The data connection SetFileTimePreparingData opened, for the transfer whose command goes
+    // next; nothing when none is. Any other command drops it.
+    std::shared_ptr<DataConnectionProvider> TakePreparedData();
+    // LIST of the current directory, MLSD of the directory path names (the current one when
+    // empty). LIST skips lines in no known format; in MLSD every line must parse. On failure
+    // the partial list is dropped. hiddenEntries sends "LIST -a": servers that leave dot files
+    // out of a plain LIST (vsftpd as installed) list them then. LIST takes no path: some
+    // servers read its argument as options.
     SharedListEntryList ListDirectory(const std::shared_ptr<DataConnectionProvider> &provider,
                                       bool hiddenEntries = false);
-    SharedListEntryList ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider);
+    SharedListEntryList ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider,
+                                          const std::string &path = {});
     void StoreFile(const std::string &name, UploadSource &source,
                    const std::shared_ptr<DataConnectionProvider> &provider);
     void RetrieveFile(const std::string &name, DataSink &sink,
@@ -173,10 +207,6 @@ public:
                     const std::shared_ptr<DataConnectionProvider> &provider);
     // ABOR and its two replies, sent even while a stop is requested.
     void Abort();
-    // Plain uploads of local files are sent from the file (sendfile) to a server elsewhere but
-    // read through the session's buffer to a server on this machine (see SendData). With true,
-    // they are sent from the file there too: tests run that path against local servers.
-    void SetSendFromFileOnLoopback(bool sendFromFile) { sendFromFileOnLoopback_ = sendFromFile; }
 
 private:
     class ExecuteDepth
@@ -202,6 +232,15 @@ private:
     static constexpr SessionErrorCode kReplySucceeds = -1;
 
     void HandleFailure(const FTPException &failure);
+    // The command line check of SendCommand: CR, LF or NUL refuse it with 32.
+    static void CheckCommandLine(const std::string &line);
+    // MDTM's reply read: the time of a 213, else the failure its code means (thrown).
+    FileTime FileTimeOfReply(int reply, const std::vector<std::string> &lines) const;
+    // The reply to setting a time (MFMT when mfmt, else the two-argument MDTM) judged.
+    void CheckTimeSetReply(int reply, bool mfmt) const;
+    // The data connection a 227 reply names, opened (to the control connection's peer).
+    std::shared_ptr<DataConnectionProvider>
+    PassiveDataOfReply(const std::vector<std::string> &lines);
     void DropControl();
     void LogEvent(const std::string &text) const;
     void LogLine(const std::string &line) const;
@@ -241,12 +280,6 @@ private:
     // each piece, the checker restarted for each.
     void SendBlock(NetConnection &connection, const char *bytes, size_t size,
                    TimeoutChecker &checker);
-    // One block handed out by a file source, sent from the file as SendBlock sends from memory
-    // while fromFile holds; otherwise, and for bytes the file cannot give that way, read and
-    // sent by SendBlock. Clears fromFile when the file cannot be sent from, so later blocks are
-    // read at once.
-    void SendFileBlock(NetConnection &connection, FileUploadSource &source, uint64_t offset,
-                       size_t size, bool &fromFile, TimeoutChecker &checker);
     std::vector<char> &TransferBuffer();
     std::shared_ptr<NetConnection> OpenDataConnection(DataConnectionProvider &provider,
                                                       const TimeoutChecker &checker);
@@ -264,8 +297,9 @@ private:
     size_t controlInputBegin_ = 0;
     size_t controlInputEnd_ = 0;
     std::vector<char> transferBuffer_; // kTransferBlockSize once the first transfer ran
+    // The data connection opened ahead for the next transfer (SetFileTimePreparingData).
+    std::shared_ptr<DataConnectionProvider> preparedData_;
     bool tlsActive_ = false;
-    bool sendFromFileOnLoopback_ = false;
     bool loggedIn_ = false;
     TextEncoding encoding_ = kEncodingAnsi;
     bool utf8Refused_ = false;
@@ -282,6 +316,9 @@ private:
     // figures last ("451-Error during write to file", "451 0.010 seconds (measured here), ..."),
     // so the final line alone would hide why a command failed.
     std::string lastReplyText_;
+    // Commands sent ahead whose replies were not read: a failure that leaves any costs the
+    // control connection, since a later reply could no longer be matched to its command.
+    size_t unansweredReplies_ = 0;
     int executeDepth_ = 0;
 };
 

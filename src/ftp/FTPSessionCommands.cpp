@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <optional>
 #include <string_view>
 
 namespace mirsand {
@@ -155,44 +157,230 @@ void FTPSession::RenameTo(const std::string &name)
     });
 }
 
+FileTime FTPSession::FileTimeOfReply(int reply, const std::vector<std::string> &lines) const
+{
+    CheckReply(reply, {{213, kReplySucceeds},
+                       {502, kSessionCommandNotImplemented},
+                       {550, kSessionFileNotAccessed},
+                       {553, kSessionFileNotAccessed}});
+    // "213 20240131235959" or "213 20240131235959.123"; anything more (a trailing blank, a
+    // comment) does not parse.
+    const FileTime time = ParseFTPTime(ToWide(lines.back().substr(4), encoding_));
+    if (time == 0) {
+        throw ReplyFailure(kSessionTimeValueParsingError);
+    }
+    return time;
+}
+
 FileTime FTPSession::GetFileTime(const std::string &name)
 {
     return Execute([&] {
         SendCommand("MDTM " + ServerName(name), true);
         std::vector<std::string> lines;
-        CheckReply(ReadReply(&lines, false), {{213, kReplySucceeds},
-                                              {502, kSessionCommandNotImplemented},
-                                              {550, kSessionFileNotAccessed},
-                                              {553, kSessionFileNotAccessed}});
-        // "213 20240131235959" or "213 20240131235959.123"; anything more (a trailing blank,
-        // a comment) does not parse.
-        const FileTime time = ParseFTPTime(ToWide(lines.back().substr(4), encoding_));
-        if (time == 0) {
-            throw ReplyFailure(kSessionTimeValueParsingError);
-        }
-        return time;
+        const int reply = ReadReply(&lines, false);
+        return FileTimeOfReply(reply, lines);
     });
+}
+
+namespace {
+
+// The replies MDTM gets: its time, a refusal of the name, or the service closing.
+bool IsFileTimeReply(int reply)
+{
+    return reply == 213 || reply == 502 || reply == 550 || reply == 553 || reply == 421;
+}
+
+} // namespace
+
+void FTPSession::GetFileTimes(const std::vector<std::string> &names, size_t &next, bool ahead,
+                              const std::function<void(size_t, FileTime)> &onTime)
+{
+    Execute([&] {
+        // Every name is sent, answered and judged in turn; only the waits overlap. A name that
+        // cannot be sent stops the sending there and fails once its turn comes, as it would
+        // one at a time.
+        size_t sent = next;
+        size_t bytesAhead = 0;
+        std::deque<size_t> lengths; // of the commands in flight, oldest first
+        bool wentAhead = false;     // a command was sent before the one ahead of it was answered
+        std::optional<FTPException> unsendable;
+        const auto sendMore = [&] {
+            while (!unsendable && sent < names.size() &&
+                   (sent == next || (ahead && sent - next < kCommandsAhead))) {
+                std::string line;
+                try {
+                    line = "MDTM " + ServerName(names[sent]);
+                    CheckCommandLine(line);
+                } catch (const FTPException &failure) {
+                    unsendable = failure;
+                    break;
+                }
+                if (sent != next && bytesAhead + line.size() > kCommandBytesAhead) {
+                    break;
+                }
+                wentAhead = wentAhead || sent != next;
+                SendCommand(line, true);
+                ++unansweredReplies_;
+                bytesAhead += line.size();
+                lengths.push_back(line.size());
+                ++sent;
+            }
+        };
+        // Commands sent ahead and never answered, or a reply none of them gets, leave the stream
+        // of replies out of step: nothing read can be matched to its command any more.
+        const auto outOfStep = [&] {
+            DropControl();
+            LogEvent("*** Session finished ***");
+            throw RepliesOutOfStep{};
+        };
+        while (next < names.size()) {
+            sendMore();
+            if (sent == next) {
+                throw *unsendable;
+            }
+            std::vector<std::string> lines;
+            int reply = 0;
+            try {
+                reply = ReadReply(&lines, false);
+            } catch (const FTPException &failure) {
+                // A server that drops commands sent ahead leaves their replies missing.
+                if (wentAhead && failure.Code() == kSessionAnswerTimeout) {
+                    LogEvent(SessionErrorTable().at(failure.Code()).text);
+                    outOfStep();
+                }
+                throw;
+            }
+            if (wentAhead && !IsFileTimeReply(reply)) {
+                outOfStep();
+            }
+            --unansweredReplies_;
+            bytesAhead -= lengths.front();
+            lengths.pop_front();
+            FileTime time = 0;
+            try {
+                time = FileTimeOfReply(reply, lines);
+            } catch (const FTPException &) {
+                // The names sent after a refused one are answered before the refusal is
+                // reported, so the connection's next reply is its own. Anything else than
+                // their replies leaves unanswered ones, which costs the connection.
+                while (reply != 421 && unansweredReplies_ != 0) {
+                    reply = ReadReply(nullptr, false);
+                    if (!IsFileTimeReply(reply) || reply == 421) {
+                        break;
+                    }
+                    --unansweredReplies_;
+                }
+                if (unansweredReplies_ == 0 && HasControlInput()) {
+                    unansweredReplies_ = 1;
+                }
+                throw;
+            }
+            onTime(next, time);
+            ++next;
+        }
+        if (wentAhead && HasControlInput()) {
+            outOfStep(); // more replies than commands
+        }
+    });
+}
+
+void FTPSession::CheckTimeSetReply(int reply, bool mfmt) const
+{
+    // Both forms write the same text; only the refusals of the name differ (31 for MDTM, which
+    // a server without the two-argument form refuses the same way).
+    const SessionErrorCode refused =
+        mfmt ? kSessionFileNotAccessed : kSessionFileNotAccessedOrUnsupported;
+    CheckReply(reply, {{213, kReplySucceeds},
+                       {502, kSessionCommandNotImplemented},
+                       {550, refused},
+                       {553, refused}});
 }
 
 void FTPSession::SetFileTimeMdtm(FileTime time, const std::string &name)
 {
     Execute([&] {
-        SimpleCommand("MDTM " + FormatFTPTime(time) + " " + ServerName(name),
-                      {{213, kReplySucceeds},
-                       {502, kSessionCommandNotImplemented},
-                       {550, kSessionFileNotAccessedOrUnsupported},
-                       {553, kSessionFileNotAccessedOrUnsupported}});
+        SendCommand("MDTM " + FormatFTPTime(time) + " " + ServerName(name), true);
+        CheckTimeSetReply(ReadReply(nullptr, false), false);
     });
 }
 
 void FTPSession::SetFileTimeMfmt(FileTime time, const std::string &name)
 {
     Execute([&] {
-        SimpleCommand("MFMT " + FormatFTPTime(time) + " " + ServerName(name),
-                      {{213, kReplySucceeds},
-                       {502, kSessionCommandNotImplemented},
-                       {550, kSessionFileNotAccessed},
-                       {553, kSessionFileNotAccessed}});
+        SendCommand("MFMT " + FormatFTPTime(time) + " " + ServerName(name), true);
+        CheckTimeSetReply(ReadReply(nullptr, false), true);
+    });
+}
+
+void FTPSession::SetFileTimePreparingData(FileTime time, const std::string &name, bool mfmt)
+{
+    Execute([&] {
+        SendCommand(std::string(mfmt ? "MFMT " : "MDTM ") + FormatFTPTime(time) + " " +
+                        ServerName(name),
+                    true);
+        // A stop sends nothing more; the time's reply is still read.
+        const bool ahead = !IsStopRequested();
+        if (ahead) {
+            SendCommand("PASV", false);
+            ++unansweredReplies_;
+        }
+        const auto outOfStep = [&] {
+            DropControl();
+            LogEvent("*** Session finished ***");
+            throw RepliesOutOfStep{};
+        };
+        const int reply = ReadReply(nullptr, false);
+        if (ahead && reply != 213 && reply < 400) {
+            outOfStep(); // a reply no time set gets: the PASV's, or one of neither
+        }
+        std::optional<FTPException> refusal;
+        try {
+            CheckTimeSetReply(reply, mfmt);
+        } catch (const FTPException &failure) {
+            refusal = failure;
+        }
+        if (!ahead || (refusal && refusal->Code() == kSessionServiceNotAvailable)) {
+            if (refusal) {
+                throw *refusal;
+            }
+            return;
+        }
+        // The time's reply decides the outcome. What becomes of the PASV only decides whether
+        // the next transfer finds its data connection open: it is opened even after a refusal,
+        // since some servers report a passive port that nobody connects to after a while, and
+        // such a reply would then come between a later command and its own.
+        std::vector<std::string> lines;
+        int passive = 0;
+        try {
+            passive = ReadReply(&lines, false);
+        } catch (const FTPException &failure) {
+            if (failure.Code() == kSessionAnswerTimeout) {
+                LogEvent(SessionErrorTable().at(failure.Code()).text);
+                outOfStep(); // a server that lost the command sent ahead
+            }
+            if (refusal) {
+                throw *refusal;
+            }
+            HandleFailure(failure); // the time was set; the connection is gone
+            return;
+        }
+        unansweredReplies_ = 0;
+        if (passive != 227 && passive < 400) {
+            outOfStep();
+        }
+        if (passive == 227) {
+            try {
+                preparedData_ = PassiveDataOfReply(lines);
+            } catch (const FTPException &failure) {
+                // The transfer that wanted it asks for a data connection itself.
+                HandleFailure(failure);
+            }
+        } else if (passive == 421) {
+            HandleFailure(ReplyFailure(kSessionServiceNotAvailable));
+        }
+        if (refusal) {
+            throw *refusal;
+        }
     });
 }
 

@@ -111,6 +111,8 @@ void FTPSessionPool::Open(const PoolSettings &settings)
         settledEncoding_.reset();
         refusalLine_.clear();
         hiddenListing_.store(HiddenListing::Unknown);
+        mlsdPath_.store(MlsdPathListing::Unknown);
+        answersInOrder_.store(true);
 
         std::shared_ptr<Connector> connector;
         const NetResult result =
@@ -280,12 +282,21 @@ std::string FTPSessionPool::RefusalLine() const
 
 void FTPSessionPool::CloseMarked(const std::vector<std::shared_ptr<FTPSession>> &sessions)
 {
+    // Every QUIT goes out before any reply is awaited: closing ten sessions of a server far
+    // away then takes one round trip, not ten. The sessions log their own failures; whatever
+    // else goes wrong, a session is given up all the same, and the marks must come off.
+    std::vector<std::shared_ptr<FTPSession>> saidGoodbye;
     for (const std::shared_ptr<FTPSession> &session : sessions) {
         try {
-            session->Disconnect();
+            if (session->SendQuit())
+                saidGoodbye.push_back(session);
         } catch (...) {
-            // Disconnect logs its own failures; whatever else went wrong, the session is
-            // given up all the same, and the mark must come off.
+        }
+    }
+    for (const std::shared_ptr<FTPSession> &session : saidGoodbye) {
+        try {
+            session->FinishQuit();
+        } catch (...) {
         }
     }
     {

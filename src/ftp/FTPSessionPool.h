@@ -95,6 +95,15 @@ enum class HiddenListing
     Refused, // the server refused the option or took it for a name: plain LIST
 };
 
+// Whether the pool's server lists the directory that MLSD's argument names: unknown until the
+// first MLSD with a path, then known for the pool's life.
+enum class MlsdPathListing
+{
+    Unknown,
+    Works,   // "MLSD <path>", without a CWD first
+    Refused, // the server refused the argument: CWD, then plain MLSD
+};
+
 class FTPSessionPool : public std::enable_shared_from_this<FTPSessionPool>
 {
     struct ConstructionKey
@@ -163,6 +172,13 @@ public:
     // How LIST asks for hidden entries on this server; learned by the connections' first LIST.
     HiddenListing HiddenEntries() const { return hiddenListing_.load(); }
     void SetHiddenEntries(HiddenListing listing) { hiddenListing_.store(listing); }
+    // How MLSD names its directory on this server; learned by the connections' first MLSD.
+    MlsdPathListing MlsdPath() const { return mlsdPath_.load(); }
+    void SetMlsdPath(MlsdPathListing listing) { mlsdPath_.store(listing); }
+    // Whether commands may be sent ahead of their replies on this server: until one of its
+    // connections answered them out of step (RepliesOutOfStep), then no more for the pool's life.
+    bool AnswersInOrder() const { return answersInOrder_.load(); }
+    void SetAnswersOneAtATime() { answersInOrder_.store(false); }
 
 private:
     struct PoolSlot
@@ -193,6 +209,8 @@ private:
     ConnectionOptions options_;
     PoolIdleTimings timings_;
     std::atomic<HiddenListing> hiddenListing_{HiddenListing::Unknown};
+    std::atomic<MlsdPathListing> mlsdPath_{MlsdPathListing::Unknown};
+    std::atomic<bool> answersInOrder_{true};
 
     mutable std::mutex mutex_; // guards slots_, their flags, state_ and settledEncoding_
     std::condition_variable closingEnded_; // a session's goodbye has ended

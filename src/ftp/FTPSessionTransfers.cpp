@@ -8,8 +8,8 @@
 #include "ftp/SessionErrorTable.h"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
+#include <utility>
 
 namespace mirsand {
 
@@ -70,27 +70,6 @@ private:
     mutable uint32_t lastFall_;
 };
 
-// Counts a plain upload to a server on this machine while it sends. The small send buffer pays
-// only while it is the only one: several uploads at once on a few processors each found their
-// buffer full more often, slept and woke more, and took longer with it.
-class LoopbackUploadCount
-{
-public:
-    LoopbackUploadCount()
-        : alone_(running_.fetch_add(1, std::memory_order_relaxed) == 0)
-    {}
-    ~LoopbackUploadCount() { running_.fetch_sub(1, std::memory_order_relaxed); }
-    LoopbackUploadCount(const LoopbackUploadCount &) = delete;
-    LoopbackUploadCount &operator=(const LoopbackUploadCount &) = delete;
-
-    // No other was sending when this one started.
-    bool Alone() const { return alone_; }
-
-private:
-    static inline std::atomic<int> running_{0};
-    bool alone_;
-};
-
 // A line of a listing's final reply that says the server left entries out.
 bool SaysTruncated(const std::string &line)
 {
@@ -117,34 +96,45 @@ std::shared_ptr<DataConnectionProvider> FTPSession::OpenPassiveData()
         std::vector<std::string> lines;
         CheckReply(ReadReply(&lines, false),
                    {{227, kReplySucceeds}, {502, kSessionCommandNotImplemented}});
-        // "227 Entering Passive Mode (127,0,0,1,4,51)." Text after ")" is ignored.
-        const std::string text = ToWide(lines.back().substr(4), encoding_);
-        size_t pos = text.find('(');
-        if (pos == std::string::npos) {
+        return PassiveDataOfReply(lines);
+    });
+}
+
+std::shared_ptr<DataConnectionProvider>
+FTPSession::PassiveDataOfReply(const std::vector<std::string> &lines)
+{
+    // "227 Entering Passive Mode (127,0,0,1,4,51)." Text after ")" is ignored.
+    const std::string text = ToWide(lines.back().substr(4), encoding_);
+    size_t pos = text.find('(');
+    if (pos == std::string::npos) {
+        throw ReplyFailure(kSessionCompatibilityProblem);
+    }
+    ++pos;
+    uint32_t numbers[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        const char separator = i < 5 ? ',' : ')';
+        if (!ParsePasvNumber(text, pos, numbers[i]) || pos >= text.size() ||
+            text[pos] != separator) {
             throw ReplyFailure(kSessionCompatibilityProblem);
         }
         ++pos;
-        uint32_t numbers[6] = {};
-        for (int i = 0; i < 6; ++i) {
-            const char separator = i < 5 ? ',' : ')';
-            if (!ParsePasvNumber(text, pos, numbers[i]) || pos >= text.size() ||
-                text[pos] != separator) {
-                throw ReplyFailure(kSessionCompatibilityProblem);
-            }
-            ++pos;
-        }
-        // The four address numbers are read only to check the reply: the data connection
-        // goes to the control connection's own peer, so a hostile server (or anyone between
-        // us) cannot send data connections to other hosts, this machine included (0,0,0,0).
-        const uint32_t port = numbers[4] * 256 + numbers[5];
-        TimeoutChecker checker(stop_, settings_.answerTimeout);
-        std::shared_ptr<NetConnection> connection;
-        const NetResult result = connector_->ConnectToPeer(Control(), port, checker, connection);
-        if (result != kNetOk) {
-            throw ConnectFailure(result, true);
-        }
-        return std::make_shared<PassiveDataProvider>(std::move(connection));
-    });
+    }
+    // The four address numbers are read only to check the reply: the data connection goes to
+    // the control connection's own peer, so a hostile server (or anyone between us) cannot
+    // send data connections to other hosts, this machine included (0,0,0,0).
+    const uint32_t port = numbers[4] * 256 + numbers[5];
+    TimeoutChecker checker(stop_, settings_.answerTimeout);
+    std::shared_ptr<NetConnection> connection;
+    const NetResult result = connector_->ConnectToPeer(Control(), port, checker, connection);
+    if (result != kNetOk) {
+        throw ConnectFailure(result, true);
+    }
+    return std::make_shared<PassiveDataProvider>(std::move(connection));
+}
+
+std::shared_ptr<DataConnectionProvider> FTPSession::TakePreparedData()
+{
+    return std::exchange(preparedData_, nullptr);
 }
 
 std::shared_ptr<DataConnectionProvider> FTPSession::OpenActiveData()
@@ -253,86 +243,22 @@ void FTPSession::SendBlock(NetConnection &connection, const char *bytes, size_t 
     }
 }
 
-void FTPSession::SendFileBlock(NetConnection &connection, FileUploadSource &source, uint64_t offset,
-                               size_t size, bool &fromFile, TimeoutChecker &checker)
-{
-    std::vector<char> &buffer = TransferBuffer();
-    size_t sent = 0;
-    while (sent < size) {
-        if (!fromFile) {
-            const size_t count = source.ReadBlockPart(offset + sent, buffer.data(),
-                                                      std::min(size - sent, buffer.size()));
-            SendBlock(connection, buffer.data(), count, checker);
-            sent += count;
-            continue;
-        }
-        if (IsStopRequested()) {
-            throw FTPException(kSessionStopped);
-        }
-        checker.Restart();
-        size_t count = 0;
-        const NetResult result =
-            connection.SendFile(source.Descriptor(), offset + sent, size - sent, count, checker);
-        if (result == kNetOk) {
-            sent += count;
-            // Nothing taken from the file: reading tells a file that shrank or failed (44) from
-            // one that only cannot be sent from, whose bytes then go through the buffer.
-            if (count == 0) {
-                fromFile = false;
-            }
-        } else if (result == kNetTimeout) {
-            throw FTPException(IsStopRequested() ? kSessionStopped : kSessionDataConnectionTimeout);
-        } else {
-            throw FTPException(MapDataConnectionError(result, true));
-        }
-    }
-}
-
 void FTPSession::SendData(UploadSource &source, DataConnectionProvider &provider)
 {
     TimeoutChecker checker(stop_, settings_.answerTimeout);
     std::shared_ptr<NetConnection> connection = OpenDataConnection(provider, checker);
-    // A local file goes to a plain socket in the file's blocks (TakeBlock: the same progress
-    // reports, stop checks and change check as Read). To a server elsewhere the bytes go from
-    // the file inside the kernel (sendfile), never through the program. To a server on this
-    // machine they are read into the buffer and sent instead: the server would copy the bytes
-    // straight out of our page cache pages, and receiving 1 GiB that way cost vsftpd, proftpd
-    // and pure-ftpd 20-65 % more processor time than from buffered sends, more than sendfile
-    // saved on our side; the server sets the pace, and the uploads took 10-25 % longer. TLS
-    // must see every byte, so it takes Read.
-    auto *file = connection->IsTlsActive() ? nullptr : dynamic_cast<FileUploadSource *>(&source);
-    if (file != nullptr) {
-        bool fromFile = sendFromFileOnLoopback_ || !connection->IsLoopback();
-        std::optional<LoopbackUploadCount> counted;
-        if (!fromFile) {
-            // The system grows the send buffer of a fast connection to megabytes, and the bytes
-            // waited there until they had left the caches: vsftpd and proftpd took 10-40 % more
-            // processor time to receive 1 GiB. Servers elsewhere keep the system's sizing; a
-            // small buffer would cap a connection with a long round trip.
-            counted.emplace();
-            if (counted->Alone()) {
-                connection->SetSendBufferSize(kLoopbackSendBuffer);
-            }
+    // Every source goes the same way, plain or TLS, to a server near or far: its blocks are read
+    // into the session's buffer and sent, as lftp does. Sent from the file (sendfile), the bytes
+    // cost a server on this machine up to twice the processor time to receive (it copies them
+    // out of our page cache pages), and nothing was to be gained elsewhere.
+    std::vector<char> &buffer = TransferBuffer();
+    for (;;) {
+        source.SetUnsent(connection->UnsentBytes());
+        const size_t size = source.Read(buffer.data(), buffer.size());
+        if (size == 0) {
+            break;
         }
-        for (;;) {
-            uint64_t offset = 0;
-            file->SetUnsent(connection->UnsentBytes());
-            const size_t size = file->TakeBlock(kTransferBlockSize, offset);
-            if (size == 0) {
-                break;
-            }
-            SendFileBlock(*connection, *file, offset, size, fromFile, checker);
-        }
-    } else {
-        std::vector<char> &buffer = TransferBuffer();
-        for (;;) {
-            source.SetUnsent(connection->UnsentBytes());
-            const size_t size = source.Read(buffer.data(), buffer.size());
-            if (size == 0) {
-                break;
-            }
-            SendBlock(*connection, buffer.data(), size, checker);
-        }
+        SendBlock(*connection, buffer.data(), size, checker);
     }
     DrainingChecker draining(stop_, settings_.answerTimeout, *connection, source);
     const NetResult result = connection->Close(draining);
@@ -468,11 +394,14 @@ FTPSession::ListDirectory(const std::shared_ptr<DataConnectionProvider> &provide
 }
 
 SharedListEntryList
-FTPSession::ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider)
+FTPSession::ListDirectoryMlsd(const std::shared_ptr<DataConnectionProvider> &provider,
+                              const std::string &path)
 {
+    const std::string command =
+        path.empty() ? "MLSD" : "MLSD " + Execute([&] { return ServerName(path); });
     auto entries = std::make_shared<ListEntryList>();
     ListingReceiver receiver(MlsdGrammar(), encoding_, ListingClockNow(), log_, false, entries);
-    DownloadData("MLSD", receiver, provider, false);
+    DownloadData(command, receiver, provider, false);
     return entries;
 }
 

@@ -119,40 +119,6 @@ size_t LocalFileReader::Read(char *buffer, size_t capacity)
     return static_cast<size_t>(count);
 }
 
-size_t LocalFileReader::TakeBlock(size_t capacity, uint64_t &offset)
-{
-    if (handle < 0)
-        Fail();
-    offset = position;
-    if (position >= size) {
-        CheckUnchanged();
-        return 0;
-    }
-    const uint64_t left = size - position;
-    const size_t count = left < capacity ? static_cast<size_t>(left) : capacity;
-    position += count;
-    ReportProgress();
-    return count;
-}
-
-size_t LocalFileReader::ReadBlockPart(uint64_t offset, char *buffer, size_t capacity)
-{
-    if (handle < 0 || offset >= size)
-        Fail();
-    const uint64_t left = size - offset;
-    const size_t wanted = left < capacity ? static_cast<size_t>(left) : capacity;
-    ssize_t count;
-    do {
-        count = ::pread(handle, buffer, wanted, static_cast<off_t>(offset));
-    } while (count < 0 && errno == EINTR);
-    // 0 before the size found at opening: the file shrank while it was sent.
-    if (count < 0)
-        Fail(SystemCause());
-    if (count == 0)
-        Fail(kLocalFileChangedCause);
-    return static_cast<size_t>(count);
-}
-
 void LocalFileReader::CheckUnchanged()
 {
     struct stat status

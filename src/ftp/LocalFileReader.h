@@ -28,7 +28,7 @@ inline constexpr const char *kLocalFileChangedCause = "the file changed while it
 class ProgressObserver;
 struct ProgressStep;
 
-class LocalFileReader : public FileUploadSource
+class LocalFileReader : public UploadSource
 {
 public:
     // Nothing is opened yet. The step belongs to the task and outlives the reader.
@@ -48,13 +48,6 @@ public:
     // Back to the first byte before every STOR attempt.
     void Rewind() override;
 
-    int Descriptor() const override { return handle; }
-    // Like Read, without reading: the block's bytes stay in the file for the connection to
-    // send from it. Same progress report and end check.
-    size_t TakeBlock(size_t capacity, uint64_t &offset) override;
-    // Reads the bytes at offset (inside the size found by Open) without moving the read
-    // position; a read failure or no byte before that size throws FTPException 44.
-    size_t ReadBlockPart(uint64_t offset, char *buffer, size_t capacity) override;
     // Reports at once only after the last block was handed out, and only a changed position;
     // before that the next block's report counts it.
     void SetUnsent(uint64_t bytes) override;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Splitting a "/"-separated path into its directory and its last name: the pooled connection
-// changes into the directory and names the item. It is the one split of the program: the
-// engine's paths of every notation (RemoveFileSpec, the parent of a sync-mode path) and the
-// temporary file beside a file being replaced split the same way.
+// names an item by its name after changing into the directory where it cannot name the
+// directory itself. It is the one split of the program: the engine's paths of every notation
+// (RemoveFileSpec, the parent of a sync-mode path) and the temporary file beside a file being
+// replaced split the same way.
 
 #include <string>
 #include <string_view>

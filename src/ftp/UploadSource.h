@@ -23,21 +23,4 @@ public:
     virtual void SetUnsent(uint64_t /*bytes*/) {}
 };
 
-// A source whose bytes lie in an open regular file. A plain data connection takes it in blocks
-// and sends them straight from the file (sendfile), so the bytes never pass through the program,
-// or, to a server on this machine, reads them into a buffer; the blocks, the progress reports
-// and the checks are those of Read.
-class FileUploadSource : public UploadSource
-{
-public:
-    // The open file.
-    virtual int Descriptor() const = 0;
-    // Hands out the next block of at most size bytes as the part of the file from offset on,
-    // instead of reading it: what Read does, without the copy. 0 is the end of the data.
-    virtual size_t TakeBlock(size_t size, uint64_t &offset) = 0;
-    // Reads bytes of a block handed out by TakeBlock that could not be sent from the file;
-    // throws as Read does when the file gives no byte there.
-    virtual size_t ReadBlockPart(uint64_t offset, char *buffer, size_t size) = 0;
-};
-
 } // namespace mirsand

@@ -113,13 +113,12 @@ TEST(NameBytes, EveryConnectionSwitchesToUtf8BeforeNamingAnything)
 {
     const std::string n = "x-\xC3\xB1.txt"; // "x-ñ.txt"
     // Three uploads, then three listings of the directories, each held until all three are in.
-    PyServerSite s(
-        {.replies = {
-             {.command = "STOR", .times = 3, .held = true},
-             {.command = "CWD", .argument = "/www/a", .times = 1, .skip = 1, .held = true},
-             {.command = "CWD", .argument = "/www/b", .times = 1, .skip = 1, .held = true},
-             {.command = "CWD", .argument = "/www/c", .times = 1, .skip = 1, .held = true},
-         }});
+    PyServerSite s({.replies = {
+                        {.command = "STOR", .times = 3, .held = true},
+                        {.command = "MLSD", .argument = "/www/a", .times = 1, .held = true},
+                        {.command = "MLSD", .argument = "/www/b", .times = 1, .held = true},
+                        {.command = "MLSD", .argument = "/www/c", .times = 1, .held = true},
+                    }});
     s.project->settings.encoding = ServerEncoding::WindowsDefault;
     s.project->settings.connectionCount = 3;
     for (const char *directory : {"a", "b", "c"})
@@ -154,7 +153,7 @@ TEST(NameBytes, EveryConnectionSwitchesToUtf8BeforeNamingAnything)
     // to do.
     s.server.HoldRepliesAgain();
     {
-        ReleaseWhenHeld release(s.server, {"CWD /www/a", "CWD /www/b", "CWD /www/c"}, 3);
+        ReleaseWhenHeld release(s.server, {"MLSD /www/a", "MLSD /www/b", "MLSD /www/c"}, 3);
         EXPECT_EQ(runner.Run({"-list"}).lines, kNoChanges);
         EXPECT_TRUE(release.Reached()) << "the listings did not run on three connections at once";
     }

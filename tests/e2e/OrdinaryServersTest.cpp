@@ -99,11 +99,13 @@ TEST(OrdinaryServers, NamesTheSessionCannotWriteDeleteNothing)
     }
 }
 
-// pure-ftpd stores a name with a blank at either end or a control character under another
-// name ("_one.txt" for " one.txt"), and says 226 (257 for a directory). A run must not end done
-// then: each would overwrite the other file of that name and never leave the server equal to the
-// local tree. The directory the name went into is listed once after the upload, and the run
-// fails naming both names; later runs too, until the name is changed.
+// pure-ftpd stores a name with a trailing blank or a control character under another name
+// ("two.txt_" for "two.txt "), and says 226 (257 for a directory). A run must not end done then:
+// each would overwrite the other file of that name and never leave the server equal to the local
+// tree. The directory the name went into is listed once after the upload, and the run fails
+// naming both names; later runs too, until the name is changed. A leading blank it changes only
+// at the start of the argument ("_one.txt" for "STOR  one.txt"): named inside the whole path, the
+// name is stored as sent, and the check must then let the run end done.
 TEST(OrdinaryServers, NameStoredAsAnotherNameFailsTheRun)
 {
     struct NameCase
@@ -111,21 +113,19 @@ TEST(OrdinaryServers, NameStoredAsAnotherNameFailsTheRun)
         const char *name;
         std::vector<std::string> files; // besides "index.html"
         std::vector<std::string> directories;
-        const char *failure; // after "File name not allowed: /www/"
+        const char *failure; // after "File name not allowed: /www/"; none: stored as sent
     };
     const NameCase cases[] = {
-        {"a leading blank beside the name it becomes",
-         {" one.txt", "_one.txt"},
-         {},
-         " one.txt, the FTP-server stored it as \"_one.txt\""},
         {"a trailing blank",
          {"two.txt "},
          {},
          "two.txt , the FTP-server stored it as \"two.txt_\""},
-        {"a directory made with a leading blank",
+        {"a directory made with a trailing blank",
          {},
-         {" empty dir"},
-         " empty dir, the FTP-server stored it as \"_empty dir\""},
+         {"empty dir "},
+         "empty dir , the FTP-server stored it as \"empty dir_\""},
+        {"a leading blank beside the name it would become", {" one.txt", "_one.txt"}, {}, nullptr},
+        {"a directory made with a leading blank", {}, {" empty dir"}, nullptr},
     };
     for (const NameCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,13 +140,30 @@ TEST(OrdinaryServers, NameStoredAsAnotherNameFailsTheRun)
         for (const std::string &directory : c.directories)
             MakeDirectories(site.Path(directory));
         CliProject runner(*MakeServerProject(server, site.Root(), "/www"));
-        const std::string failure = std::string("File name not allowed: /www/") + c.failure;
         for (int run = 1; run <= 2; ++run) {
             const CliResult result = runner.Run({"-update", "-q"});
-            EXPECT_EQ(result.exitCode, 3) << run;
-            EXPECT_EQ(result.lines, std::vector<std::string>{failure}) << run;
+            if (c.failure) {
+                EXPECT_EQ(result.exitCode, 3) << run;
+                EXPECT_EQ(result.lines,
+                          std::vector<std::string>{std::string("File name not allowed: /www/") +
+                                                   c.failure})
+                    << run;
+            } else {
+                EXPECT_EQ(result.exitCode, 0) << run;
+                EXPECT_EQ(result.lines,
+                          std::vector<std::string>{run == 1 ? "Update completed"
+                                                            : "There are no changes for "
+                                                              "uploading"})
+                    << run;
+            }
         }
         EXPECT_EQ(ReadTextFile(www + "/index.html"), "home");
+        if (!c.failure) {
+            for (const std::string &file : c.files)
+                EXPECT_EQ(ReadTextFile(www + "/" + file), file);
+            for (const std::string &directory : c.directories)
+                EXPECT_TRUE(PathExists(www + "/" + directory)) << directory;
+        }
     }
 }
 

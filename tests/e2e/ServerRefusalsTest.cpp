@@ -28,8 +28,8 @@ TEST(ServerRefusals, AFullDiskIsSaidOnPureFtpd)
     EXPECT_EQ(update.errors, "");
 }
 
-// proftpd refuses a name that is too long for its disk ("550 <name>: File name too long") and
-// a directory named "*" ("550 *: Invalid directory name"): the name is not allowed, which the
+// proftpd refuses a name that is too long for its disk ("550 <path>: File name too long") and
+// a directory named "*" ("550 /www/*: Invalid directory name"): the name is not allowed, which the
 // run says instead of a compatibility problem or a directory it could not reach.
 TEST(ServerRefusals, RefusedNamesOnProftpd)
 {
@@ -47,8 +47,8 @@ TEST(ServerRefusals, RefusedNamesOnProftpd)
          "long.txt",
          {{"long.txt", longName}},
          "/www/" + longName,
-         "550 " + longName + ": File name too long"},
-        {"a directory named *", "*/a.txt", {}, "/www/*", "550 *: Invalid directory name"},
+         "550 /www/" + longName + ": File name too long"},
+        {"a directory named *", "*/a.txt", {}, "/www/*", "550 /www/*: Invalid directory name"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -69,10 +69,10 @@ TEST(SyncRules, ModesDecideWhatChanges)
                              }));
 
     EXPECT_EQ(runner.Run({"-list"}).lines, kNoChanges);
-    // The no-sync directory with no mode below it was never entered.
-    const std::vector<std::string> cwds = CommandsWithVerb(s.server, "CWD");
-    EXPECT_EQ(std::count(cwds.begin(), cwds.end(), "CWD /www/frozen"), 0);
-    EXPECT_GT(std::count(cwds.begin(), cwds.end(), "CWD /www/branch"), 0);
+    // The no-sync directory with no mode below it was never listed.
+    const std::vector<std::string> listings = CommandsWithVerb(s.server, "MLSD");
+    EXPECT_EQ(std::count(listings.begin(), listings.end(), "MLSD /www/frozen"), 0);
+    EXPECT_GT(std::count(listings.begin(), listings.end(), "MLSD /www/branch"), 0);
 }
 
 // Exclude patterns keep local files off the server (a server-only file they match is still

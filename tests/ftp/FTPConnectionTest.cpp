@@ -20,40 +20,6 @@
 namespace mirsand::test {
 namespace {
 
-PoolSettings SettingsFor(const PyFtpServer &server)
-{
-    return ServerSettings(server.Host(), server.Port(), server.User(), server.Password());
-}
-
-// A pool on the server, opened.
-struct OpenPool
-{
-    explicit OpenPool(const PoolSettings &settings)
-    {
-        pool = FTPSessionPool::Create(&stop, log);
-        pool->Open(settings);
-    }
-    explicit OpenPool(const PyFtpServer &server)
-        : OpenPool(SettingsFor(server))
-    {}
-
-    StopSignal stop;
-    std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
-    std::shared_ptr<FTPSessionPool> pool;
-};
-
-std::vector<std::string> CommandsAfter(const PyFtpServer &server, size_t skip)
-{
-    const std::vector<std::string> all = server.ReceivedCommands();
-    return std::vector<std::string>(all.begin() + static_cast<long>(std::min(skip, all.size())),
-                                    all.end());
-}
-
-size_t CountOf(const std::vector<std::string> &lines, const std::string &line)
-{
-    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-}
-
 TEST(FTPConnectionTest, DirectoryAndFileOperations)
 {
     PyFtpServer server = PyFtpServer::Start({.mfmt = true});
@@ -189,8 +155,10 @@ TEST(FTPConnectionTest, FileTimeBySetCommandTheServerLists)
         const size_t before = server.ReceivedCommands().size();
         open.pool->Acquire()->SetFileTime(time, "/a.txt");
         const std::vector<std::string> commands = CommandsAfter(server, before);
-        ASSERT_FALSE(commands.empty());
-        EXPECT_EQ(commands.back(), (mfmt ? "MFMT" : "MDTM") + std::string(" 20240115080537 a.txt"));
+        // The time, and behind it the data connection of a next transfer.
+        EXPECT_EQ(commands,
+                  (std::vector<std::string>{
+                      (mfmt ? "MFMT" : "MDTM") + std::string(" 20240115080537 /a.txt"), "PASV"}));
         struct stat info = {};
         ASSERT_EQ(stat((server.Root() + "/a.txt").c_str(), &info), 0);
         EXPECT_EQ(info.st_mtime, 1705305937);
@@ -209,7 +177,93 @@ TEST(FTPConnectionTest, MlsdFactsAreSetOncePerConnection)
     }
     const std::vector<std::string> commands = CommandsAfter(server, before);
     EXPECT_EQ(CountOf(commands, "OPTS MLST type;size;modify;"), 1u);
+    EXPECT_EQ(CountOf(commands, "MLSD /"), 2u);
+}
+
+// Each command names its item by the whole path, so nothing waits for a CWD: MLSD takes the
+// directory as its argument, the changes take their paths. LIST keeps its CWD (some servers read
+// its argument as options), and so does an item whose directory holds a pattern character,
+// which a server might expand. TYPE goes once per connection: listings go in either type.
+TEST(FTPConnectionTest, CommandsNameTheirItemsByPath)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    std::filesystem::create_directories(server.Root() + "/docs/a*b");
+    OpenPool open(server);
+    const size_t before = server.ReceivedCommands().size();
+    {
+        const std::unique_ptr<FTPConnection> connection = open.pool->Acquire();
+        connection->MakeDirectory("/docs/new");
+        MemoryUploadSource first("one");
+        connection->UploadFile("/docs/new/one.txt", first);
+        connection->ListDirectoryMlsd("/docs/new");
+        MemoryUploadSource second("two");
+        connection->UploadFile("/docs/new/two.txt", second);
+        FileTime time = 0;
+        ASSERT_TRUE(CalendarToFileTime(CalendarTime{2024, 1, 15, 8, 5, 37, 0}, time));
+        connection->SetFileTime(time, "/docs/new/two.txt");
+        EXPECT_EQ(connection->GetFileTime("/docs/new/two.txt"), time);
+        connection->ListDirectory("/docs/new");
+        connection->DeleteFile("/docs/new/one.txt");
+        MemoryUploadSource third("three");
+        connection->UploadFile("/docs/a*b/three.txt", third);
+        connection->ListDirectoryMlsd("/docs/a*b");
+    }
+    std::vector<std::string> commands;
+    for (const std::string &line : CommandsAfter(server, before)) {
+        if (line != "PASV")
+            commands.push_back(line);
+    }
+    // The pool's opening logged the connection in already.
+    const std::vector<std::string> expected = {
+        "MKD /docs/new",
+        "TYPE I",
+        "STOR /docs/new/one.txt",
+        "OPTS MLST type;size;modify;",
+        "MLSD /docs/new",
+        "STOR /docs/new/two.txt",
+        "MFMT 20240115080537 /docs/new/two.txt",
+        "MDTM /docs/new/two.txt",
+        "CWD /docs/new",
+        "LIST -a",
+        "DELE /docs/new/one.txt",
+        "CWD /docs/a*b",
+        "STOR three.txt",
+        "MLSD",
+    };
+    EXPECT_EQ(commands, expected);
+    EXPECT_EQ(ReadTextFile(server.Root() + "/docs/a*b/three.txt"), "three");
+}
+
+// A server that refuses MLSD's argument lists after a CWD; the pool remembers, so the argument
+// is tried once. A directory that cannot be entered is refused either way.
+TEST(FTPConnectionTest, MlsdOfAPathTheServerRefusesListsAfterACwd)
+{
+    PyFtpServer server = PyFtpServer::Start(
+        {.replies = {{.command = "MLSD", .argument = "/docs", .reply = {"501 No arguments"}}}});
+    std::filesystem::create_directories(server.Root() + "/docs");
+    WriteTextFile(server.Root() + "/docs/seen.txt", "x");
+    OpenPool open(server);
+    const size_t before = server.ReceivedCommands().size();
+    const std::unique_ptr<FTPConnection> connection = open.pool->Acquire();
+    for (int i = 0; i < 2; ++i) {
+        const SharedListEntryList entries = connection->ListDirectoryMlsd("/docs");
+        ASSERT_EQ(entries->size(), 1u);
+        EXPECT_EQ((*entries)[0].name, "seen.txt");
+    }
+    EXPECT_EQ(open.pool->MlsdPath(), MlsdPathListing::Refused);
+    const std::vector<std::string> commands = CommandsAfter(server, before);
+    EXPECT_EQ(CountOf(commands, "MLSD /docs"), 1u);
+    EXPECT_EQ(CountOf(commands, "CWD /docs"), 1u); // the second listing is in /docs already
     EXPECT_EQ(CountOf(commands, "MLSD"), 2u);
+    EXPECT_EQ(CodeOf([&] { connection->ListDirectoryMlsd("/missing"); }), 29);
+
+    // A server that takes it: a missing directory is refused as a CWD into it would be.
+    PyFtpServer plain = PyFtpServer::Start();
+    OpenPool other(plain);
+    EXPECT_EQ(CodeOf([&] { other.pool->Acquire()->ListDirectoryMlsd("/missing"); }), 29);
+    EXPECT_EQ(other.pool->MlsdPath(), MlsdPathListing::Unknown);
+    other.pool->Acquire()->ListDirectoryMlsd("/");
+    EXPECT_EQ(other.pool->MlsdPath(), MlsdPathListing::Works);
 }
 
 TEST(FTPConnectionTest, ActiveModeListsThroughPort)
@@ -266,7 +320,7 @@ TEST(FTPConnectionTest, DroppedDataConnectionsAreTriedAgainFromTheStart)
     EXPECT_EQ(open.log->Count("*** Timeout 1 second(s) ***"), 3u);
 
     const std::vector<std::string> commands = server.ReceivedCommands();
-    EXPECT_EQ(CountOf(commands, "STOR big.bin"), 2u);
+    EXPECT_EQ(CountOf(commands, "STOR /big.bin"), 2u);
     EXPECT_EQ(CountOf(commands, "RETR big.bin"), 2u);
     EXPECT_EQ(CountOf(commands, "LIST -a"), 2u);
     // A data connection failure leaves the control connection up: one login in all.

@@ -16,11 +16,6 @@
 namespace mirsand::test {
 namespace {
 
-PoolSettings SettingsFor(const PyFtpServer &server)
-{
-    return ServerSettings(server.Host(), server.Port(), server.User(), server.Password());
-}
-
 TEST(FTPSessionPoolTest, ProbeOnAServerWithoutTls)
 {
     PyFtpServer server = PyFtpServer::Start();
@@ -258,6 +253,48 @@ TEST(FTPSessionPoolTest, HeldQuitReplyHoldsUpNoOtherSession)
     // CloseAll closed the session that was connected when it began; the other one goes with
     // the pool.
     EXPECT_EQ(pool->State(), PoolState::Connected);
+}
+
+// Closing the pool sends every session's QUIT before it waits for any reply: with the replies
+// held, the server receives all three goodbyes, and each session then ends.
+TEST(FTPSessionPoolTest, EveryQuitGoesOutBeforeAnyReplyIsAwaited)
+{
+    PyFtpServer server = PyFtpServer::Start({.replies = {{.command = "QUIT", .held = true}}});
+    StopSignal stop;
+    auto log = std::make_shared<CapturingLogSink>();
+    const auto pool = FTPSessionPool::Create(&stop, log);
+    PoolSettings settings = SettingsFor(server);
+    settings.connectionCount = 3;
+    pool->Open(settings);
+    {
+        std::vector<std::unique_ptr<FTPConnection>> lent;
+        for (int i = 0; i < 3; ++i) {
+            lent.push_back(pool->Acquire());
+            ASSERT_TRUE(lent.back());
+            EXPECT_EQ(lent.back()->GetSystemType(), "UNIX Type: L8");
+        }
+    }
+
+    std::thread closer([&] { pool->CloseAll(); });
+    const auto quits = [&] {
+        const std::vector<std::string> commands = server.ReceivedCommands();
+        return std::count(commands.begin(), commands.end(), "QUIT");
+    };
+    // Less than the 5 s a session waits for its reply to QUIT, after which one at a time would
+    // send the next.
+    for (int i = 0; i < 200 && quits() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(quits(), 3);
+    server.ReleaseHeldReplies();
+    closer.join();
+
+    for (int session = 0; session < 3; ++session) {
+        const std::vector<std::string> goodbye = log->Texts(session);
+        EXPECT_EQ(std::count(goodbye.begin(), goodbye.end(), "QUIT"), 1) << session;
+        ASSERT_FALSE(goodbye.empty());
+        EXPECT_EQ(goodbye.back(), "*** Session finished ***") << session;
+    }
+    EXPECT_EQ(pool->State(), PoolState::NoSession);
 }
 
 // The same for the idle closing on the maintenance thread, with a single session: while it is

@@ -1,8 +1,7 @@
-// Uploads of local files through the local file reader on real servers. Plain data connections
-// send the bytes straight from the file (to these servers on this machine only when the session
-// is told to) or read through the session's buffer, TLS ones through Read: all must store the
-// same bytes and give the same progress reports, and a stop or a file that changes while it is
-// sent must end all of them the same way.
+// Uploads of local files through the local file reader on real servers, plain and TLS, passive
+// and active: every data connection reads the file's blocks into the session's buffer and sends
+// them, so all must store the same bytes and give the same progress reports, and a stop or a
+// file that changes while it is sent must end all of them the same way.
 
 #include "SessionHarness.h"
 #include "TransferHelpers.h"
@@ -38,13 +37,6 @@ const Security kPlain{TlsMode::None, ""};
 std::string SecurityName(const Security &security)
 {
     return security.tls == TlsMode::None ? "plain" : std::string("TLS ") + security.mechanism;
-}
-
-// How a plain upload to a server on this machine is sent: read through the buffer (as it is
-// unless told) or from the file. TLS ignores it.
-std::string RouteName(bool sendFromFile)
-{
-    return sendFromFile ? "from the file" : "through the buffer";
 }
 
 // Records the positions the reader reports; onReport (when set) runs after each with the
@@ -148,12 +140,10 @@ TEST(FileUploadTest, LocalFilesArriveWholeWithTheSameReports)
             std::unique_ptr<FtpServerFixture> fixture = server.start(security.tls);
             SessionHarness harness(TargetOf(*fixture));
             ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
-            for (const auto &[active, sendFromFile] :
-                 {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+            for (const bool active : {false, true}) {
                 SCOPED_TRACE(std::string(server.name) + " " + SecurityName(security) +
-                             (active ? " active " : " passive ") + RouteName(sendFromFile));
+                             (active ? " active" : " passive"));
                 FTPSession &session = *harness.session;
-                session.SetSendFromFileOnLoopback(sendFromFile);
                 ProgressStep step;
                 RecordingObserver observer;
                 LocalFileReader reader(local.path, &step, &observer);
@@ -174,13 +164,11 @@ TEST(FileUploadTest, StopEndsALocalFileUploadAndKeepsTheConnection)
     const std::string bytes = TestBytes(2 * 1024 * 1024, 4);
     LocalFile local(bytes);
     const Security tls{TlsMode::Explicit, "TLS"};
-    for (const auto &[security, sendFromFile] :
-         {std::pair{kPlain, false}, {kPlain, true}, {tls, false}}) {
-        SCOPED_TRACE(SecurityName(security) + " " + RouteName(sendFromFile));
+    for (const Security &security : {kPlain, tls}) {
+        SCOPED_TRACE(SecurityName(security));
         VsftpdServer server = VsftpdServer::Start({.tls = security.tls});
         SessionHarness harness(TargetOf(server));
         ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
-        harness.session->SetSendFromFileOnLoopback(sendFromFile);
         ProgressStep step;
         RecordingObserver observer;
         observer.onReport = [&](size_t reports) {
@@ -227,15 +215,12 @@ TEST(FileUploadTest, FileChangedWhileSentIsNeverUploaded)
     };
     const std::string bytes = TestBytes(2 * 1024 * 1024, 5);
     const Security tls{TlsMode::Explicit, "SSL"};
-    for (const auto &[security, sendFromFile] :
-         {std::pair{kPlain, false}, {kPlain, true}, {tls, false}}) {
+    for (const Security &security : {kPlain, tls}) {
         ProftpdServer server = ProftpdServer::Start({.tls = security.tls});
         SessionHarness harness(TargetOf(server));
         ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
-        harness.session->SetSendFromFileOnLoopback(sendFromFile);
         for (const Change &change : changes) {
-            SCOPED_TRACE(SecurityName(security) + " " + RouteName(sendFromFile) + ", " +
-                         change.what);
+            SCOPED_TRACE(SecurityName(security) + ", " + change.what);
             LocalFile local(bytes);
             ProgressStep step;
             RecordingObserver observer;
@@ -262,134 +247,23 @@ TEST(FileUploadTest, FileChangedWhileSentIsNeverUploaded)
     }
 }
 
-// A file source whose descriptor sendfile cannot read (a pipe): its blocks must go through the
-// buffer, read with ReadBlockPart, byte for byte.
-class UnsendableFileSource : public FileUploadSource
-{
-public:
-    explicit UnsendableFileSource(std::string bytes)
-        : data(std::move(bytes))
-    {
-        EXPECT_EQ(::pipe(ends), 0);
-    }
-    ~UnsendableFileSource() override
-    {
-        ::close(ends[0]);
-        ::close(ends[1]);
-    }
-    size_t Read(char *, size_t) override
-    {
-        ADD_FAILURE() << "a file source on a plain connection is sent as file blocks";
-        return 0;
-    }
-    void Rewind() override { position = 0; }
-    int Descriptor() const override { return ends[0]; }
-    size_t TakeBlock(size_t size, uint64_t &offset) override
-    {
-        offset = position;
-        const size_t count = std::min(size, data.size() - position);
-        position += count;
-        ++blocks;
-        return count;
-    }
-    size_t ReadBlockPart(uint64_t offset, char *buffer, size_t size) override
-    {
-        const size_t count = std::min<size_t>(size, data.size() - offset);
-        data.copy(buffer, count, offset);
-        ++partReads;
-        return count;
-    }
-
-    std::string data;
-    size_t position = 0;
-    int ends[2] = {-1, -1};
-    int blocks = 0;
-    int partReads = 0;
-};
-
-TEST(FileUploadTest, FileThatCannotBeSentFromGoesThroughTheBuffer)
-{
-    VsftpdServer server = VsftpdServer::Start();
-    SessionHarness harness(TargetOf(server));
-    ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, kPlain));
-    harness.session->SetSendFromFileOnLoopback(true);
-    const std::string bytes = TestBytes(5 * FTPSession::kTransferBlockSize + 99, 6);
-    UnsendableFileSource source(bytes);
-    harness.session->StoreFile("up.bin", source, harness.session->OpenPassiveData());
-    EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
-    // Six blocks and the end; every block read, none of them sent from the descriptor.
-    EXPECT_EQ(source.blocks, 7);
-    EXPECT_GE(source.partReads, 6);
-}
-
-// A local file reader that counts the block parts read into the buffer.
-class CountingReader : public LocalFileReader
-{
-public:
-    using LocalFileReader::LocalFileReader;
-    size_t ReadBlockPart(uint64_t offset, char *buffer, size_t capacity) override
-    {
-        ++partReads;
-        return LocalFileReader::ReadBlockPart(offset, buffer, capacity);
-    }
-    int partReads = 0;
-};
-
-TEST(FileUploadTest, ServerOnThisMachineGetsTheBlocksThroughTheBuffer)
-{
-    VsftpdServer server = VsftpdServer::Start();
-    SessionHarness harness(TargetOf(server));
-    ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, kPlain));
-    const std::string bytes = TestBytes(7 * FTPSession::kTransferBlockSize + 5, 8);
-    LocalFile local(bytes);
-    struct Case
-    {
-        bool sendFromFile;
-        int partReads; // each block read whole into the buffer, or none read at all
-    };
-    for (const Case &c : {Case{false, 8}, Case{true, 0}}) {
-        SCOPED_TRACE(RouteName(c.sendFromFile));
-        harness.session->SetSendFromFileOnLoopback(c.sendFromFile);
-        ProgressStep step;
-        RecordingObserver observer;
-        CountingReader reader(local.path, &step, &observer);
-        reader.Open();
-        harness.session->StoreFile("up.bin", reader, harness.session->OpenPassiveData());
-        EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
-        EXPECT_EQ(reader.partReads, c.partReads);
-        ExpectReportsOfWholeFile(observer.positions, bytes.size());
-    }
-}
-
 // A server on a slow link: the kernel takes nearly all of the file at once and carrying it takes
 // about 8 s, well past the 3 s answer time-out. The time-out must count only the time the bytes
-// stop leaving, and the reports follow them as they leave, not as the kernel took them. A server
-// elsewhere gets the file from the file (plain) or through TLS; through the buffer, the route to
-// a server on this machine, an upload alone sends with a small send buffer, so most of the file
-// has left by the time its last block is handed out.
+// stop leaving, and the reports follow them as they leave, not as the kernel took them: when the
+// last block is handed out most of the file is still on this machine.
 TEST(FileUploadTest, SlowLinkTakesTheTimeItNeeds)
 {
     const std::string bytes = TestBytes(800 * 1000, 3);
     LocalFile local(bytes);
     const DataFault slowLink{
         .kind = DataFaultKind::Throttle, .command = "STOR", .times = 0, .rate = 100 * 1000};
-    struct Case
-    {
-        Security security;
-        bool sendFromFile;
-        bool mostStillHere; // when the last block is handed out
-    };
-    const Case cases[] = {{kPlain, true, true},
-                          {Security{TlsMode::Explicit, "TLS"}, false, true},
-                          {kPlain, false, false}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(SecurityName(c.security) + " " + RouteName(c.sendFromFile));
-        PyFtpServer server = PyFtpServer::Start({.tls = c.security.tls, .dataFaults = {slowLink}});
+    for (const Security &security : {kPlain, Security{TlsMode::Explicit, "TLS"}}) {
+        SCOPED_TRACE(SecurityName(security));
+        PyFtpServer server = PyFtpServer::Start({.tls = security.tls, .dataFaults = {slowLink}});
         SessionTarget target = TargetOf(server);
         target.answerTimeout = 3000;
         SessionHarness harness(target);
-        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, c.security));
-        harness.session->SetSendFromFileOnLoopback(c.sendFromFile);
+        ASSERT_NO_FATAL_FAILURE(ConnectSecured(*harness.session, security));
         ProgressStep step;
         RecordingObserver observer;
         LocalFileReader reader(local.path, &step, &observer);
@@ -401,11 +275,9 @@ TEST(FileUploadTest, SlowLinkTakesTheTimeItNeeds)
                   -1);
         EXPECT_TRUE(ReadFile(server.Root() + "/up.bin") == bytes) << "the server's copy differs";
         ExpectReportsOfWholeFile(observer.positions, bytes.size());
-        if (c.mostStillHere) {
-            const size_t lastHandedOut = ReportsOfWholeFile(bytes.size()).size() - 1;
-            ASSERT_GT(observer.positions.size(), lastHandedOut);
-            EXPECT_LT(observer.positions[lastHandedOut], 500u);
-        }
+        const size_t lastHandedOut = ReportsOfWholeFile(bytes.size()).size() - 1;
+        ASSERT_GT(observer.positions.size(), lastHandedOut);
+        EXPECT_LT(observer.positions[lastHandedOut], 500u);
     }
 }
 

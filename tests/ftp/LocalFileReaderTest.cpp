@@ -202,44 +202,6 @@ TEST_F(LocalFileReaderTest, FileChangedWhileReadIsNeverComplete)
     }
 }
 
-// Handing blocks out as parts of the file, for a connection that sends from the file, gives
-// the blocks, reports and end check that reading them gives.
-TEST_F(LocalFileReaderTest, FileBlocksAreTheBlocksReadsGive)
-{
-    const std::string content = Pattern(3000);
-    const std::string path = MakeFile("blocks.bin", content);
-    LocalFileReader reader(path, &step, &observer);
-    reader.Open();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        SCOPED_TRACE(attempt == 0 ? "first attempt" : "after a rewind");
-        std::string data;
-        uint64_t offset = 99;
-        for (size_t count; (count = reader.TakeBlock(1024, offset)) != 0;) {
-            EXPECT_EQ(offset, data.size());
-            std::vector<char> buffer(count);
-            // The block may be read in parts, each from its own offset.
-            const size_t first = reader.ReadBlockPart(offset, buffer.data(), count / 2);
-            EXPECT_EQ(reader.ReadBlockPart(offset + first, buffer.data() + first, count - first),
-                      count - first);
-            data.append(buffer.data(), count);
-        }
-        EXPECT_EQ(offset, content.size());
-        EXPECT_EQ(data, content);
-        reader.Rewind();
-    }
-    EXPECT_EQ(observer.positions, (std::vector<uint32_t>{0, 341, 682, 1000, 0, 341, 682, 1000, 0}));
-
-    // Cut short under a block already handed out: no byte there is an error, as is the end.
-    uint64_t offset = 0;
-    ASSERT_EQ(reader.TakeBlock(2048, offset), 2048u);
-    ASSERT_EQ(truncate(path.c_str(), 1000), 0);
-    char buffer[2048];
-    EXPECT_EQ(ReadErrorCode([&] { reader.ReadBlockPart(1000, buffer, sizeof buffer); }),
-              kSessionLocalFileReadError);
-    EXPECT_EQ(ReadErrorCode([&] { reader.TakeBlock(2048, offset); }), -1);
-    EXPECT_EQ(ReadErrorCode([&] { reader.TakeBlock(2048, offset); }), kSessionLocalFileReadError);
-}
-
 TEST_F(LocalFileReaderTest, NeverHandsOutBytesBeyondTheOpeningSize)
 {
     const std::string path = MakeFile("grows", Pattern(100));

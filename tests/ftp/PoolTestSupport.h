@@ -9,6 +9,7 @@
 #include "ftp/FTPSessionPool.h"
 #include "ftp/UploadSource.h"
 #include "support/CapturingLogSink.h"
+#include "support/FtpServerFixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +42,41 @@ inline PoolSettings ServerSettings(const std::string &host, int port, const std:
     settings.reconnectionTimeout = 1;
     settings.encoding = ServerEncoding::Utf8;
     return settings;
+}
+
+inline PoolSettings SettingsFor(const FtpServerFixture &server)
+{
+    return ServerSettings(server.Host(), server.Port(), server.User(), server.Password());
+}
+
+// A pool on the server, opened.
+struct OpenPool
+{
+    explicit OpenPool(const PoolSettings &settings)
+    {
+        pool = FTPSessionPool::Create(&stop, log);
+        pool->Open(settings);
+    }
+    explicit OpenPool(const FtpServerFixture &server)
+        : OpenPool(SettingsFor(server))
+    {}
+
+    StopSignal stop;
+    std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
+    std::shared_ptr<FTPSessionPool> pool;
+};
+
+// The command lines the server received after the first `skip`.
+inline std::vector<std::string> CommandsAfter(const FtpServerFixture &server, size_t skip)
+{
+    const std::vector<std::string> all = server.ReceivedCommands();
+    return std::vector<std::string>(all.begin() + static_cast<long>(std::min(skip, all.size())),
+                                    all.end());
+}
+
+inline size_t CountOf(const std::vector<std::string> &lines, const std::string &line)
+{
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
 template<class Fn>

@@ -100,8 +100,11 @@ class ReplyRule(CountedRule):
     """{"command": "CWD", "argument": "x" (optional, exact), "reply": line or
     [lines], "delay": seconds, "hold": wait until config["release_file"]
     exists, "drop": close without replying, "close": close after replying,
-    "skip": n, "times": n}.
-    Without reply and drop, the real command runs after the delay (or hold)."""
+    "in_order": the connection's later commands wait for a delayed one (else
+    they are answered meanwhile, before it), "ignore": no reply and nothing
+    run, "skip": n, "times": n}.
+    Without reply, drop and ignore, the real command runs after the delay (or
+    hold)."""
 
     def matches(self, cmd, arg):
         if self.spec.get("command", "").upper() != cmd:
@@ -424,23 +427,31 @@ def make_handler_class():
                 super().found_terminator()
 
         pending_lines = None
+        # Lines that wait for a delayed "in_order" command to be answered.
+        waiting_lines = None
 
         def found_terminator(self):
             raw = b"".join(self._in_buffer)
             CommandRecord.write(self.connection_number, raw)
-            if self.pending_lines is not None:
-                self.pending_lines.append(raw)
-                self._in_buffer = []
-                self._in_buffer_len = 0
-                return
+            for queue in (self.pending_lines, self.waiting_lines):
+                if queue is not None:
+                    queue.append(raw)
+                    self._in_buffer = []
+                    self._in_buffer_len = 0
+                    return
             super().found_terminator()
 
         def pre_process_command(self, line, cmd, arg):
             for rule in REPLY_RULES:
                 if rule.matches(cmd, arg) and rule.take():
                     delay = float(rule.spec.get("delay", 0))
-                    if rule.spec.get("hold"):
+                    if rule.spec.get("ignore"):
+                        pass
+                    elif rule.spec.get("hold"):
                         self.hold_rule(rule.spec, line, cmd, arg)
+                    elif delay > 0 and rule.spec.get("in_order"):
+                        self.waiting_lines = []
+                        self.call_later(delay, self.run_in_order, rule.spec, line, cmd, arg)
                     elif delay > 0:
                         self.call_later(delay, self.run_rule, rule.spec, line, cmd, arg)
                     else:
@@ -451,6 +462,19 @@ def make_handler_class():
                 if match:
                     return self.set_time_by_mdtm(match.group(1), match.group(2))
             super().pre_process_command(line, cmd, arg)
+
+        def run_in_order(self, spec, line, cmd, arg):
+            self.run_rule(spec, line, cmd, arg)
+            waiting, self.waiting_lines = self.waiting_lines, None
+            for index, raw in enumerate(waiting):
+                if self._closed:
+                    return
+                if self.waiting_lines is not None:
+                    # Another delayed command: the rest waits for it in turn.
+                    self.waiting_lines.extend(waiting[index:])
+                    return
+                self._in_buffer = [raw]
+                super().found_terminator()
 
         def hold_rule(self, spec, line, cmd, arg):
             # The command is in the record already; the reply waits for the test's word.

@@ -66,7 +66,9 @@ std::string ReplyRuleJson(const ScriptedReply &rule)
     out << ", \"times\": " << rule.times << ", \"skip\": " << rule.skip
         << ", \"delay\": " << rule.delaySeconds << ", \"hold\": " << JsonBool(rule.held)
         << ", \"drop\": " << JsonBool(rule.drop)
-        << ", \"close\": " << JsonBool(rule.closeAfterReply) << "}";
+        << ", \"close\": " << JsonBool(rule.closeAfterReply)
+        << ", \"in_order\": " << JsonBool(rule.inOrder) << ", \"ignore\": " << JsonBool(rule.ignore)
+        << "}";
     return out.str();
 }
 

@@ -47,6 +47,10 @@ struct ScriptedReply
     bool held = false; // wait until ReleaseHeldReplies (other connections go on)
     bool drop = false;                     // close the control connection instead of replying
     bool closeAfterReply = false;          // close it after replying (e.g. 421)
+    // With a delay: the commands that follow on the connection wait for this one, as on a slow
+    // server. Without, they are answered meanwhile: out of turn, before this one.
+    bool inOrder = false;
+    bool ignore = false; // swallow the command: no reply, nothing run (a server that lost it)
 };
 
 enum class DataFaultKind

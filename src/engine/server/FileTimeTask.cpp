@@ -40,16 +40,28 @@ std::optional<TimeQueryFailure> QueryExactTimes(ServerOperations &server,
                                                 const std::string &directoryPath,
                                                 const ServerFileList &files)
 {
-    for (const std::shared_ptr<ServerFileNode> &file : files) {
-        const std::string filePath = JoinServerPath(directoryPath, file->name);
-        try {
-            file->exactTime = server.GetFileTime(filePath);
-        } catch (const FTPException &failure) {
-            return TimeQueryFailure{failure, filePath};
-        }
-        ++step.position;
-        if (observer)
-            observer->OnStepProgress(step);
+    if (files.empty())
+        return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const std::shared_ptr<ServerFileNode> &file : files)
+        names.push_back(file->name);
+    size_t answered = 0;
+    // A name asked again (the server answered out of step) does not move the step back.
+    const uint32_t first = step.position;
+    try {
+        server.GetFileTimes(directoryPath, names, answered, [&](size_t index, FileTime time) {
+            files[index]->exactTime = time;
+            const uint32_t position = first + static_cast<uint32_t>(index) + 1;
+            if (position > step.position) {
+                step.position = position;
+                if (observer)
+                    observer->OnStepProgress(step);
+            }
+        });
+    } catch (const FTPException &failure) {
+        return TimeQueryFailure{
+            failure, JoinServerPath(directoryPath, names[std::min(answered, names.size() - 1)])};
     }
     return std::nullopt;
 }

@@ -23,9 +23,9 @@ class ServerOperations;
 
 using ServerFileList = std::vector<std::shared_ptr<ServerFileNode>>;
 
-// Fewest time queries worth a task of their own: below this a second connection would spend
-// more on its change of directory than it saves.
-inline constexpr size_t kMinTimeQueriesPerTask = 16;
+// Fewest time queries worth a task of their own: a connection sends this many ahead of their
+// replies (FTPSession::kCommandsAhead), so a smaller share saves no round trip on another.
+inline constexpr size_t kMinTimeQueriesPerTask = 32;
 
 // Cuts the files into at most slotCount shares of at least kMinTimeQueriesPerTask files each
 // (one share when there are few), keeping their order. No share is empty.
@@ -37,8 +37,9 @@ struct TimeQueryFailure
     std::string filePath; // full server path of the file whose MDTM failed
 };
 
-// exactTime of each file, in order, from MDTM on JoinServerPath(directoryPath, name); the step
-// moves on after each (observer may be null). Stops at the first failure and returns it.
+// exactTime of each file, in order, from MDTM on JoinServerPath(directoryPath, name), several
+// sent ahead of their replies where the connection can; the step moves on after each (observer
+// may be null). Stops at the first failure and returns it.
 std::optional<TimeQueryFailure> QueryExactTimes(ServerOperations &server,
                                                 ProgressObserver *observer, ProgressStep &step,
                                                 const std::string &directoryPath,

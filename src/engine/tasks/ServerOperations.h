@@ -12,7 +12,10 @@
 #include "ftp/ListEntry.h"
 #include "ftp/UploadSource.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace mirsand {
 
@@ -31,6 +34,14 @@ public:
     // MFMT when the server lists it, else the two-argument MDTM; time in UTC.
     virtual void SetFileTime(FileTime time, const std::string &path) = 0;
     virtual FileTime GetFileTime(const std::string &path) = 0;
+    // The times of the named files of one directory, onTime(index, time) for each in order;
+    // answered counts the names answered (start it at 0), so after a failure it is the index of
+    // the name the failure concerns. onTime may hear an index again (a connection that asks
+    // again what a server answered out of step). One GetFileTime after the other unless the
+    // connection does better.
+    virtual void GetFileTimes(const std::string &directory, const std::vector<std::string> &names,
+                              size_t &answered,
+                              const std::function<void(size_t, FileTime)> &onTime);
     virtual SharedListEntryList ListDirectory(const std::string &path) = 0;
     virtual SharedListEntryList ListDirectoryMlsd(const std::string &path) = 0;
 };
@@ -49,6 +60,9 @@ public:
     void UploadFile(const std::string &path, UploadSource &source) override;
     void SetFileTime(FileTime time, const std::string &path) override;
     FileTime GetFileTime(const std::string &path) override;
+    void GetFileTimes(const std::string &directory, const std::vector<std::string> &names,
+                      size_t &answered,
+                      const std::function<void(size_t, FileTime)> &onTime) override;
     SharedListEntryList ListDirectory(const std::string &path) override;
     SharedListEntryList ListDirectoryMlsd(const std::string &path) override;
 

@@ -5,9 +5,10 @@
 
 #include <cerrno>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 namespace mirsand {
@@ -17,27 +18,6 @@ namespace {
 bool IsWouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
-}
-
-// Errors of sendfile that come from the socket rather than from the file.
-bool IsSocketFailure(int error)
-{
-    switch (error) {
-    case EPIPE:
-    case ECONNRESET:
-    case ECONNABORTED:
-    case ENOTCONN:
-    case ESHUTDOWN:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case EHOSTDOWN:
-    case ENETUNREACH:
-    case ENETDOWN:
-    case ENETRESET:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -83,12 +63,6 @@ NetResult NetConnection::SettleTls(NetResult result)
         break;
     }
     return result;
-}
-
-bool NetConnection::SetSendBufferSize(int bytes)
-{
-    return m_socket &&
-           ::setsockopt(m_socket->Get(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
 }
 
 NetResult NetConnection::WaitReadable(const TimeoutChecker &checker)
@@ -166,41 +140,6 @@ NetResult NetConnection::Send(const void *buffer, size_t size, size_t &count,
     }
 }
 
-NetResult NetConnection::SendFile(int descriptor, uint64_t offset, size_t size, size_t &count,
-                                  const TimeoutChecker &checker)
-{
-    count = 0;
-    if (!m_socket)
-        return kNetTransferError;
-    if (size == 0 || m_tls != nullptr)
-        return kNetOk;
-    if (checker.IsExpired())
-        return kNetTimeout;
-    for (;;) {
-        auto at = static_cast<off_t>(offset);
-        // SIGPIPE is ignored for the whole process (see Connector.cpp): sendfile has no
-        // MSG_NOSIGNAL, so a peer that has gone gives EPIPE here too.
-        const ssize_t sent = ::sendfile(m_socket->Get(), descriptor, &at, size);
-        if (sent >= 0) {
-            // 0: the file has no byte at the offset; the caller finds out why by reading.
-            count = static_cast<size_t>(sent);
-            return kNetOk;
-        }
-        const int error = errno;
-        if (IsSocketFailure(error)) {
-            Drop();
-            return kNetTransferError;
-        }
-        if (!IsWouldBlock(error)) {
-            // The file cannot be sent from (a file system without that support, a read error):
-            // nothing was sent, and reading the bytes tells the caller what is wrong.
-            return kNetOk;
-        }
-        if (const NetResult waited = WaitWritable(checker); waited != kNetOk)
-            return waited;
-    }
-}
-
 TlsSessionRef NetConnection::TlsSession() const
 {
     return m_tls ? m_tls->Session() : TlsSessionRef();
@@ -229,6 +168,15 @@ NetResult NetConnection::TlsShutdown(const TimeoutChecker &checker)
     if (result == kNetOk)
         m_tls.reset();
     return result;
+}
+
+void NetConnection::SendAtOnce()
+{
+    if (!m_socket)
+        return;
+    const int on = 1;
+    // A failure only leaves Nagle's wait in place: the commands still arrive, later.
+    (void)::setsockopt(m_socket->Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 size_t NetConnection::UnsentBytes() const

@@ -44,12 +44,6 @@ public:
     // Sends as much as the socket takes, possibly fewer bytes than asked. count = bytes sent.
     virtual NetResult Send(const void *buffer, size_t size, size_t &count,
                            const TimeoutChecker &checker);
-    // Plain connections only: sends up to size bytes of the open file from offset with
-    // sendfile, as many as the socket takes (waiting while it is full). count = bytes sent. 0
-    // with kNetOk when nothing could be taken from the file (its end, a read error, no sendfile
-    // support for it, or TLS active): the caller then reads those bytes itself.
-    virtual NetResult SendFile(int descriptor, uint64_t offset, size_t size, size_t &count,
-                               const TimeoutChecker &checker);
     // A graceful close: TLS shutdown when active, shutdown for sending, then reading (and
     // throwing away) until the peer closes too or the checker expires. Drops the connection.
     virtual NetResult Close(const TimeoutChecker &checker);
@@ -69,22 +63,16 @@ public:
     // bytes of the records): on a slow link the kernel may hold megabytes. 0 when dropped or
     // when the socket cannot tell.
     virtual size_t UnsentBytes() const;
+    // Sends each write at once, without waiting for the peer to acknowledge what went before
+    // (TCP_NODELAY). For a control connection that sends commands ahead of their replies: with
+    // Nagle's wait, a second command leaves only when the first is acknowledged, which on a
+    // real link is the round trip that sending ahead saves. Nothing when dropped.
+    void SendAtOnce();
     virtual uint32_t LocalAddress() const { return m_localAddress; }
     virtual uint32_t RemotePort() const { return m_remotePort; }
     virtual uint32_t RemoteAddress() const { return m_remoteAddress; }
     virtual const std::string &TargetHost() const { return m_targetHost; }
 
-    // Whether the peer is on this machine: a loopback address (127.0.0.0/8), or the
-    // connection's own local address (a host's own address is routed through loopback too).
-    // Through a SOCKS5 proxy this is the proxy.
-    bool IsLoopback() const
-    {
-        return (m_remoteAddress >> 24) == 127 || m_remoteAddress == m_localAddress;
-    }
-    // A send buffer of this size instead of the one the system grows as it sees fit (up to 4 MiB
-    // on Linux); the system doubles it for its own bookkeeping. false when refused or when the
-    // connection is gone: the connection works on with the buffer it had.
-    bool SetSendBufferSize(int bytes);
     bool IsConnected() const { return m_socket != nullptr; }
     bool IsTlsActive() const { return m_tls != nullptr; }
 

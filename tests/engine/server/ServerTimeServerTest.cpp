@@ -294,8 +294,8 @@ TEST(ServerTimeServerTest, ProbeWithAnImpossibleListingTimeIsPassedOver)
         EXPECT_EQ(side.info->zoneOffset, c.offset);
         std::vector<std::string> probed;
         for (const std::string &line : scripted.ReceivedCommands()) {
-            if (line.rfind("MDTM ", 0) == 0)
-                probed.push_back(line.substr(5));
+            if (line.rfind("MDTM /", 0) == 0)
+                probed.push_back(line.substr(6));
         }
         EXPECT_EQ(probed, c.probed);
         // Probed files keep their exact times; the others take the listing minus the zone.

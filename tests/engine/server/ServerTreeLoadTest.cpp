@@ -173,10 +173,16 @@ TEST(ServerTreeLoadTest, NestedDirectoriesFromVsftpdAskMdtmForDateOnlyFiles)
     }
 }
 
+// A directory the server refuses to list, whether entered by CWD or named by MLSD.
+std::vector<ScriptedReply> RefusedDirectory(const std::string &path)
+{
+    return {{.command = "CWD", .argument = path, .reply = {"550 No way."}},
+            {.command = "MLSD", .argument = path, .reply = {"550 No way."}}};
+}
+
 TEST(ServerTreeLoadTest, RefusedDirectoryIsMarkedAndTheLoadGoesOn)
 {
-    PyFtpServer server = PyFtpServer::Start(
-        {.replies = {{.command = "CWD", .argument = "/site/css", .reply = {"550 No way."}}}});
+    PyFtpServer server = PyFtpServer::Start({.replies = RefusedDirectory("/site/css")});
     DiskTree disk(server.Root());
     MakeSite(disk);
     std::shared_ptr<Project> project = ProjectFor(server, 2);
@@ -193,8 +199,7 @@ TEST(ServerTreeLoadTest, RefusedDirectoryIsMarkedAndTheLoadGoesOn)
 
 TEST(ServerTreeLoadTest, RefusedRootEndsTheLoadAfterTheOtherStartDirectories)
 {
-    PyFtpServer server = PyFtpServer::Start(
-        {.replies = {{.command = "CWD", .argument = "/site", .reply = {"550 No way."}}}});
+    PyFtpServer server = PyFtpServer::Start({.replies = RefusedDirectory("/site")});
     DiskTree disk(server.Root());
     MakeSite(disk);
     std::shared_ptr<Project> project = ProjectFor(server, 1);
@@ -330,7 +335,7 @@ TEST(ServerTreeLoadTest, FailedMdtmMarksTheDirectoryAndEndsTheLoad)
 {
     PyFtpServer server = PyFtpServer::Start(
         {.feat = std::vector<std::string>{" MDTM"},
-         .replies = {{.command = "MDTM", .argument = "bad.txt", .reply = {"550 Gone."}}},
+         .replies = {{.command = "MDTM", .argument = "/d/bad.txt", .reply = {"550 Gone."}}},
          .listTimes = "date"});
     DiskTree disk(server.Root());
     disk.Directory("d");
@@ -436,9 +441,10 @@ TEST(ServerTreeLoadTest, SharesOfTimeQueries)
     } cases[] = {
         {0, 4, {}},
         {5, 4, {5}},
-        {31, 10, {31}},
-        {32, 10, {16, 16}},
-        {70, 4, {18, 18, 17, 17}},
+        {63, 10, {63}},             // under two shares of a pipeline's depth: one
+        {64, 10, {32, 32}},         // two full ones
+        {70, 4, {35, 35}},          // no share under the depth
+        {131, 4, {33, 33, 33, 32}}, // the first ones take the rest
         {70, 1, {70}},
         {1000, 10, std::vector<size_t>(10, 100)},
     };

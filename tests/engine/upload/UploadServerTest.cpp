@@ -194,7 +194,7 @@ TEST_F(UploadServerTest, PureFtpdEndsEqualToTheLocalFolder)
         RunUpload(pureFtpd, windowed);
 }
 
-// pure-ftpd stores " one.txt" as "_one.txt" and says 226: the console's job lists the folder it
+// pure-ftpd stores "one.txt " as "one.txt_" and says 226: the console's job lists the folder it
 // went into, the windowed job's final check lists it anyway; both fail naming both names,
 // never with "changed by another application".
 TEST_F(UploadServerTest, PureFtpdStoringAnotherNameFailsTheJob)
@@ -203,7 +203,7 @@ TEST_F(UploadServerTest, PureFtpdStoringAnotherNameFailsTheJob)
         SCOPED_TRACE(windowed ? "windowed" : "console");
         test::PureFtpdServer server = test::PureFtpdServer::Start();
         TemporaryFolder local("mirsand-upload-local");
-        WriteLocalFile(local.Path() + "/ one.txt", "one", localTime);
+        WriteLocalFile(local.Path() + "/one.txt ", "one", localTime);
         WriteLocalFile(local.Path() + "/index.html", "home", localTime);
         std::shared_ptr<Project> project = ProjectFor(server, 2, "/");
         project->settings.localRoot = local.Path();
@@ -219,8 +219,8 @@ TEST_F(UploadServerTest, PureFtpdStoringAnotherNameFailsTheJob)
             ADD_FAILURE() << "the job ended done";
         } catch (const TaskFTPException &failure) {
             EXPECT_EQ(failure.code, 22u);
-            EXPECT_EQ(failure.detail, "/ one.txt");
-            EXPECT_EQ(failure.cause, "the FTP-server stored it as \"_one.txt\"");
+            EXPECT_EQ(failure.detail, "/one.txt ");
+            EXPECT_EQ(failure.cause, "the FTP-server stored it as \"one.txt_\"");
         }
     }
 }

@@ -71,38 +71,6 @@ TEST(ResolveHostTest, NamesAndAddresses)
     EXPECT_EQ(FormatIPv4(kLoopback), "127.0.0.1");
 }
 
-TEST(TcpConnectionTest, PeerOnThisMachine)
-{
-    struct Case
-    {
-        const char *local;
-        const char *remote;
-        bool loopback;
-    };
-    const Case cases[] = {
-        {"127.0.0.1", "127.0.0.1", true},        // loopback
-        {"127.0.0.1", "127.45.6.7", true},       // anywhere in 127.0.0.0/8
-        {"10.1.2.3", "10.1.2.3", true},          // the host's own address
-        {"10.1.2.3", "10.1.2.4", false},         // another host
-        {"192.168.0.2", "128.0.0.1", false},     // just past 127.0.0.0/8
-        {"126.255.255.255", "126.0.0.1", false}, // just before it
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.local) + " to " + c.remote);
-        uint32_t local = 0;
-        uint32_t remote = 0;
-        ASSERT_EQ(ResolveHost(c.local, local), kNetOk);
-        ASSERT_EQ(ResolveHost(c.remote, remote), kNetOk);
-        NetConnection connection(nullptr, nullptr, local, remote, 21, c.remote);
-        EXPECT_EQ(connection.IsLoopback(), c.loopback);
-    }
-    // A real connection over 127.0.0.1.
-    LoopbackListener listener;
-    auto pair = ConnectTo(listener);
-    EXPECT_TRUE(pair.connection->IsLoopback());
-    ::close(pair.peer);
-}
-
 TEST(TcpConnectionTest, ConnectToClosedPortFails)
 {
     auto connector = DirectConnectorFor("127.0.0.1");
@@ -168,83 +136,6 @@ TEST(TcpConnectionTest, SendReceiveAndPeerClose)
     EXPECT_EQ(connection->Close(checker), kNetTransferError);
     EXPECT_EQ(connection->StartTls(checker, nullptr), kNetTransferError);
     EXPECT_EQ(connection->TlsShutdown(checker), kNetTransferError);
-}
-
-// A temporary file holding the given bytes, open for reading; removed at once (the descriptor
-// keeps it).
-int OpenTemporaryFile(const std::string &bytes)
-{
-    char name[] = "/tmp/mirsand-sendfile-XXXXXX";
-    const int fd = ::mkstemp(name);
-    EXPECT_GE(fd, 0);
-    ::unlink(name);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    return fd;
-}
-
-TEST(TcpConnectionTest, SendFileSendsTheFileFromTheOffset)
-{
-    LoopbackListener listener;
-    auto [connector, connection, peer] = ConnectTo(listener);
-    TimeoutChecker checker(nullptr, kLongTimeout);
-    // More than the socket buffers take at once: the calls are partial and wait for room.
-    std::string bytes(6 << 20, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 131) >> 7);
-    const int file = OpenTemporaryFile(bytes);
-    const size_t offset = 12345;
-    std::string received;
-    std::thread reader([&, peer = peer] {
-        char sink[65536];
-        for (;;) {
-            const ssize_t n = ::recv(peer, sink, sizeof sink, 0);
-            if (n <= 0)
-                break;
-            received.append(sink, static_cast<size_t>(n));
-        }
-        ::close(peer); // what Close waits for
-    });
-    size_t sent = 0;
-    int calls = 0;
-    while (offset + sent < bytes.size()) {
-        size_t count = 0;
-        ASSERT_EQ(
-            connection->SendFile(file, offset + sent, bytes.size() - offset - sent, count, checker),
-            kNetOk);
-        ASSERT_GT(count, 0u);
-        sent += count;
-        ++calls;
-    }
-    EXPECT_GT(calls, 1);
-    // At the end of the file nothing can be taken from it: 0, the connection unharmed.
-    size_t count = 1;
-    EXPECT_EQ(connection->SendFile(file, bytes.size(), 100, count, checker), kNetOk);
-    EXPECT_EQ(count, 0u);
-    EXPECT_TRUE(connection->IsConnected());
-    // A descriptor sendfile cannot read from: 0 as well, the caller reads instead.
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    ASSERT_EQ(::write(pipeEnds[1], "abc", 3), 3);
-    count = 1;
-    EXPECT_EQ(connection->SendFile(pipeEnds[0], 0, 3, count, checker), kNetOk);
-    EXPECT_EQ(count, 0u);
-    EXPECT_TRUE(connection->IsConnected());
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    EXPECT_EQ(connection->Close(checker), kNetOk);
-    reader.join();
-    EXPECT_TRUE(received == bytes.substr(offset));
-    EXPECT_EQ(received.size(), bytes.size() - offset);
-
-    // A peer that has gone: an error and the connection dropped, as with Send.
-    auto second = ConnectTo(listener);
-    ::close(second.peer);
-    NetResult result = kNetOk;
-    for (int i = 0; i < 100 && result == kNetOk; ++i)
-        result = second.connection->SendFile(file, 0, bytes.size(), count, checker);
-    EXPECT_EQ(result, kNetTransferError);
-    EXPECT_FALSE(second.connection->IsConnected());
-    ::close(file);
 }
 
 TEST(TcpConnectionTest, GracefulCloseWaitsForThePeer)

@@ -207,14 +207,14 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("verb");
         QTest::addColumn<QString>("held");
-        // A listing enters its directory first (CWD), then lists it; with LIST (no MLST in
-        // FEAT) it then asks for the file times there (MDTM), the listing already read.
+        // A listing names its directory (MLSD); with LIST (no MLST in FEAT) it then asks for the
+        // file times there (MDTM), the listing already read.
         QTest::newRow("enter on an unlisted directory")
-            << int(ActionId::ToggleServerDirectory) << QString("CWD") << QString("/www/p");
+            << int(ActionId::ToggleServerDirectory) << QString("MLSD") << QString("/www/p");
         QTest::newRow("enter, held while the file times are read")
-            << int(ActionId::ToggleServerDirectory) << QString("MDTM") << QString("c.txt");
+            << int(ActionId::ToggleServerDirectory) << QString("MDTM") << QString("/www/p/c.txt");
         QTest::newRow("full sync brings it into scope")
-            << int(ActionId::ItemFullSync) << QString("CWD") << QString("/www/p/q");
+            << int(ActionId::ItemFullSync) << QString("MLSD") << QString("/www/p/q");
     }
     void aListingOnDemandLeavesTheShownNodesToTheUiThread()
     {
