@@ -146,8 +146,9 @@ bool AtomicFileWriter::Open()
     // Beside the target, so that the rename stays on one file system; a bare name lives in the
     // current folder.
     m_folder = ParentOfServerPath(m_target);
+    // (push_back: g++ 12 warns falsely of an overlap in assigning a literal here in Release)
     if (m_folder.empty())
-        m_folder = ".";
+        m_folder.push_back('.');
     std::string temporary = m_folder + "/." + NameOfServerPath(m_target) + ".XXXXXX";
     // mkostemp creates the file with O_EXCL and mode 0600, so nobody else can see the content
     // before the mode below is applied.
