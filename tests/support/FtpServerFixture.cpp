@@ -77,6 +77,32 @@ private:
     sigset_t previous_;
 };
 
+} // namespace
+
+int ConnectToLoopback(int port, int limitSeconds, std::string &error)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    const timeval limit{limitSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        error = std::string("cannot connect to it: ") + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
 // Connects to 127.0.0.1:port and reads the first line the server sends, after a TLS handshake
 // (certificate not checked) for implicit TLS. Closes without a command, so the server records
 // no command of it.
@@ -92,19 +118,11 @@ Greeting ReadGreeting(int port, bool implicitTls)
                 close(fd);
         }
     };
-    const Socket connection{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    std::string error;
+    const Socket connection{ConnectToLoopback(port, kLimitSeconds, error)};
     const int fd = connection.fd;
     if (fd < 0)
-        return {"", std::string("socket: ") + std::strerror(errno)};
-    timeval limit{kLimitSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        return {"", std::string("cannot connect to it: ") + std::strerror(errno)};
+        return {"", error};
 
     const SigpipeHeldBack heldBack;
     std::unique_ptr<SSL_CTX, void (*)(SSL_CTX *)> context(nullptr, SSL_CTX_free);

@@ -82,6 +82,11 @@ inline constexpr unsigned kNobodyId = 65534;
 // own password tools, which make every login take seconds.
 std::string Sha512CryptHash(const std::string &password);
 
+// A blocking TCP connection to 127.0.0.1:port whose receives and sends give up after
+// limitSeconds, so that a dead server fails a test instead of hanging it. Returns the socket, or
+// -1 with the system's reason in error ("socket: ..." or "cannot connect to it: ...").
+int ConnectToLoopback(int port, int limitSeconds, std::string &error);
+
 // The unpacked servers (proftpd, pure-ftpd) live under kServersDir + "/root".
 std::string UnpackedServerPath(const std::string &relative);
 
