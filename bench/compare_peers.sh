@@ -25,9 +25,15 @@
 #   bash bench/compare_peers.sh --rows link --rtt-ms 50 --rate-mbit 100  # the link's figures
 #   bash bench/compare_peers.sh --rows link --connections 10  # the link rows of 10 connections
 #   bash bench/compare_peers.sh --rows link --keep-logs logs  # each run's command log kept
+#   bash bench/compare_peers.sh --rows link --link-rows "C D"  # no upload of A before C and D
 #   bash bench/compare_peers.sh --baseline old/MirsandCli --tools "mirsand baseline"
 #   bash bench/compare_peers.sh --cli build-release/src/console/MirsandCli  # no build of its own
 #   bash bench/compare_peers.sh --quick         # the same rows scaled down, to try the script
+#
+# --link-rows names the link rows to run (A, C, D; all unless told). Without A, every run of C
+# and of D starts from the local tree copied onto the server's disk with its file times, as an
+# upload that copied the times leaves it, instead of from the tool's own upload: the short rows
+# can then be run many times.
 #
 # --baseline adds the tool "baseline": another MirsandCli run like Mirsand, to measure a change
 # in pairs. The tools take turns row by row, in reverse order every other run.
@@ -46,7 +52,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 quick=no runs=5 servers="vsftpd proftpd pure-ftpd" groups="small large many link"
 tools="mirsand lftp rclone minimal" rtt_ms=50 rate_mbit=0 baseline="" prebuilt="" passive_base=10000
-link_connections="1 4 10" keep_logs=""
+link_connections="1 4 10" keep_logs="" link_rows="A C D"
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) quick=yes ;;
@@ -61,14 +67,22 @@ while [ $# -gt 0 ]; do
     --passive-base) passive_base=$2; shift ;;
     --connections) link_connections=$2; shift ;;
     --keep-logs) keep_logs=$(realpath "$2"); shift ;;
+    --link-rows) link_rows=$2; shift ;;
     *) echo "usage: $0 [--quick] [--runs N] [--servers \"vsftpd proftpd pure-ftpd\"]" \
         "[--rows \"small large many link\"] [--tools \"mirsand lftp rclone minimal baseline\"]" \
         "[--rtt-ms MS] [--rate-mbit M] [--baseline MirsandCli] [--cli MirsandCli]" \
-        "[--passive-base PORT] [--connections \"1 4 10\"] [--keep-logs FOLDER]" >&2
+        "[--passive-base PORT] [--connections \"1 4 10\"] [--keep-logs FOLDER]" \
+        "[--link-rows \"A C D\"]" >&2
     exit 2
     ;;
     esac
     shift
+done
+for row in $link_rows; do
+    case "$row" in
+    A | C | D) ;;
+    *) echo "bench: unknown link row $row (A, C, D)" >&2; exit 2 ;;
+    esac
 done
 for group in $groups; do
     case "$group" in
@@ -454,6 +468,16 @@ digest() { # folder: names, kinds, sizes and contents of everything below
         find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r cat | md5sum) | md5sum
 }
 clear_server() { find "$root" -mindepth 1 -delete; }
+# Whether the link row (A, C, D) is to be run.
+link_row() { [[ " $link_rows " == *" $1 "* ]]; }
+# The local tree copied onto the server's disk with its file times, owned as the server's root
+# is: what an upload that copies the times leaves there.
+place_on_server() { # local-folder
+    clear_server
+    cp -a "$1/." "$root/"
+    chown -R "$(stat -c %u:%g "$root")" "$root"
+    sync
+}
 # The first upload of a freshly made tree took twice as long as the ones after it, whichever
 # tool ran it (the file system's first writes of that much data): an untimed copy on the
 # server's disk pays that before any tool is timed.
@@ -610,14 +634,22 @@ for server in $servers; do
         for run in $(seq 1 "$runs"); do
             for n in $link_connections; do
                 for tool in $(ordered_tools "$run"); do
-                    minimal_mode=upload
-                    measure "$server" "A: all new, $n conn" "$tool" "$n" "$link"
-                    minimal_mode=no-change
-                    measure "$server" "C: no change, $n conn" "$tool" "$n" "$link" keep
-                    make_changed_copy "$link" "$work/link-changed"
-                    minimal_mode=changed
-                    measure "$server" "D: 10 % changed, $n conn" "$tool" "$n" \
-                        "$work/link-changed" keep
+                    if link_row A; then
+                        minimal_mode=upload
+                        measure "$server" "A: all new, $n conn" "$tool" "$n" "$link"
+                    fi
+                    if link_row C; then
+                        if ! link_row A; then place_on_server "$link"; fi
+                        minimal_mode=no-change
+                        measure "$server" "C: no change, $n conn" "$tool" "$n" "$link" keep
+                    fi
+                    if link_row D; then
+                        if ! link_row A; then place_on_server "$link"; fi
+                        make_changed_copy "$link" "$work/link-changed"
+                        minimal_mode=changed
+                        measure "$server" "D: 10 % changed, $n conn" "$tool" "$n" \
+                            "$work/link-changed" keep
+                    fi
                 done
             done
         done

@@ -25,9 +25,7 @@ inline constexpr const char *kLocalRootNotDefined = ProjectText::kLocalRootNotDe
 inline constexpr const char *kLoadingLocal = "Loading local directories...";
 inline constexpr const char *kHostNotDefined = ProjectText::kHostNotDefined;
 // In its place when the project names the server by an IPv6 address.
-inline constexpr const char *kHostIsIpv6 =
-    "FTP server \"%s\" is an IPv6 address: IPv6 is not supported, give its IPv4 address or a "
-    "host name";
+inline constexpr const char *kHostIsIpv6 = ProjectText::kHostIsIpv6;
 inline constexpr const char *kLoadingServer = "Loading FTP directories...";
 inline constexpr const char *kNoChanges = "There are no changes for uploading";
 inline constexpr const char *kUpdateCompleted = "Update completed";

@@ -141,6 +141,17 @@ bool FTPConnection::OpenForTask()
     return true;
 }
 
+bool FTPConnection::OpenAhead()
+{
+    try {
+        session_->Connect(options_.securityMode == ConnectionOptions::kImplicitTls);
+        PrepareSession();
+        return true;
+    } catch (const FTPException &) {
+        return false;
+    }
+}
+
 std::shared_ptr<DataConnectionProvider> FTPConnection::OpenDataConnection()
 {
     if (options_.activeMode == 1)

@@ -88,6 +88,10 @@ public:
     // failure is left to the task's first operation, which tries again and reports it with the
     // task's paths.
     bool OpenForTask();
+    // Connects and prepares (logs in, negotiates) a session that has no work yet, with one try,
+    // so that its login runs while other connections work. A failure is left to the
+    // connection's first task, which tries again and reports it: false then.
+    bool OpenAhead();
 
     // PORT when the options ask for active mode, else the data connection a time set just
     // opened ahead (see SetFileTime), else PASV.

@@ -63,6 +63,7 @@ TEST(ProgramSettings, AnonymousLogin)
     PyServerSite s({.anonymous = true});
     s.site.Write("a.txt", "a");
     s.project->settings.anonymous = true;
+    s.project->settings.connectionCount = 1; // one login per run
     CliProject runner(*s.project);
 
     ASSERT_EQ(runner.Run({"-l", "-q"}).exitCode, 0);

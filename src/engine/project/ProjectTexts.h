@@ -13,5 +13,9 @@ inline constexpr const char *kFileReadError = "File \"%s\" read error";
 inline constexpr const char *kFileParseError = "File \"%s\" parse error";
 inline constexpr const char *kLocalRootNotDefined = "Local directory path is not defined";
 inline constexpr const char *kHostNotDefined = "FTP server is not defined";
+// What is said of a server host given as an IPv6 address, which the project cannot use.
+inline constexpr const char *kHostIsIpv6 =
+    "FTP server \"%s\" is an IPv6 address: IPv6 is not supported, give its IPv4 address or a "
+    "host name";
 
 } // namespace mirsand::ProjectText

@@ -6,11 +6,25 @@
 #include "engine/tasks/TaskErrorTable.h"
 #include "engine/tasks/TaskException.h"
 #include "engine/tasks/TaskQueue.h"
+#include "ftp/FTPConnection.h"
 
 #include <stdexcept>
 #include <utility>
 
 namespace mirsand {
+
+namespace {
+
+// Logs a connection in while the start directories are listed on others: a load begins with
+// one listing, and the connections its subdirectories go to would otherwise log in only after
+// it (several round trips each on a distant server).
+class OpenConnectionTask : public Task
+{
+public:
+    void Execute(FTPConnection &connection) override { connection.OpenAhead(); }
+};
+
+} // namespace
 
 ServerTreeLoadJob::ServerTreeLoadJob(
     std::shared_ptr<FTPSessionPool> pool, std::shared_ptr<ServerTimeInfo> serverTimeInfo,
@@ -39,6 +53,8 @@ void ServerTreeLoadJob::Run()
     for (const std::shared_ptr<ServerDirectoryNode> &directory : startDirectories_)
         queue->Push(MakeListDirectoryTask(observer_, queue.get(), serverRoot_, directory,
                                           timeSource, scope_, slotCount));
+    for (size_t i = startDirectories_.size(); i < slotCount; ++i)
+        queue->Push(std::make_shared<OpenConnectionTask>());
     queue->Run();
     if (resultRoot_ && !resultRoot_->listed) {
         TaskFTPException failure(kTaskErrorRootDirectoryNotAccessed);

@@ -300,12 +300,19 @@ void MainFrame::OpenProject()
     }
 }
 
-bool MainFrame::ReadProjectFile(const std::string &path, std::shared_ptr<Project> &project)
+bool MainFrame::ReadProjectFile(const std::string &path, std::shared_ptr<Project> &project,
+                                std::string &ipv6Host)
 {
     QString message;
     try {
         ProjectReadPrompt prompt(this);
-        project = LoaderOverride() ? LoaderOverride()(&prompt, path) : LoadProject(&prompt, path);
+        ProjectReadWarnings warnings;
+        project = LoaderOverride() ? LoaderOverride()(&prompt, path)
+                                   : LoadProject(&prompt, path, &warnings);
+        for (const ProjectReadWarning &warning : warnings) {
+            if (warning.kind == ProjectReadWarning::Kind::Ipv6ServerHost)
+                ipv6Host = warning.value;
+        }
         return true;
     } catch (const ProjectReadMSXMLParserErrorException &) {
         message = ProjectText::kParserError;
@@ -327,22 +334,29 @@ void MainFrame::OpenProjectFile(const QString &path)
 {
     const std::string fullPath = GetFullPath(path.toStdString());
     std::shared_ptr<Project> project;
+    std::string ipv6Host;
     const std::shared_ptr<Project> current = m_view ? m_view->GetProject() : nullptr;
     if (current && !current->filePath.empty() && GetFullPath(current->filePath) == fullPath) {
         // The open project's own file: the save prompt comes first, so what it saved is what
         // is read.
-        if (!CloseProject() || !ReadProjectFile(fullPath, project) || !project) {
+        if (!CloseProject() || !ReadProjectFile(fullPath, project, ipv6Host) || !project) {
             return;
         }
     } else {
         // Read first: a file that cannot be read, or that the user declines, leaves the open
         // project as it is.
-        if (!ReadProjectFile(fullPath, project) || !project || !CloseProject()) {
+        if (!ReadProjectFile(fullPath, project, ipv6Host) || !project || !CloseProject()) {
             return;
         }
     }
     SetProject(project);
     ProcessRecentProjects().Add(fullPath);
+    // The panel would only say that no server is defined.
+    if (!ipv6Host.empty()) {
+        ShowMessageBox(this,
+                       QString::fromStdString(FormatString(ProjectText::kHostIsIpv6, ipv6Host.c_str())),
+                       "Warning", MessageIcon::Warning);
+    }
 }
 
 void MainFrame::closeEvent(QCloseEvent *event)

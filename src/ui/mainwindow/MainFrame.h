@@ -103,7 +103,10 @@ private:
     void OnSettingsChanged();
     void RebuildRecentMenu();
     void NotifyAll();
-    bool ReadProjectFile(const std::string &path, std::shared_ptr<Project> &project);
+    // Reads the file, or says why it cannot; ipv6Host receives a server host the file gives as
+    // an IPv6 address, which the project cannot use (its host stays undefined).
+    bool ReadProjectFile(const std::string &path, std::shared_ptr<Project> &project,
+                         std::string &ipv6Host);
 
     QString m_projectPath;
     std::shared_ptr<CommandRouter> m_router;

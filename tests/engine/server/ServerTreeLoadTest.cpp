@@ -77,6 +77,28 @@ TEST(ServerTreeLoadTest, NestedDirectoriesFromMlsd)
     EXPECT_EQ(old->timePrecision, 0);
 }
 
+// A load starts with one listing; the pool's other connections log in meanwhile, so that the
+// listings of the subdirectories find them ready. They list nothing of their own.
+TEST(ServerTreeLoadTest, OtherConnectionsLogInDuringTheFirstListing)
+{
+    PyFtpServer server = PyFtpServer::Start();
+    DiskTree disk(server.Root());
+    disk.File("index.html", 100, Recent(10));
+    std::shared_ptr<Project> project = ProjectFor(server, 3);
+    ServerSide side;
+    side.Open(*project);
+    std::shared_ptr<ServerDirectoryNode> root;
+    ASSERT_EQ(side.Load(project, root), -1);
+    EXPECT_EQ(DescribeTree(*root), std::vector<std::string>{"index.html 100"});
+    std::set<int> loggedIn;
+    for (const ReceivedCommand &command : server.ReceivedCommandRecord()) {
+        if (command.line.rfind("PASS ", 0) == 0)
+            loggedIn.insert(command.connection);
+    }
+    EXPECT_EQ(loggedIn.size(), 3u);
+    EXPECT_EQ(CountCommands(server, "MLSD"), 1u);
+}
+
 TEST(ServerTreeLoadTest, NestedDirectoriesFromProftpdAndPureFtpdMlsd)
 {
     ProftpdServer proftpd = ProftpdServer::Start();

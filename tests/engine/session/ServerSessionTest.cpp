@@ -170,7 +170,9 @@ TEST(ServerSessionTest, OpensOnceClosesAndOpensAgainAfterADrop)
     EXPECT_TRUE(session.HasPool());
     EXPECT_EQ(What(listener.Take()), (std::vector<std::string>{"1: pool 0"}));
     session.LoadTree(std::make_shared<const SyncScope>(project), "/", nullptr);
-    EXPECT_EQ(CommandsWithVerb(server, "USER").size(), 2u);
+    // The load logs in every connection of the pool.
+    const size_t connections = project->settings.connectionCount;
+    EXPECT_EQ(CommandsWithVerb(server, "USER").size(), 1 + connections);
     session.CloseAll();
     listener.Take();
 
@@ -185,7 +187,7 @@ TEST(ServerSessionTest, OpensOnceClosesAndOpensAgainAfterADrop)
 
     // The next opening replaces the record: the old one is heard no more.
     session.EnsureOpen(nullptr);
-    EXPECT_EQ(CommandsWithVerb(server, "USER").size(), 3u);
+    EXPECT_EQ(CommandsWithVerb(server, "USER").size(), 2 + connections);
     EXPECT_EQ(What(listener.Take()), (std::vector<std::string>{"2: pool 1", "2: time"}));
     EXPECT_NE(session.TimeInfo(), firstRecord);
     EXPECT_EQ(firstRecord->listener, nullptr);

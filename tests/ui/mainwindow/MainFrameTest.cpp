@@ -338,6 +338,28 @@ private slots:
                              QString(QTest::currentDataTag()).replace(' ', '-').replace(",", "")));
     }
 
+    // The panel can only say that no server is defined; the box says why.
+    void ipv6ServerHostIsNamedWhenTheProjectOpens()
+    {
+        FakeViewFactory views;
+        auto project = MakeProject();
+        project->settings.localRoot = "/data/site";
+        project->settings.hostName = "[2001:db8::1]";
+        const QString path = m_folder.filePath("v6.mirsand");
+        SaveProject(*project, path.toStdString());
+        MainFrame frame{QString()};
+        frame.Create();
+        frame.OpenProjectFile(path);
+        QCOMPARE(LocalRootOpen(frame), std::string("/data/site"));
+        QCOMPARE(Seams().messageBoxes.shown.size(), size_t(1));
+        QCOMPARE(Seams().messageBoxes.shown[0].text,
+                 QString("FTP server \"[2001:db8::1]\" is an IPv6 address: IPv6 is not "
+                         "supported, give its IPv4 address or a host name"));
+        QCOMPARE(Seams().messageBoxes.shown[0].caption, QString("Warning"));
+        QCOMPARE(int(Seams().messageBoxes.shown[0].icon), int(MessageIcon::Warning));
+        QVERIFY(frame.View()->GetProject()->settings.hostName.empty());
+    }
+
     void parserFailureSaysSo()
     {
         FakeViewFactory views;

@@ -103,7 +103,9 @@ private slots:
         site.site.Write("a.txt", "a");
         ViewHost host;
         ProjectView &view = host.Open(site.project);
-        QCOMPARE(Count(site.server, "USER"), size_t(1));
+        // A load logs in every connection of the pool.
+        const size_t first = site.project->settings.connectionCount;
+        QCOMPARE(Count(site.server, "USER"), first);
         WhenShown<ServerSettingsDialog>([](ServerSettingsDialog *dialog) {
             auto *count =
                 qobject_cast<QSpinBox *>(dialog->FindControl(ServerSettingsId::kConnectionCount));
@@ -116,7 +118,7 @@ private slots:
         QVERIFY(host.frame.windowTitle().startsWith("Untitled Project"));
         // The old sessions said goodbye, a new pool logged in and listed again.
         QVERIFY(Count(site.server, "QUIT") >= 1);
-        QCOMPARE(Count(site.server, "USER"), size_t(2));
+        QCOMPARE(Count(site.server, "USER"), first + 2);
         QCOMPARE(Count(site.server, "SYST"), size_t(2));
         QCOMPARE(Shown(view.ServerPanel()), QString("tree"));
         QTRY_COMPARE(host.frame.Status().SessionState(), 1);
@@ -138,7 +140,7 @@ private slots:
         QVERIFY(site.project->settings == before);
         QVERIFY(!site.project->modified);
         QCOMPARE(Count(site.server, "QUIT"), size_t(0));
-        QCOMPARE(Count(site.server, "USER"), size_t(1));
+        QCOMPARE(Count(site.server, "USER"), size_t(before.connectionCount));
     }
 
     void rootNoSyncClearsAllActionsButThoseOfOwnModes()
@@ -390,8 +392,8 @@ private slots:
         QVERIFY(site.project->modified);
         QCOMPARE(site.project->settings.localRoot, other.Root());
         QVERIFY(RowIndex(*view.RowModel(), "b.txt") >= 0);
-        // Only the local side was read again.
-        QCOMPARE(Count(site.server, "USER"), size_t(1));
+        // Only the local side was read again: no login after the first load's.
+        QCOMPARE(Count(site.server, "USER"), size_t(site.project->settings.connectionCount));
     }
 
     void theServerLogDisconnectsButKeepsThePool()
@@ -402,12 +404,13 @@ private slots:
         QVERIFY(host.Enabled(ActionId::ShowServerLog));
         WhenShown<FTPLogWindow>([](FTPLogWindow *window) { window->close(); });
         host.Run(ActionId::ShowServerLog);
-        QCOMPARE(Count(site.server, "QUIT"), size_t(1));
+        const size_t connections = site.project->settings.connectionCount;
+        QCOMPARE(Count(site.server, "QUIT"), connections);
         QVERIFY(view.HasSessionPool());
         QTRY_COMPARE(host.frame.Status().SessionState(), 0);
         // The kept pool reconnects: no second SYST.
         host.Run(ActionId::ReloadServerTree);
-        QCOMPARE(Count(site.server, "USER"), size_t(2));
+        QCOMPARE(Count(site.server, "USER"), 2 * connections);
         QCOMPARE(Count(site.server, "SYST"), size_t(1));
         QCOMPARE(Shown(view.ServerPanel()), QString("tree"));
     }
@@ -442,7 +445,8 @@ private slots:
         QCOMPARE(site.project->settings.timeCorrection, 0);
         QCOMPARE(site.project->settings.timeZone, 60);
         QTRY_COMPARE(status.Part(kZoneHintPart).kind, StatusPart::Kind::Empty);
-        QCOMPARE(Count(site.server, "USER"), size_t(2));
+        // Two loads, each logging in every connection.
+        QCOMPARE(Count(site.server, "USER"), 2 * size_t(site.project->settings.connectionCount));
     }
 
     void fileRulesFromTheDialogRecompareWithoutReloading()
@@ -497,7 +501,7 @@ private slots:
         // The pool lived through the load; the sessions close once it has ended.
         QCOMPARE(Shown(view.ServerPanel()), QString("tree"));
         QTRY_VERIFY(!view.HasSessionPool());
-        QCOMPARE(Count(site.server, "QUIT"), size_t(1));
+        QCOMPARE(Count(site.server, "QUIT"), size_t(site.project->settings.connectionCount));
         QVERIFY(view.ServerInformation() != nullptr);
         QTRY_COMPARE(host.frame.Status().SessionState(), 0);
     }

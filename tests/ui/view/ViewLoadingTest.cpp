@@ -251,8 +251,9 @@ private slots:
                      QString("Local directory path is not defined |  | Select Local Directory"));
             QCOMPARE(Shown(view.ServerPanel()), QString("tree"));
             QVERIFY(!host.Enabled(ActionId::UploadChanges));
+            // The load logged in every connection of the pool.
+            QCOMPARE(Connections(server), int(project->settings.connectionCount));
         }
-        QCOMPARE(Connections(server), 1);
     }
 
     void aMissingLocalRootGivesNoItemAnAction()
