@@ -471,11 +471,15 @@ clear_server() { find "$root" -mindepth 1 -delete; }
 # Whether the link row (A, C, D) is to be run.
 link_row() { [[ " $link_rows " == *" $1 "* ]]; }
 # The local tree copied onto the server's disk with its file times, owned as the server's root
-# is: what an upload that copies the times leaves there.
+# is: what an upload that copies the times leaves there. The root keeps its own owner and mode.
 place_on_server() { # local-folder
+    local owner mode
+    owner=$(stat -c %u:%g "$root")
+    mode=$(stat -c %a "$root")
     clear_server
     cp -a "$1/." "$root/"
-    chown -R "$(stat -c %u:%g "$root")" "$root"
+    chown -R "$owner" "$root"
+    chmod "$mode" "$root"
     sync
 }
 # The first upload of a freshly made tree took twice as long as the ones after it, whichever

@@ -353,9 +353,8 @@ void MainFrame::OpenProjectFile(const QString &path)
     ProcessRecentProjects().Add(fullPath);
     // The panel would only say that no server is defined.
     if (!ipv6Host.empty()) {
-        ShowMessageBox(this,
-                       QString::fromStdString(FormatString(ProjectText::kHostIsIpv6, ipv6Host.c_str())),
-                       "Warning", MessageIcon::Warning);
+        const std::string text = FormatString(ProjectText::kHostIsIpv6, ipv6Host.c_str());
+        ShowMessageBox(this, QString::fromStdString(text), "Warning", MessageIcon::Warning);
     }
 }
 
