@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace mirsand {
 namespace {
@@ -231,15 +232,15 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
 
         // The project file holds the server's login: inside the local tree it is left out, and
         // the run says so once.
-        const std::string projectFile =
+        const std::vector<std::string> projectFiles =
             FindProjectFileInLocalTree(project->filePath, settings.localRoot, *localRoot);
-        if (!projectFile.empty())
+        if (!projectFiles.empty())
             PrintWarning(FormatString(messages::kProjectFileLeftOut, typedPath.c_str()));
 
         const FileRules rules(project->excludePatterns, project->renameRules);
         const std::shared_ptr<DirectoryModelNode> comparisonRoot =
             BuildSyncModel(session.TimeInfo()->copyFileTimes, project->syncProperties, rules,
-                           localRoot, server->Root(), projectFile);
+                           localRoot, server->Root(), projectFiles);
         CheckRefusedDirectories(serverRoot, *project, comparisonRoot);
         const std::shared_ptr<DirectoryPlanItem> plan = BuildUploadPlan(comparisonRoot);
 
@@ -297,7 +298,7 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
                 session.LoadTree(std::make_shared<const SyncScope>(project), serverRoot, nullptr);
             const std::shared_ptr<DirectoryPlanItem> rest =
                 BuildUploadPlan(BuildSyncModel(timeInfo->copyFileTimes, project->syncProperties,
-                                               rules, localRoot, relisted, projectFile));
+                                               rules, localRoot, relisted, projectFiles));
             if (rest)
                 run(rest);
         }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace mirsand::test {
@@ -164,6 +166,34 @@ TEST(SyncRules, TheProjectFileInsideTheSiteIsNeverUploaded)
     const CliResult again = runner.RunRaw({projectPath, "-list"});
     EXPECT_EQ(again.lines, kNoChanges);
     EXPECT_EQ(again.errors, said);
+}
+
+// The project file kept outside the site, but reachable from it: by a link to the file and by a
+// hard link. Neither is uploaded; each run says so once.
+TEST(SyncRules, LinksToTheProjectFileInsideTheSiteAreNeverUploaded)
+{
+    PyServerSite s;
+    s.site.Write("index.html", "home");
+    LocalSite outside;
+    const std::string projectPath = outside.Path("site.mirsand");
+    SaveProject(*s.project, projectPath);
+    ASSERT_EQ(symlink(projectPath.c_str(), s.site.Path("settings.txt").c_str()), 0);
+    MakeDirectories(s.site.Path("backup"));
+    ASSERT_EQ(link(projectPath.c_str(), s.site.Path("backup/copy").c_str()), 0);
+    const CliProject runner(*s.project);
+
+    const CliResult update = runner.RunRaw({projectPath, "-update", "-q"});
+    EXPECT_EQ(update.exitCode, 0) << update.errors;
+    EXPECT_EQ(update.lines, std::vector<std::string>{"Update completed"});
+    EXPECT_EQ(update.errors, "Project file " + projectPath +
+                                 " lies in the local directory: it is never uploaded (it holds "
+                                 "the login), and a file of its name on the FTP-server is left as "
+                                 "it is\n");
+    const TreeSnapshot server = ReadTree(s.www);
+    EXPECT_EQ(server.at("index.html"), "home");
+    EXPECT_EQ(server.count("settings.txt"), 0u);
+    EXPECT_EQ(server.count("backup/copy"), 0u);
+    EXPECT_EQ(runner.RunRaw({projectPath, "-list"}).lines, kNoChanges);
 }
 
 } // namespace

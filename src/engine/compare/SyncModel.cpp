@@ -138,7 +138,7 @@ std::shared_ptr<DirectoryModelNode>
 BuildSyncModel(bool copyFileTimes, const SyncProperties &syncProperties, const FileRules &fileRules,
                const std::shared_ptr<LocalDirectoryNode> &localRoot,
                const std::shared_ptr<ServerDirectoryNode> &serverRoot,
-               const std::string &projectFile)
+               const std::vector<std::string> &projectFiles)
 {
     auto root = MakeDirectoryModelNode();
     for (const auto &[path, mode] : SortedEntries(syncProperties, true))
@@ -147,7 +147,8 @@ BuildSyncModel(bool copyFileTimes, const SyncProperties &syncProperties, const F
         ApplyFileSyncOverride(root, path, mode);
     MergeLocalTree(localRoot, root);
     ApplyFileRules(fileRules, root);
-    MarkProjectFile(*root, projectFile);
+    for (const std::string &projectFile : projectFiles)
+        MarkProjectFile(*root, projectFile);
     MergeServerTree(serverRoot, root);
     DeriveSyncModel(copyFileTimes, *root);
     return root;

@@ -15,20 +15,20 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mirsand {
 
 // copyFileTimes is the copy-file-times decision of the current server time information. Either
 // root may be empty (that side is not loaded); without a local root nothing gets an action, so
-// nothing would be deleted on the server. projectFile is the local path of the project file
-// when the local tree holds it (FindProjectFileInLocalTree): that file is left out as an
-// excluded file is, whatever its own mode: never uploaded, and a server file of its name is
-// kept.
+// nothing would be deleted on the server. projectFiles are the local paths at which the local
+// tree holds the project file (FindProjectFileInLocalTree): each is left out as an excluded
+// file is, whatever its own mode: never uploaded, and a server file of its name is kept.
 std::shared_ptr<DirectoryModelNode>
 BuildSyncModel(bool copyFileTimes, const SyncProperties &syncProperties, const FileRules &fileRules,
                const std::shared_ptr<LocalDirectoryNode> &localRoot,
                const std::shared_ptr<ServerDirectoryNode> &serverRoot,
-               const std::string &projectFile = {});
+               const std::vector<std::string> &projectFiles = {});
 
 // Place one sync-mode entry: make the nodes on its path that are missing and set the reached
 // node's own mode.

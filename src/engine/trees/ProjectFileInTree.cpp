@@ -4,95 +4,69 @@
 
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
 #include <optional>
 
 namespace mirsand {
 
 namespace {
 
-// The path with its links resolved; empty when it cannot be resolved.
-std::string ResolvedPath(const std::string &path)
+struct FileIdentity
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                         &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
+    dev_t device;
+    ino_t inode;
+};
 
-// The part of path below folder ("a/b.mirsand"), when path lies below it.
-std::optional<std::string> Below(const std::string &folder, const std::string &path)
+// The identity of the regular file at path, following links; nothing when it is none.
+std::optional<FileIdentity> RegularFileIdentity(const std::string &path, uint64_t *size)
 {
-    if (folder.empty() || path.size() <= folder.size())
-        return std::nullopt;
-    if (folder == "/")
-        return path.substr(1);
-    if (path.compare(0, folder.size(), folder) != 0 || path[folder.size()] != '/')
-        return std::nullopt;
-    return path.substr(folder.size() + 1);
-}
-
-bool TreeHoldsFile(const LocalDirectoryNode &root, std::string path)
-{
-    const LocalDirectoryNode *directory = &root;
-    while (path.find('/') != std::string::npos) {
-        const std::string part = FirstPathPart(path);
-        path = RestPathParts(path);
-        const LocalDirectoryNode *next = nullptr;
-        for (const auto &child : directory->subdirectories) {
-            if (child->name == part) {
-                next = child.get();
-                break;
-            }
-        }
-        if (!next)
-            return false;
-        directory = next;
-    }
-    for (const auto &file : directory->files) {
-        if (file->name == path)
-            return true;
-    }
-    return false;
-}
-
-bool SameFile(const std::string &a, const std::string &b)
-{
-    struct stat first
+    struct stat status
     {
     };
-    struct stat second
-    {
-    };
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           S_ISREG(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    if (size)
+        *size = static_cast<uint64_t>(status.st_size);
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// Adds the local paths below directory (whose path on disk is diskPath, local path prefix) of
+// the files of that size that are the file of that identity.
+void CollectSameFile(const LocalDirectoryNode &directory, const std::string &diskPath,
+                     const std::string &prefix, uint64_t size, const FileIdentity &wanted,
+                     std::vector<std::string> &found)
+{
+    for (const auto &file : directory.files) {
+        if (file->size != size)
+            continue;
+        const std::optional<FileIdentity> identity =
+            RegularFileIdentity(JoinPath(diskPath, file->name), nullptr);
+        if (identity && identity->device == wanted.device && identity->inode == wanted.inode)
+            found.push_back(prefix + file->name);
+    }
+    for (const auto &child : directory.subdirectories) {
+        CollectSameFile(*child, JoinPath(diskPath, child->name), prefix + child->name + "/", size,
+                        wanted, found);
+    }
 }
 
 } // namespace
 
-std::string FindProjectFileInLocalTree(const std::string &projectFilePath,
-                                       const std::string &localRootPath,
-                                       const LocalDirectoryNode &localTree)
+std::vector<std::string> FindProjectFileInLocalTree(const std::string &projectFilePath,
+                                                    const std::string &localRootPath,
+                                                    const LocalDirectoryNode &localTree)
 {
+    std::vector<std::string> found;
     if (projectFilePath.empty() || localRootPath.empty())
-        return {};
-    const std::string project = GetFullPath(projectFilePath);
-    const std::string root = GetFullPath(localRootPath);
-    // As written first (a root reached through a link names the file through it too), then
-    // with every link resolved (the project opened through another way to the same folder).
-    std::optional<std::string> candidates[2] = {Below(root, project), std::nullopt};
-    const std::string resolvedFolder = ResolvedPath(RemoveFileSpec(project));
-    if (!resolvedFolder.empty()) {
-        const std::string resolvedProject = JoinPath(resolvedFolder, StripPath(project));
-        candidates[1] = Below(ResolvedPath(root), resolvedProject);
-    }
-    for (const std::optional<std::string> &relative : candidates) {
-        if (relative && !relative->empty() && TreeHoldsFile(localTree, *relative) &&
-            SameFile(JoinPath(root, *relative), project))
-            return *relative;
-    }
-    return {};
+        return found;
+    // Only files of the project file's size are looked at on disk: a site of many files costs
+    // a stat of the few that could be it.
+    uint64_t size = 0;
+    const std::optional<FileIdentity> project =
+        RegularFileIdentity(GetFullPath(projectFilePath), &size);
+    if (project)
+        CollectSameFile(localTree, GetFullPath(localRootPath), {}, size, *project, found);
+    return found;
 }
 
 } // namespace mirsand

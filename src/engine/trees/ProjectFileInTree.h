@@ -7,17 +7,18 @@
 #include "engine/trees/TreeNodes.h"
 
 #include <string>
+#include <vector>
 
 namespace mirsand {
 
-// The local path (names from the local root joined with "/") of the file of the local tree
-// that is the project file itself; empty when the project has no file yet, the file lies
-// outside the local root, or the tree does not hold it. The root and the project file are
-// compared as written and with their links resolved, and the match is confirmed by the file's
-// identity on disk (device and inode), so a same-named file elsewhere never counts. Reads the
-// disk (a few stat calls): call it where the local tree is loaded, not on the UI thread.
-std::string FindProjectFileInLocalTree(const std::string &projectFilePath,
-                                       const std::string &localRootPath,
-                                       const LocalDirectoryNode &localTree);
+// The local paths (names from the local root joined with "/") of the files of the local tree
+// that are the project file itself on disk (same device and inode): the file, a link to it, a
+// hard link of it, or the file seen through a linked folder, in tree order. Empty when the
+// project has no file yet or the tree holds none of them; a same-named or same-content file
+// elsewhere never counts. Reads the disk (a stat of each file of the project file's size): call
+// it where the local tree is loaded, not on the UI thread.
+std::vector<std::string> FindProjectFileInLocalTree(const std::string &projectFilePath,
+                                                    const std::string &localRootPath,
+                                                    const LocalDirectoryNode &localTree);
 
 } // namespace mirsand

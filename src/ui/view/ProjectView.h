@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mirsand {
 
@@ -236,9 +237,9 @@ private:
     std::shared_ptr<const ServerTimeInfo> m_shownServerTimeInfo;
     bool m_created = false;
     bool m_syncPathsChecked = false; // WarnUnmatchedSyncPathsOnce has looked
-    // The local path of the project file in m_localTree (empty: not there), found by the local
+    // The local paths of the project file in m_localTree (empty: not there), found by the local
     // load's task while the UI thread waits; and the project file the box was shown for.
-    std::string m_projectFileInTree;
+    std::vector<std::string> m_projectFileInTree;
     std::string m_projectFileSaid;
 };
 

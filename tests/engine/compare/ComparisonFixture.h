@@ -82,7 +82,7 @@ public:
     std::shared_ptr<DirectoryModelNode> Build(bool copyFileTimes = false)
     {
         FileRules rules(excludePatterns, renameRules);
-        return BuildSyncModel(copyFileTimes, syncProperties, rules, local, server, projectFile);
+        return BuildSyncModel(copyFileTimes, syncProperties, rules, local, server, projectFiles);
     }
 
     std::shared_ptr<LocalDirectoryNode> local;
@@ -90,7 +90,8 @@ public:
     SyncProperties syncProperties;
     std::vector<std::string> excludePatterns;
     std::vector<RenameRule> renameRules;
-    std::string projectFile; // the local path of the project file, when the tree holds it
+    // The local paths of the project file, where the tree holds it.
+    std::vector<std::string> projectFiles;
 
 private:
     static std::string Parent(const std::string &path)

@@ -245,7 +245,7 @@ TEST(ComputeActionsTest, TheProjectFileIsLeftOutAsAnExcludedFileIs)
         tree.ServerFile("site/old.mirsand");
         if (c.ownMode != SyncMode::Inherit)
             tree.syncProperties.SetFileMode("site/mysite", c.ownMode);
-        tree.projectFile = "site/mysite";
+        tree.projectFiles = {"site/mysite"};
         const std::string picture = Dump(*tree.Build());
         EXPECT_EQ(picture, std::string("site/ LS full upload\n") + "  " + c.projectLine +
                                "  x.tmp LS no-sync - excluded\n" +
@@ -257,10 +257,20 @@ TEST(ComputeActionsTest, TheProjectFileIsLeftOutAsAnExcludedFileIs)
         SCOPED_TRACE(path);
         TreeBuilder tree;
         tree.LocalFile("site/mysite");
-        tree.projectFile = path;
+        tree.projectFiles = {path};
         EXPECT_EQ(Dump(*tree.Build()), "site/ L- full create\n"
                                        "  mysite L- full create\n");
     }
+
+    // The file and a link to it elsewhere in the tree: both are left out.
+    TreeBuilder tree;
+    tree.LocalFile("site/mysite");
+    tree.LocalFile("pub/settings.txt");
+    tree.projectFiles = {"site/mysite", "pub/settings.txt"};
+    EXPECT_EQ(Dump(*tree.Build()), "pub/ L- full create\n"
+                                   "  settings.txt L- no-sync - excluded\n"
+                                   "site/ L- full create\n"
+                                   "  mysite L- no-sync - excluded\n");
 }
 
 TEST(PropagateMarksTest, InaccessibleServerDirectoriesMarkEveryDirectoryAbove)
