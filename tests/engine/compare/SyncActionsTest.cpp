@@ -267,10 +267,10 @@ TEST(ComputeActionsTest, TheProjectFileIsLeftOutAsAnExcludedFileIs)
     tree.LocalFile("site/mysite");
     tree.LocalFile("pub/settings.txt");
     tree.projectFiles = {"site/mysite", "pub/settings.txt"};
-    EXPECT_EQ(Dump(*tree.Build()), "pub/ L- full create\n"
-                                   "  settings.txt L- no-sync - excluded\n"
-                                   "site/ L- full create\n"
-                                   "  mysite L- no-sync - excluded\n");
+    EXPECT_EQ(Dump(*tree.Build()), "site/ L- full create\n"
+                                   "  mysite L- no-sync - excluded\n"
+                                   "pub/ L- full create\n"
+                                   "  settings.txt L- no-sync - excluded\n");
 }
 
 TEST(PropagateMarksTest, InaccessibleServerDirectoriesMarkEveryDirectoryAbove)

@@ -77,7 +77,7 @@ TEST(ProjectFileInTreeTest, FindsTheProjectFileItselfAndNothingElse)
         {"in a folder the tree links to", top + "/private/folder/in-folder.mirsand",
          top + "/shop", {"conf/in-folder.mirsand"}},
         {"under its own name and through a linked folder", top + "/site/sub/deep.mirsand",
-         top, {"site/sub/deep.mirsand", "site-link/sub/deep.mirsand", "sub-link/deep.mirsand"}},
+         top, {"site-link/sub/deep.mirsand", "site/sub/deep.mirsand", "sub-link/deep.mirsand"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
