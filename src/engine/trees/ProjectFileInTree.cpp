@@ -1,53 +1,57 @@
 #include "engine/trees/ProjectFileInTree.h"
 
 #include "engine/common/PathHelpers.h"
+#include "engine/trees/TreeNodePaths.h"
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace mirsand {
 
 namespace {
 
-struct FileIdentity
+// A regular file as the disk knows it, links followed.
+struct DiskFile
 {
     dev_t device;
     ino_t inode;
+    uint64_t size;
+
+    bool SameAs(const DiskFile &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
 };
 
-// The identity of the regular file at path, following links; nothing when it is none.
-std::optional<FileIdentity> RegularFileIdentity(const std::string &path, uint64_t *size)
+std::optional<DiskFile> RegularDiskFile(const std::string &path)
 {
     struct stat status
     {
     };
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    if (size)
-        *size = static_cast<uint64_t>(status.st_size);
-    return FileIdentity{status.st_dev, status.st_ino};
+    return DiskFile{status.st_dev, status.st_ino, static_cast<uint64_t>(status.st_size)};
 }
 
-// Adds the local paths below directory (whose path on disk is diskPath, local path prefix) of
-// the files of that size that are the file of that identity.
-void CollectSameFile(const LocalDirectoryNode &directory, const std::string &diskPath,
-                     const std::string &prefix, uint64_t size, const FileIdentity &wanted,
-                     std::vector<std::string> &found)
+// Adds the local paths of the files below directory that are the wanted file on disk. Only the
+// files of its size are looked at there: a site of many files costs a stat of the few that
+// could be it.
+void CollectSameFile(const LocalDirectoryNode &directory, const std::string &root,
+                     const DiskFile &wanted, std::vector<std::string> &found)
 {
     for (const auto &file : directory.files) {
-        if (file->size != size)
+        if (file->size != wanted.size)
             continue;
-        const std::optional<FileIdentity> identity =
-            RegularFileIdentity(JoinPath(diskPath, file->name), nullptr);
-        if (identity && identity->device == wanted.device && identity->inode == wanted.inode)
-            found.push_back(prefix + file->name);
+        std::string path = LocalPathOfTreeNode(*file);
+        const std::optional<DiskFile> onDisk = RegularDiskFile(JoinPath(root, path));
+        if (onDisk && onDisk->SameAs(wanted))
+            found.push_back(std::move(path));
     }
-    for (const auto &child : directory.subdirectories) {
-        CollectSameFile(*child, JoinPath(diskPath, child->name), prefix + child->name + "/", size,
-                        wanted, found);
-    }
+    for (const auto &child : directory.subdirectories)
+        CollectSameFile(*child, root, wanted, found);
 }
 
 } // namespace
@@ -59,13 +63,8 @@ std::vector<std::string> FindProjectFileInLocalTree(const std::string &projectFi
     std::vector<std::string> found;
     if (projectFilePath.empty() || localRootPath.empty())
         return found;
-    // Only files of the project file's size are looked at on disk: a site of many files costs
-    // a stat of the few that could be it.
-    uint64_t size = 0;
-    const std::optional<FileIdentity> project =
-        RegularFileIdentity(GetFullPath(projectFilePath), &size);
-    if (project)
-        CollectSameFile(localTree, GetFullPath(localRootPath), {}, size, *project, found);
+    if (const std::optional<DiskFile> project = RegularDiskFile(GetFullPath(projectFilePath)))
+        CollectSameFile(localTree, GetFullPath(localRootPath), *project, found);
     return found;
 }
 
