@@ -88,13 +88,24 @@ void FTPSession::DropControl()
     controlInputEnd_ = 0;
 }
 
+void FTPSession::EndSession()
+{
+    DropControl();
+    LogEvent("*** Session finished ***");
+}
+
+void FTPSession::EndSessionOutOfStep()
+{
+    EndSession();
+    throw RepliesOutOfStep{};
+}
+
 void FTPSession::HandleFailure(const FTPException &failure)
 {
     const SessionErrorEntry &entry = SessionErrorTable().at(failure.Code());
     LogEvent(entry.text);
     if (entry.sessionFinished || unansweredReplies_ != 0) {
-        DropControl();
-        LogEvent("*** Session finished ***");
+        EndSession();
     }
 }
 
@@ -152,9 +163,8 @@ void FTPSession::OpenControlConnection(bool implicitTls)
         }
         open_.store(true, std::memory_order_relaxed);
     } catch (const FTPException &) {
-        DropControl();
+        EndSession();
         tlsActive_ = false;
-        LogEvent("*** Session finished ***");
         throw;
     }
 }
@@ -178,8 +188,7 @@ bool FTPSession::SendQuit()
     } catch (const FTPException &failure) {
         LogEvent(SessionErrorTable().at(failure.Code()).text);
     }
-    DropControl();
-    LogEvent("*** Session finished ***");
+    EndSession();
     return false;
 }
 
@@ -193,8 +202,7 @@ void FTPSession::FinishQuit()
     } catch (const FTPException &failure) {
         LogEvent(SessionErrorTable().at(failure.Code()).text);
     }
-    DropControl();
-    LogEvent("*** Session finished ***");
+    EndSession();
 }
 
 void FTPSession::CheckCommandLine(const std::string &line)

@@ -242,6 +242,11 @@ private:
     std::shared_ptr<DataConnectionProvider>
     PassiveDataOfReply(const std::vector<std::string> &lines);
     void DropControl();
+    // DropControl, and the log's line that the session has ended.
+    void EndSession();
+    // A server that lost, refused or over-answered commands sent ahead: nothing read any more
+    // can be matched to its command. Ends the session and throws RepliesOutOfStep.
+    [[noreturn]] void EndSessionOutOfStep();
     void LogEvent(const std::string &text) const;
     void LogLine(const std::string &line) const;
     bool IsStopRequested() const;

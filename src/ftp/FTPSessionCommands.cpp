@@ -226,13 +226,6 @@ void FTPSession::GetFileTimes(const std::vector<std::string> &names, size_t &nex
                 ++sent;
             }
         };
-        // Commands sent ahead and never answered, or a reply none of them gets, leave the stream
-        // of replies out of step: nothing read can be matched to its command any more.
-        const auto outOfStep = [&] {
-            DropControl();
-            LogEvent("*** Session finished ***");
-            throw RepliesOutOfStep{};
-        };
         while (next < names.size()) {
             sendMore();
             if (sent == next) {
@@ -246,12 +239,12 @@ void FTPSession::GetFileTimes(const std::vector<std::string> &names, size_t &nex
                 // A server that drops commands sent ahead leaves their replies missing.
                 if (wentAhead && failure.Code() == kSessionAnswerTimeout) {
                     LogEvent(SessionErrorTable().at(failure.Code()).text);
-                    outOfStep();
+                    EndSessionOutOfStep();
                 }
                 throw;
             }
             if (wentAhead && !IsFileTimeReply(reply)) {
-                outOfStep();
+                EndSessionOutOfStep();
             }
             --unansweredReplies_;
             bytesAhead -= lengths.front();
@@ -279,7 +272,7 @@ void FTPSession::GetFileTimes(const std::vector<std::string> &names, size_t &nex
             ++next;
         }
         if (wentAhead && HasControlInput()) {
-            outOfStep(); // more replies than commands
+            EndSessionOutOfStep(); // more replies than commands
         }
     });
 }
@@ -324,14 +317,9 @@ void FTPSession::SetFileTimePreparingData(FileTime time, const std::string &name
             SendCommand("PASV", false);
             ++unansweredReplies_;
         }
-        const auto outOfStep = [&] {
-            DropControl();
-            LogEvent("*** Session finished ***");
-            throw RepliesOutOfStep{};
-        };
         const int reply = ReadReply(nullptr, false);
         if (ahead && reply != 213 && reply < 400) {
-            outOfStep(); // a reply no time set gets: the PASV's, or one of neither
+            EndSessionOutOfStep(); // a reply no time set gets: the PASV's, or one of neither
         }
         std::optional<FTPException> refusal;
         try {
@@ -356,7 +344,7 @@ void FTPSession::SetFileTimePreparingData(FileTime time, const std::string &name
         } catch (const FTPException &failure) {
             if (failure.Code() == kSessionAnswerTimeout) {
                 LogEvent(SessionErrorTable().at(failure.Code()).text);
-                outOfStep(); // a server that lost the command sent ahead
+                EndSessionOutOfStep(); // a server that lost the command sent ahead
             }
             if (refusal) {
                 throw *refusal;
@@ -366,7 +354,7 @@ void FTPSession::SetFileTimePreparingData(FileTime time, const std::string &name
         }
         unansweredReplies_ = 0;
         if (passive != 227 && passive < 400) {
-            outOfStep();
+            EndSessionOutOfStep();
         }
         if (passive == 227) {
             try {
