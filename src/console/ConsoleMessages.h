@@ -18,7 +18,6 @@ namespace mirsand::console_messages {
 
 inline constexpr const char *kParserError = ProjectText::kParserError;
 inline constexpr const char *kFileReadError = ProjectText::kFileReadError;
-inline constexpr const char *kFileParseError = ProjectText::kFileParseError;
 inline constexpr const char *kNewerVersion =
     "The project file was created in a newer version (%s) of the program and cannot be open";
 inline constexpr const char *kLocalRootNotDefined = ProjectText::kLocalRootNotDefined;
@@ -65,10 +64,6 @@ inline constexpr const char *kProjectFileLeftOut =
 inline constexpr const char *kUnknownSetting = "Project file %s: unknown setting \"%s\"";
 inline constexpr const char *kUnknownSettingValue =
     "Project file %s: unknown value \"%s\" of setting \"%s\", using \"%s\"";
-inline constexpr const char *kUnknownDirectoryMode =
-    "Project file %s: unknown value \"%s\" of \"sync\" for directory \"%s\", using \"%s\"";
-inline constexpr const char *kUnknownFileMode =
-    "Project file %s: unknown value \"%s\" of \"sync\" for file \"%s\", using \"%s\"";
 // A Dir or File path that names nothing in either tree: its mode applies to nothing.
 inline constexpr const char *kUnmatchedDirectoryMode =
     "Project file %s: sync setting for directory \"%s\" matches nothing locally or on the "

@@ -327,10 +327,6 @@ std::string ProjectReadWarningText(const std::string &path, const ProjectReadWar
         return FormatString(messages::kUnknownSetting, file, name);
     case ProjectReadWarning::Kind::UnknownValue:
         return FormatString(messages::kUnknownSettingValue, file, value, name, used);
-    case ProjectReadWarning::Kind::UnknownDirectoryMode:
-        return FormatString(messages::kUnknownDirectoryMode, file, value, name, used);
-    case ProjectReadWarning::Kind::UnknownFileMode:
-        return FormatString(messages::kUnknownFileMode, file, value, name, used);
     case ProjectReadWarning::Kind::Ipv6ServerHost:
         // Said in place of "FTP server is not defined" (SyncWithServer).
         return {};
@@ -362,8 +358,8 @@ int LoadProjectForConsole(const CommandLineParser &commandLine, std::shared_ptr<
     } catch (const ProjectReadFileReadErrorException &) {
         PrintLine(FormatString(messages::kFileReadError, typed.c_str()));
         return kExitRunFailure;
-    } catch (const ProjectReadFileParseErrorException &) {
-        PrintLine(FormatString(messages::kFileParseError, typed.c_str()));
+    } catch (const ProjectReadFileParseErrorException &error) {
+        PrintLine(FileParseErrorText(typed, error));
         return kExitRunFailure;
     } catch (const ProjectReadVersionErrorException &error) {
         PrintLine(FormatString(messages::kNewerVersion, FormatVersion(error.version).c_str()));

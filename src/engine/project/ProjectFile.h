@@ -60,12 +60,27 @@ class ProjectReadFileReadErrorException : public ProgramException
 private:
     std::string Describe() const override;
 };
-// The document's frame is wrong: root, version attributes, list shapes, rename rules, paths.
+// The document's frame is wrong: root, version attributes, list shapes, rename rules, paths;
+// or the file holds a slip that could change what a run deletes (a setting name in the wrong
+// letter case, a setting given twice with two values, a sync word no row holds), which detail
+// then names.
 class ProjectReadFileParseErrorException : public ProgramException
 {
+public:
+    ProjectReadFileParseErrorException() = default;
+    explicit ProjectReadFileParseErrorException(std::string why)
+        : detail(std::move(why))
+    {}
+    std::string detail; // empty for a wrong frame
+
 private:
     std::string Describe() const override;
 };
+
+// What the front ends say of a parse error: "File \"<shownPath>\" parse error", followed by
+// ": " and the detail when there is one.
+std::string FileParseErrorText(const std::string &shownPath,
+                               const ProjectReadFileParseErrorException &error);
 // The file's format is newer and may not (or will not, unasked) be read.
 class ProjectReadVersionErrorException : public ProgramException
 {
@@ -118,19 +133,18 @@ void SaveProject(const Project &project, const std::string &path);
 void SaveProject(const Project &project, const std::string &path, const AtomicWriteFault &fault);
 
 // What the reader met in a file and could not use. It reads the file by its rules all the same
-// (a setting of a name it does not know is ignored, a word no row holds reads as the table's
-// first row), since files may rely on that; the front ends say it, so that a mistyped word is
-// not taken in silence for the default.
+// (a setting of a name it does not know is ignored, a setting's word no row holds reads as the
+// table's first row), since files may rely on that; the front ends say it, so that a mistyped
+// word is not taken in silence for the default. None of these decides what is deleted: the
+// slips that could are parse errors.
 struct ProjectReadWarning
 {
     enum class Kind
     {
-        UnknownSetting,       // name: the Setting element's name
-        UnknownValue,         // name: the setting's name; value: its word; used: what it reads as
-        UnknownDirectoryMode, // name: the Dir element's path; value and used as above
-        UnknownFileMode,      // name: the File element's path; value and used as above
-        Ipv6ServerHost,       // name: the server host setting's name; value: the address, which
-                              // is not used (the host reads as not defined)
+        UnknownSetting, // name: the Setting element's name
+        UnknownValue,   // name: the setting's name; value: its word; used: what it reads as
+        Ipv6ServerHost, // name: the server host setting's name; value: the address, which
+                        // is not used (the host reads as not defined)
     };
     Kind kind = Kind::UnknownSetting;
     std::string name;

@@ -1,6 +1,7 @@
 #include "engine/project/ProjectFileReader.h"
 
 #include "base/TextHelpers.h"
+#include "engine/common/CaseFolding.h"
 #include "engine/common/KeywordTables.h"
 #include "engine/common/PasswordScrambling.h"
 #include "engine/common/PathHelpers.h"
@@ -133,61 +134,123 @@ private:
     ProjectReadWarnings *m_warnings; // may be null
 };
 
-// Every setting name the current layout knows, in the order it is written.
-constexpr std::string_view kCurrentLayoutSettingNames[] = {
-    "localRoot",
-    "hostName",
-    "remoteRoot",
-    "encryption",
-    "anonymous",
-    "userName",
-    "password",
-    "connectionCount",
-    "port",
-    "transferMode",
-    "answerTimeout",
-    "reconnectionCount",
-    "reconnectionTimeout",
-    "encoding",
-    "utf8Feature",
-    "clientInfo",
-    "timeZoneDetect",
-    "timeZone",
-    "timeCorrection",
-    "copyFileTime",
-    "proxyType",
-    "proxyHostName",
-    "proxyPort",
-    "proxyUserName",
-    "proxyPassword",
-};
+// The names of the current layout's Setting elements.
+constexpr std::string_view kLocalRootSettingName = "localRoot";
+constexpr std::string_view kEncryptionSettingName = "encryption";
+constexpr ConnectionSettingNames kConnectionSettingNames = {"hostName",
+                                                            "remoteRoot",
+                                                            "anonymous",
+                                                            "userName",
+                                                            "password",
+                                                            "connectionCount",
+                                                            "port",
+                                                            "transferMode",
+                                                            "answerTimeout",
+                                                            "reconnectionCount",
+                                                            "reconnectionTimeout",
+                                                            "encoding",
+                                                            "utf8Feature",
+                                                            "clientInfo",
+                                                            "timeZoneDetect",
+                                                            "timeZone",
+                                                            "timeCorrection",
+                                                            "copyFileTime"};
+constexpr ProxySettingNames kProxySettingNames = {"proxyType", "proxyHostName", "proxyPort",
+                                                  "proxyUserName", "proxyPassword"};
 
-// A Setting of a name the layout does not know is ignored; each such name is noted once.
+std::vector<std::string_view> CurrentLayoutSettingNames()
+{
+    std::vector<std::string_view> names = {kLocalRootSettingName, kEncryptionSettingName};
+    const std::vector<std::string_view> connection = NameList(kConnectionSettingNames);
+    const std::vector<std::string_view> proxy = NameList(kProxySettingNames);
+    names.insert(names.end(), connection.begin(), connection.end());
+    names.insert(names.end(), proxy.begin(), proxy.end());
+    return names;
+}
+
+// The known name that differs from name only in letter case; empty when there is none.
+std::string_view NameDifferingInCase(std::string_view name,
+                                     const std::vector<std::string_view> &known)
+{
+    for (const std::string_view candidate : known) {
+        if (EqualsNoCase(candidate, name))
+            return candidate;
+    }
+    return {};
+}
+
+bool IsKnownName(std::string_view name, const std::vector<std::string_view> &known)
+{
+    return std::find(known.begin(), known.end(), name) != known.end();
+}
+
+// A Setting of a name the layout does not know is ignored and noted once (a newer program's
+// setting); one whose name differs from a known one only in letter case is a slip that would
+// drop that setting (a server root left out), and so is one given twice with two values: the
+// file is refused.
 void CheckSettingNames(const XmlElement &root, ProjectReadWarnings *warnings)
 {
-    if (!warnings)
-        return;
-    std::vector<std::string> noted;
+    const std::vector<std::string_view> known = CurrentLayoutSettingNames();
+    std::vector<std::pair<std::string, std::string>> seen; // name, value of the first
     for (const XmlElement &setting : root.SelectElements("Settings/Setting")) {
         std::string name = setting.Attribute("name").value_or("");
-        if (std::find(std::begin(kCurrentLayoutSettingNames), std::end(kCurrentLayoutSettingNames),
-                      name) != std::end(kCurrentLayoutSettingNames) ||
-            std::find(noted.begin(), noted.end(), name) != noted.end())
+        std::string value = setting.Attribute("value").value_or("");
+        const auto earlier = std::find_if(seen.begin(), seen.end(),
+                                          [&](const auto &entry) { return entry.first == name; });
+        if (earlier != seen.end()) {
+            if (IsKnownName(name, known) && earlier->second != value) {
+                throw ProjectReadFileParseErrorException(
+                    FormatString(ProjectText::kSettingGivenTwice, name.c_str(),
+                                 earlier->second.c_str(), value.c_str()));
+            }
             continue;
-        noted.push_back(name);
-        warnings->push_back({ProjectReadWarning::Kind::UnknownSetting, std::move(name), {}, {}});
+        }
+        seen.emplace_back(name, value);
+        if (IsKnownName(name, known))
+            continue;
+        if (const std::string_view meant = NameDifferingInCase(name, known); !meant.empty()) {
+            throw ProjectReadFileParseErrorException(FormatString(
+                ProjectText::kSettingNameCase, name.c_str(), std::string(meant).c_str()));
+        }
+        if (warnings)
+            warnings->push_back(
+                {ProjectReadWarning::Kind::UnknownSetting, std::move(name), {}, {}});
     }
 }
 
-// The sync mode of a Dir or File element; a word no row holds reads as inherit and is noted.
-SyncMode ReadSyncMode(const XmlElement &element, const std::string &path,
-                      ProjectReadWarning::Kind kind, ProjectReadWarnings *warnings)
+// Sync words as a hand may write them: "No-Sync", "no sync" and "nosync" all spell no-sync.
+std::string SyncWordKey(std::string_view word)
+{
+    std::string key;
+    for (const char c : word) {
+        if (c == ' ' || c == '\t' || c == '-')
+            continue;
+        key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return key;
+}
+
+// The sync mode of a Dir or File element. A word that differs from a row only in letter case,
+// blanks and hyphens reads as that row; any other word, or none, refuses the file: read as
+// inherit it would put a folder the user meant to protect under its parent's mode, which under
+// full deletes what only the server holds.
+SyncMode ReadSyncMode(const XmlElement &element, const std::string &path, bool directory)
 {
     const std::optional<std::string> word = element.Attribute("sync");
-    const SyncMode mode = SyncModeFromText(word.value_or(""), SyncMode::Inherit);
-    if (warnings && word && !IsKeywordWord(SyncModeNames, *word))
-        warnings->push_back({kind, path, *word, std::string(SyncModeToText(mode))});
-    return mode;
+    if (!word) {
+        throw ProjectReadFileParseErrorException(FormatString(
+            directory ? ProjectText::kMissingDirectoryMode : ProjectText::kMissingFileMode,
+            path.c_str()));
+    }
+    const std::string key = SyncWordKey(*word);
+    for (const SyncMode mode :
+         {SyncMode::Inherit, SyncMode::Full, SyncMode::Merge, SyncMode::NoSync}) {
+        if (SyncWordKey(SyncModeToText(mode)) == key)
+            return mode;
+    }
+    throw ProjectReadFileParseErrorException(
+        FormatString(directory ? ProjectText::kUnknownDirectoryMode : ProjectText::kUnknownFileMode,
+                     word->c_str(), path.c_str()));
 }
 
 SettingLookup SettingElementLookup(const XmlElement &root)
@@ -200,27 +263,19 @@ SettingLookup SettingElementLookup(const XmlElement &root)
     };
 }
 
-void ReadCurrentLayoutSettings(const XmlElement &root, ProjectSettings &settings,
-                               ProjectReadWarnings *warnings)
+void ReadCurrentLayoutSettings(const XmlElement &root, const std::string &path,
+                               ProjectSettings &settings, ProjectReadWarnings *warnings)
 {
     CheckSettingNames(root, warnings);
     const SettingLookup lookup = SettingElementLookup(root);
     const SettingReader read(lookup, warnings);
-    settings.localRoot = NormalizePath(read.Text("localRoot"));
-    const std::string encryption = read.Text("encryption");
+    settings.localRoot = LocalRootOfProjectFile(path, read.Text(kLocalRootSettingName));
+    const std::string encryption = read.Text(kEncryptionSettingName);
     settings.encryption = EncryptionFromText(encryption);
-    read.CheckWord("encryption", IsKeywordWord(EncryptionNames, encryption),
+    read.CheckWord(kEncryptionSettingName, IsKeywordWord(EncryptionNames, encryption),
                    EncryptionToText(settings.encryption));
-    ReadConnectionSettings(settings, lookup,
-                           {"hostName", "remoteRoot", "anonymous", "userName", "password",
-                            "connectionCount", "port", "transferMode", "answerTimeout",
-                            "reconnectionCount", "reconnectionTimeout", "encoding", "utf8Feature",
-                            "clientInfo", "timeZoneDetect", "timeZone", "timeCorrection",
-                            "copyFileTime"},
-                           warnings);
-    ReadProxySettings(settings, lookup,
-                      {"proxyType", "proxyHostName", "proxyPort", "proxyUserName", "proxyPassword"},
-                      warnings);
+    ReadConnectionSettings(settings, lookup, kConnectionSettingNames, warnings);
+    ReadProxySettings(settings, lookup, kProxySettingNames, warnings);
 }
 
 } // namespace
@@ -319,7 +374,62 @@ void ReadProxySettings(ProjectSettings &s, const SettingLookup &lookup,
     s.proxyPassword = UnscramblePassword(read.Text(names.password));
 }
 
-void ReadProjectLists(const XmlElement &root, Project &project, ProjectReadWarnings *warnings)
+std::vector<std::string_view> NameList(const ConnectionSettingNames &n)
+{
+    return {n.hostName,
+            n.remoteRoot,
+            n.anonymous,
+            n.userName,
+            n.password,
+            n.connectionCount,
+            n.port,
+            n.transferMode,
+            n.answerTimeout,
+            n.reconnectionCount,
+            n.reconnectionTimeout,
+            n.encoding,
+            n.utf8Feature,
+            n.clientInfo,
+            n.timeZoneDetect,
+            n.timeZone,
+            n.timeCorrection,
+            n.copyFileTime};
+}
+
+std::vector<std::string_view> NameList(const ProxySettingNames &n)
+{
+    return {n.type, n.hostName, n.port, n.userName, n.password};
+}
+
+void CheckAttributeNames(const XmlElement &element, const std::vector<std::string_view> &known)
+{
+    for (const std::string &name : element.AttributeNames()) {
+        if (IsKnownName(name, known))
+            continue;
+        if (const std::string_view meant = NameDifferingInCase(name, known); !meant.empty()) {
+            throw ProjectReadFileParseErrorException(
+                FormatString(ProjectText::kAttributeNameCase, name.c_str(), element.Name().c_str(),
+                             std::string(meant).c_str()));
+        }
+    }
+}
+
+std::string LocalRootOfProjectFile(const std::string &projectPath, std::string_view text)
+{
+    const std::string localRoot = NormalizePath(text);
+    // A Windows path with a drive letter ("C:/Users/Ann/site") is absolute where it was written
+    // and stays as it is: it names no folder here either way.
+    const bool driveLetter = localRoot.size() >= 2 && localRoot[1] == ':' &&
+                             ((localRoot[0] >= 'A' && localRoot[0] <= 'Z') ||
+                              (localRoot[0] >= 'a' && localRoot[0] <= 'z'));
+    if (localRoot.empty() || driveLetter)
+        return localRoot;
+    // Relative to the project file, never to the working folder: a run from cron starts in the
+    // home folder, where a folder of the same name would be taken for the site.
+    return CombinePath(RemoveFileSpec(projectPath), localRoot);
+}
+
+void ReadProjectLists(const XmlElement &root, Project &project)
 {
     for (const XmlElement &exclude : root.SelectElements("FileExcludes/Exclude")) {
         std::string pattern = XmlGetAttributeText(exclude, "pattern", "");
@@ -337,9 +447,8 @@ void ReadProjectLists(const XmlElement &root, Project &project, ProjectReadWarni
         const std::string path = XmlGetAttributeText(dir, "path", "");
         if (!IsValidServerRelativePath(path))
             throw ProjectReadFileParseErrorException();
-        const SyncMode mode =
-            ReadSyncMode(dir, path, ProjectReadWarning::Kind::UnknownDirectoryMode, warnings);
-        // "inherit" or an unknown word for the root changes nothing: the root stays as it is.
+        const SyncMode mode = ReadSyncMode(dir, path, true);
+        // "inherit" for the root changes nothing: the root stays as it is.
         if (!path.empty() || mode != SyncMode::Inherit)
             project.syncProperties.SetDirectoryMode(path, mode);
     }
@@ -347,8 +456,7 @@ void ReadProjectLists(const XmlElement &root, Project &project, ProjectReadWarni
         const std::string path = XmlGetAttributeText(file, "path", "");
         if (path.empty() || !IsValidServerRelativePath(path))
             throw ProjectReadFileParseErrorException();
-        const SyncMode mode =
-            ReadSyncMode(file, path, ProjectReadWarning::Kind::UnknownFileMode, warnings);
+        const SyncMode mode = ReadSyncMode(file, path, false);
         project.syncProperties.SetFileMode(path, mode);
     }
 }
@@ -389,8 +497,8 @@ std::shared_ptr<Project> LoadProject(ProjectReadCallback *callback, const std::s
         if (!callback->ConfirmNewerVersion(program))
             return nullptr;
     }
-    ReadCurrentLayoutSettings(root, project->settings, &noted);
-    ReadProjectLists(root, *project, &noted);
+    ReadCurrentLayoutSettings(root, path, project->settings, &noted);
+    ReadProjectLists(root, *project);
     project->filePath = path;
     if (warnings)
         *warnings = std::move(noted);
@@ -409,7 +517,18 @@ std::string ProjectReadFileReadErrorException::Describe() const
 
 std::string ProjectReadFileParseErrorException::Describe() const
 {
+    if (!detail.empty())
+        return "Project file parse error: " + detail;
     return "Project file parse error (not the layout of a project)";
+}
+
+std::string FileParseErrorText(const std::string &shownPath,
+                               const ProjectReadFileParseErrorException &error)
+{
+    std::string text = FormatString(ProjectText::kFileParseError, shownPath.c_str());
+    if (!error.detail.empty())
+        text += ": " + error.detail;
+    return text;
 }
 
 std::string ProjectReadVersionErrorException::Describe() const

@@ -11,6 +11,24 @@ namespace mirsand::ProjectText {
 inline constexpr const char *kParserError = "MSXML Parser Error";
 inline constexpr const char *kFileReadError = "File \"%s\" read error";
 inline constexpr const char *kFileParseError = "File \"%s\" parse error";
+// What follows kFileParseError (after ": ") when the file holds a slip that could change what a
+// run deletes. Names in the file are case-sensitive; a sync word may differ from its row only in
+// letter case, blanks and hyphens.
+inline constexpr const char *kSettingNameCase =
+    "setting \"%s\" is not known (names are case-sensitive): did you mean \"%s\"?";
+inline constexpr const char *kAttributeNameCase =
+    "attribute \"%s\" of element \"%s\" is not known (names are case-sensitive): did you mean "
+    "\"%s\"?";
+inline constexpr const char *kSettingGivenTwice =
+    "setting \"%s\" is given twice, with the values \"%s\" and \"%s\"";
+inline constexpr const char *kUnknownDirectoryMode =
+    "unknown value \"%s\" of \"sync\" for directory \"%s\": the values are \"inherit\", "
+    "\"full\", \"merge\" and \"no-sync\"";
+inline constexpr const char *kUnknownFileMode =
+    "unknown value \"%s\" of \"sync\" for file \"%s\": the values are \"inherit\", \"full\", "
+    "\"merge\" and \"no-sync\"";
+inline constexpr const char *kMissingDirectoryMode = "no \"sync\" for directory \"%s\"";
+inline constexpr const char *kMissingFileMode = "no \"sync\" for file \"%s\"";
 inline constexpr const char *kLocalRootNotDefined = "Local directory path is not defined";
 inline constexpr const char *kHostNotDefined = "FTP server is not defined";
 // What is said of a server host given as an IPv6 address, which the project cannot use.

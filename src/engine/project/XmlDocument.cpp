@@ -208,6 +208,18 @@ std::optional<std::string> XmlElement::Attribute(std::string_view name) const
     return std::string(reinterpret_cast<const char *>(value.get()));
 }
 
+std::vector<std::string> XmlElement::AttributeNames() const
+{
+    std::vector<std::string> names;
+    if (m_node == nullptr)
+        return names;
+    for (const xmlAttr *attribute = m_node->properties; attribute; attribute = attribute->next) {
+        if (attribute->ns == nullptr)
+            names.emplace_back(reinterpret_cast<const char *>(attribute->name));
+    }
+    return names;
+}
+
 bool XmlElement::SetAttribute(std::string_view name, std::string_view value)
 {
     const std::string attributeName(name);

@@ -43,6 +43,8 @@ public:
     // The attribute without namespace of exactly this name, entity references expanded;
     // nothing when the element has no such attribute.
     std::optional<std::string> Attribute(std::string_view name) const;
+    // The names of the attributes without namespace, in document order.
+    std::vector<std::string> AttributeNames() const;
     // Sets (or replaces) an attribute. False when the name is not an XML name or the value
     // cannot stand in an XML 1.0 document (see IsXmlText); the element is then unchanged.
     bool SetAttribute(std::string_view name, std::string_view value);

@@ -318,8 +318,8 @@ bool MainFrame::ReadProjectFile(const std::string &path, std::shared_ptr<Project
         message = ProjectText::kParserError;
     } catch (const ProjectReadFileReadErrorException &) {
         message = QString::fromStdString(FormatString(ProjectText::kFileReadError, path.c_str()));
-    } catch (const ProjectReadFileParseErrorException &) {
-        message = QString::fromStdString(FormatString(ProjectText::kFileParseError, path.c_str()));
+    } catch (const ProjectReadFileParseErrorException &error) {
+        message = QString::fromStdString(FileParseErrorText(path, error));
     } catch (const ProjectReadVersionErrorException &e) {
         message = QString("The project file was created in a newer version (%1) of the program "
                           "and cannot be opened")

@@ -342,9 +342,8 @@ TEST(ProjectFileReader, SettingsAreClampedAndChecked)
         {"user name kept for an anonymous project",
          ProjectDocument(SettingsBody({{"anonymous", "1"}, {"userName", "ann"}})), Outcome::Read,
          SettingsAre([](ProjectSettings &s) { s.userName = "ann"; })},
-        {"the first of two settings of one name counts",
-         ProjectDocument(SettingsBody({{"port", "21"}, {"port", "22"}})), Outcome::Read,
-         SettingsAre([](ProjectSettings &s) { s.port = 21; })},
+        {"two values of one setting: which was meant is unknown",
+         ProjectDocument(SettingsBody({{"port", "21"}, {"port", "22"}})), Outcome::ParseError},
         {"a setting in a second Settings element is found",
          Body("<Settings/>" + SettingsBody({{"port", "2121"}})), Outcome::Read,
          SettingsAre([](ProjectSettings &s) { s.port = 2121; })},
@@ -394,9 +393,22 @@ TEST(ProjectFileReader, Lists)
         {"root entry inherit is ignored",
          Body("<Properties><Dir path=\"\" sync=\"inherit\"/></Properties>"), Outcome::Read,
          DirectoriesAre(rootOnly)},
-        {"root entry with an unknown word is ignored",
-         Body("<Properties><Dir path=\"\" sync=\"Full\"/></Properties>"), Outcome::Read,
-         DirectoriesAre(rootOnly)},
+        // Words as a hand writes them read as the row they spell; any other word refuses the
+        // file (ProjectFileReader.HandWrittenSlips).
+        {"root entry \"Merge\" reads as merge",
+         Body("<Properties><Dir path=\"\" sync=\"Merge\"/></Properties>"), Outcome::Read,
+         DirectoriesAre({{"", Merge}})},
+        {"entries spelt with blanks, hyphens and capitals",
+         Body("<Properties><Dir path=\"a\" sync=\"nosync\"/><Dir path=\"b\" sync=\"no sync\"/>"
+              "<Dir path=\"c\" sync=\"No-Sync\"/><Dir path=\"d\" sync=\" FULL \"/>"
+              "<File path=\"e.db\" sync=\"NOSYNC\"/></Properties>"),
+         Outcome::Read,
+         [](const Project &p) {
+             EXPECT_EQ(DirectoryEntries(p),
+                       (SyncEntries{
+                           {"", Full}, {"a", NoSync}, {"b", NoSync}, {"c", NoSync}, {"d", Full}}));
+             EXPECT_EQ(FileEntries(p), (SyncEntries{{"e.db", NoSync}}));
+         }},
         {"directory entries, the later of one path wins, inherit removes",
          Body("<Properties><Dir path=\"a\" sync=\"merge\"/><Dir path=\"b/c\" sync=\"no-sync\"/>"
               "<Dir path=\"a\" sync=\"no-sync\"/><Dir path=\"x\" sync=\"inherit\"/>"
@@ -404,7 +416,7 @@ TEST(ProjectFileReader, Lists)
          Outcome::Read, DirectoriesAre({{"", Full}, {"a", NoSync}, {"b/c", NoSync}})},
         {"file entries, inherit adds nothing",
          Body("<Properties><File path=\"a/b.txt\" sync=\"inherit\"/>"
-              "<File path=\"x.txt\" sync=\"merge\"/><File path=\"d\" sync=\"bogus\"/>"
+              "<File path=\"x.txt\" sync=\"merge\"/><File path=\"d\" sync=\"inherit\"/>"
               "<Dir path=\"d\" sync=\"merge\"/></Properties>"),
          Outcome::Read,
          [](const Project &p) {
@@ -435,6 +447,138 @@ TEST(ProjectFileReader, Lists)
          Body("<Properties><File path=\"/a\" sync=\"inherit\"/></Properties>"),
          Outcome::ParseError},
     });
+}
+
+// Slips of a file written by hand that would leave a setting or a sync mode at a default that
+// deletes (a server root left out, a protected folder under full mode): the file is refused
+// with what is wrong, before anything connects. The program itself never writes them.
+TEST(ProjectFileReader, HandWrittenSlips)
+{
+    const std::string oldFrame = R"(version="1.2" compatible="1.2" program="1.4.0")";
+    const struct
+    {
+        const char *what;
+        std::string document;
+        const char *error; // the detail of the parse error
+    } cases[] = {
+        {"a setting name in the wrong case", Setting("remoteroot", "/site"),
+         "setting \"remoteroot\" is not known (names are case-sensitive): did you mean "
+         "\"remoteRoot\"?"},
+        {"all capitals", Setting("LOCALROOT", "/srv/site"),
+         "setting \"LOCALROOT\" is not known (names are case-sensitive): did you mean "
+         "\"localRoot\"?"},
+        {"a setting given twice with two values",
+         ProjectDocument(
+             SettingsBody({{"remoteRoot", "/"}, {"port", "21"}, {"remoteRoot", "/site"}})),
+         "setting \"remoteRoot\" is given twice, with the values \"/\" and \"/site\""},
+        {"an unknown sync word of a directory",
+         Body("<Properties><Dir path=\"uploads\" sync=\"keep\"/></Properties>"),
+         "unknown value \"keep\" of \"sync\" for directory \"uploads\": the values are "
+         "\"inherit\", \"full\", \"merge\" and \"no-sync\""},
+        {"an unknown sync word of the root",
+         Body("<Properties><Dir path=\"\" sync=\"mirror\"/></Properties>"),
+         "unknown value \"mirror\" of \"sync\" for directory \"\": the values are \"inherit\", "
+         "\"full\", \"merge\" and \"no-sync\""},
+        {"an empty sync word of a file",
+         Body("<Properties><File path=\"uploads.db\" sync=\"\"/></Properties>"),
+         "unknown value \"\" of \"sync\" for file \"uploads.db\": the values are \"inherit\", "
+         "\"full\", \"merge\" and \"no-sync\""},
+        {"no sync word", Body("<Properties><Dir path=\"uploads\"/></Properties>"),
+         "no \"sync\" for directory \"uploads\""},
+        {"the older layout: an attribute name in the wrong case",
+         ProjectDocument("<Local rootDir=\"site\"/><FTP rootdir=\"/site\"/><Proxy/>", oldFrame),
+         "attribute \"rootdir\" of element \"FTP\" is not known (names are case-sensitive): did "
+         "you mean \"rootDir\"?"},
+        {"the older layout: its local root",
+         ProjectDocument("<Local RootDir=\"site\"/><FTP/><Proxy/>", oldFrame),
+         "attribute \"RootDir\" of element \"Local\" is not known (names are case-sensitive): did "
+         "you mean \"rootDir\"?"},
+        {"the older layout: an unknown sync word",
+         ProjectDocument("<Local/><FTP/><Proxy/><Properties><File path=\"a\" sync=\"no\"/>"
+                         "</Properties>",
+                         oldFrame),
+         "unknown value \"no\" of \"sync\" for file \"a\": the values are \"inherit\", "
+         "\"full\", \"merge\" and \"no-sync\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.File("hand.mirsand");
+        WriteWholeFile(path, c.document);
+        try {
+            LoadProject(nullptr, path);
+            ADD_FAILURE() << "read without error";
+        } catch (const ProjectReadFileParseErrorException &e) {
+            EXPECT_EQ(e.detail, c.error);
+            EXPECT_EQ(FileParseErrorText("site.mirsand", e),
+                      std::string("File \"site.mirsand\" parse error: ") + c.error);
+        }
+    }
+}
+
+// What stays as it was: a name no setting resembles is a newer program's setting (a warning,
+// ProjectReadWarnings), the same value given twice is no contradiction, and a frame error says
+// no more than it did.
+TEST(ProjectFileReader, WhatIsNoSlip)
+{
+    RunCases({
+        {"an unknown name", Setting("remoteRootFallback", "/x"), Outcome::Read},
+        {"the same value twice",
+         ProjectDocument(SettingsBody({{"remoteRoot", "/site"}, {"remoteRoot", "/site"}})),
+         Outcome::Read, [](const Project &p) { EXPECT_EQ(p.settings.remoteRoot, "/site"); }},
+        {"an unknown name twice", ProjectDocument(SettingsBody({{"later", "1"}, {"later", "2"}})),
+         Outcome::Read},
+    });
+    TempFolder folder;
+    const std::string path = folder.File("frame.mirsand");
+    WriteWholeFile(path, Root(R"(version="1.3" program="1.6.0")"));
+    try {
+        LoadProject(nullptr, path);
+        ADD_FAILURE() << "read without error";
+    } catch (const ProjectReadFileParseErrorException &e) {
+        EXPECT_EQ(FileParseErrorText("p.mirsand", e), "File \"p.mirsand\" parse error");
+    }
+}
+
+// A relative local root is taken from the project file's folder in both layouts, whatever the
+// working folder: a run from cron starts in the home folder.
+TEST(ProjectFileReader, RelativeLocalRootIsBesideTheProjectFile)
+{
+    const struct
+    {
+        const char *text;
+        const char *expected; // "@" stands for the project file's folder, "^" for its parent
+    } cases[] = {
+        {"site", "@/site"},
+        {"./site", "@/site"},
+        {" site ", "@/site"},
+        {"../other/site", "^/other/site"},
+        {"/srv/www/site", "/srv/www/site"},
+        {"C:\\Users\\Ann\\site", "C:/Users/Ann/site"},
+        {"", ""},
+    };
+    TempFolder folder;
+    const std::string projectFolder = folder.Path().string() + "/projects";
+    std::filesystem::create_directory(projectFolder);
+    const std::string path = projectFolder + "/site.mirsand";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string expected = c.expected;
+        if (expected.starts_with("@"))
+            expected = projectFolder + expected.substr(1);
+        else if (expected.starts_with("^"))
+            expected = folder.Path().string() + expected.substr(1);
+        WriteWholeFile(path, Setting("localRoot", c.text));
+        const auto current = LoadProject(nullptr, path);
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->settings.localRoot, expected);
+        WriteWholeFile(
+            path, ProjectDocument("<Local rootDir=\"" + std::string(c.text) + "\"/><FTP/><Proxy/>",
+                                  R"(version="1.2" compatible="1.2" program="1.4.0")"));
+        const auto old = LoadProject(nullptr, path);
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->settings.localRoot, expected);
+    }
 }
 
 TEST(ProjectFileReader, ReadsFilesOtherProgramsWrote)

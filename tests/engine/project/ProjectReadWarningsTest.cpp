@@ -43,10 +43,6 @@ Read ReadDocument(const std::string &document)
     return read;
 }
 
-const std::string kDirs = "<Properties><Dir path=\"\" sync=\"merge\"/>"
-                          "<Dir path=\"old\" sync=\"nosync\"/>"
-                          "<File path=\"a/b.txt\" sync=\"Full\"/></Properties>";
-
 TEST(ProjectReadWarnings, EachUnknownWordAndNameIsSaidAndReadByTheRules)
 {
     const struct
@@ -83,21 +79,12 @@ TEST(ProjectReadWarnings, EachUnknownWordAndNameIsSaidAndReadByTheRules)
         {"unknown names, each once, in document order",
          ProjectDocument(SettingsBody({{"encrypton", "explicit"},
                                        {"port", "2121"},
-                                       {"Port", "21"},
+                                       {"proxyPrt", "21"},
                                        {"encrypton", "implicit"}})),
-         {{Kind::UnknownSetting, "encrypton", "", ""}, {Kind::UnknownSetting, "Port", "", ""}},
+         {{Kind::UnknownSetting, "encrypton", "", ""}, {Kind::UnknownSetting, "proxyPrt", "", ""}},
          [](const Project &p) {
              EXPECT_EQ(p.settings.encryption, Encryption::Auto);
              EXPECT_EQ(p.settings.port, 2121u);
-         }},
-        {"sync modes of directories and files",
-         ProjectDocument(kDirs),
-         {{Kind::UnknownDirectoryMode, "old", "nosync", "inherit"},
-          {Kind::UnknownFileMode, "a/b.txt", "Full", "inherit"}},
-         [](const Project &p) {
-             EXPECT_EQ(p.syncProperties.DirectoryMode(""), SyncMode::Merge);
-             EXPECT_EQ(p.syncProperties.DirectoryMode("old"), SyncMode::Inherit);
-             EXPECT_EQ(p.syncProperties.FileCount(), 0u);
          }},
         {"the older layout's words",
          ProjectDocument("<Local/><FTP transferMode=\"PASV\" timeZoneDetecting=\"fixed\"/>"
@@ -128,9 +115,8 @@ TEST(ProjectReadWarnings, EachUnknownWordAndNameIsSaidAndReadByTheRules)
              EXPECT_EQ(p.settings.hostName, "");
              EXPECT_EQ(p.settings.proxyHostName, "");
          }},
-        {"missing settings and attributes say nothing",
-         ProjectDocument("<Settings><Setting name=\"encryption\"/></Settings>"
-                         "<Properties><Dir path=\"x\"/><File path=\"y\"/></Properties>"),
+        {"missing settings and values say nothing",
+         ProjectDocument("<Settings><Setting name=\"encryption\"/></Settings>"),
          {},
          [](const Project &p) { EXPECT_EQ(p.settings.encryption, Encryption::Auto); }},
     };
