@@ -41,6 +41,21 @@ inline constexpr const char *kUnknownTypeConflict =
 inline constexpr const char *kLocalItemConflict =
     "Conflict with a local item that appeared after loading, kept on the FTP-server: %s";
 
+// A local file whose rename rule gives no usable name: its local path and the new name. Said by
+// every run (also a quiet one) before anything else it plans; an update then changes nothing.
+inline constexpr const char *kRuleErrorEmptyName = "Rename rule error: %s: the new name is empty";
+inline constexpr const char *kRuleErrorUnusableName =
+    "Rename rule error: %s: the new name \"%s\" is not a file name (it cannot hold a folder, "
+    "\"/\" or \"\\\", nor be \".\" or \"..\")";
+inline constexpr const char *kRuleErrorDuplicateName =
+    "Rename rule error: %s: the new name \"%s\" is also the new name of another file in its "
+    "directory";
+inline constexpr const char *kRuleErrorDirectoryName =
+    "Rename rule error: %s: the new name \"%s\" is the name of a local directory beside it";
+inline constexpr const char *kRuleErrorsStopUpdate =
+    "Nothing is changed on the FTP-server while a rename rule gives a file no usable name: mend "
+    "the rules in project file %s";
+
 // Warnings on standard error: the run goes on as the file's rules say.
 // An upload found the server's times off (its clock is off, or MDTM answers on its local
 // clock): the found minutes, the correction that undoes them, the project file.

@@ -251,6 +251,17 @@ int SyncWithServer(const std::string &typedPath, const std::shared_ptr<Project> 
         PrintConflicts(serverRoot, conflicts);
         const int outcome = conflicts.empty() || listOnly ? kExitOk : kExitRunFailure;
 
+        // A file whose rename rule gives no usable name is never sent, while its server copy
+        // under the old name looks server-only and would be deleted: the plan is not what the
+        // user meant, so nothing of it is done (a list run shows nothing of it either).
+        const std::vector<std::shared_ptr<FileModelNode>> ruleErrors =
+            CollectRuleErrors(*comparisonRoot);
+        if (!ruleErrors.empty()) {
+            PrintRuleErrors(settings.localRoot, ruleErrors);
+            PrintLine(FormatString(messages::kRuleErrorsStopUpdate, typedPath.c_str()));
+            return listOnly ? outcome : kExitRunFailure;
+        }
+
         if (!plan) {
             PrintLine(messages::kNoChanges);
             return outcome;

@@ -4,6 +4,7 @@
 #include "console/ConsoleMessages.h"
 #include "console/ConsoleOutput.h"
 #include "engine/common/PathHelpers.h"
+#include "engine/trees/TreeNodePaths.h"
 #include "engine/upload/UploadJob.h"
 
 namespace mirsand {
@@ -61,6 +62,31 @@ void PrintConflicts(const std::string &serverRoot,
                                  : console_messages::kUnknownTypeConflict;
         PrintLine(
             FormatString(format, JoinServerPath(serverRoot, ServerPathOfModelNode(*node)).c_str()));
+    }
+}
+
+void PrintRuleErrors(const std::string &localRoot,
+                     const std::vector<std::shared_ptr<FileModelNode>> &errors)
+{
+    for (const auto &file : errors) {
+        const std::string path = JoinPath(localRoot, LocalPathOfTreeNode(*file->localFile));
+        const char *format = nullptr;
+        switch (file->ruleError) {
+        case RuleError::UnusableName:
+            format = console_messages::kRuleErrorUnusableName;
+            break;
+        case RuleError::DuplicateName:
+            format = console_messages::kRuleErrorDuplicateName;
+            break;
+        case RuleError::DirectoryName:
+            format = console_messages::kRuleErrorDirectoryName;
+            break;
+        case RuleError::EmptyName:
+        case RuleError::None:
+            break;
+        }
+        PrintLine(format ? FormatString(format, path.c_str(), file->serverName.c_str())
+                         : FormatString(console_messages::kRuleErrorEmptyName, path.c_str()));
     }
 }
 

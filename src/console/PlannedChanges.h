@@ -23,6 +23,10 @@ void PrintConflicts(const std::string &serverRoot,
 
 // One line per deletion the update kept on the server (CollectKeptDeletions), with its server
 // path, unless the path is among those already said; the printed paths join them.
+// One line per file with a rename-rule error (CollectRuleErrors): its local path and why.
+void PrintRuleErrors(const std::string &localRoot,
+                     const std::vector<std::shared_ptr<FileModelNode>> &errors);
+
 void PrintKeptDeletions(const std::string &serverRoot, const DirectoryPlanItem &plan,
                         std::set<std::string> &said);
 

@@ -236,6 +236,28 @@ std::vector<std::shared_ptr<ModelNode>> CollectConflicts(const DirectoryModelNod
     return conflicts;
 }
 
+namespace {
+
+void CollectRuleErrorsInto(const DirectoryModelNode &directory,
+                           std::vector<std::shared_ptr<FileModelNode>> &errors)
+{
+    for (const auto &subdirectory : directory.subdirectories)
+        CollectRuleErrorsInto(*subdirectory, errors);
+    for (const auto &file : directory.files) {
+        if (MarksRuleError(*file) && file->localFile && !file->excluded && !file->projectFile)
+            errors.push_back(file);
+    }
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<FileModelNode>> CollectRuleErrors(const DirectoryModelNode &directory)
+{
+    std::vector<std::shared_ptr<FileModelNode>> errors;
+    CollectRuleErrorsInto(directory, errors);
+    return errors;
+}
+
 void PropagateRuleErrors(DirectoryModelNode &directory)
 {
     bool below = false;

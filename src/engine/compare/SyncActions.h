@@ -41,6 +41,12 @@ void ClearActions(DirectoryModelNode &directory);
 // subdirectories, each followed by what is below it, then the files.
 std::vector<std::shared_ptr<ModelNode>> CollectConflicts(const DirectoryModelNode &directory);
 
+// The local files below directory whose rename rule gives no usable name and that take part in
+// the sync (not no-sync, not excluded, not the project file), in the order of the plan's lines.
+// Such a file is never sent, while its server copy under the old name counts as server-only:
+// a front end that runs unattended must not update while any is left.
+std::vector<std::shared_ptr<FileModelNode>> CollectRuleErrors(const DirectoryModelNode &directory);
+
 // ruleErrorBelow and inaccessibleBelow of the directory and of every directory below it.
 void PropagateRuleErrors(DirectoryModelNode &directory);
 void PropagateInaccessibleMarks(DirectoryModelNode &directory);
