@@ -299,6 +299,20 @@ private slots:
                                  << "File \"%1\" read error";
         QTest::newRow("wrong root") << "other.mirsand" << QByteArray("<Project version=\"1.3\"/>")
                                     << "File \"%1\" parse error";
+        // Slips of a hand that would change what is deleted: the box says which.
+        QTest::newRow("setting name in the wrong case")
+            << "case.mirsand"
+            << QByteArray("<Mirsand version=\"1.3\" compatible=\"1.3\" program=\"1.6.0\"><Settings>"
+                          "<Setting name=\"remoteroot\" value=\"/site\"/></Settings></Mirsand>")
+            << "File \"%1\" parse error: setting \"remoteroot\" is not known (names are "
+               "case-sensitive): did you mean \"remoteRoot\"?";
+        QTest::newRow("unknown sync word")
+            << "sync.mirsand"
+            << QByteArray("<Mirsand version=\"1.3\" compatible=\"1.3\" program=\"1.6.0\">"
+                          "<Properties><Dir path=\"uploads\" sync=\"keep\"/></Properties>"
+                          "</Mirsand>")
+            << "File \"%1\" parse error: unknown value \"keep\" of \"sync\" for directory "
+               "\"uploads\": the values are \"inherit\", \"full\", \"merge\" and \"no-sync\"";
         QTest::newRow("newer, incompatible")
             << "newer.mirsand" << NewerProjectFile("1.4")
             << "The project file was created in a newer version (1.7.2) of the program and "
