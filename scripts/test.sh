@@ -10,7 +10,8 @@
 #   tsan tests     every test of that build
 #   release build  the programs and the benchmark programs in Release with warnings as errors,
 #                  so that it stays clean
-#   fuzz           the fuzzers, each for a bounded time (MIRSAND_FUZZ_SECONDS, 60 by default)
+#   fuzz           the one fuzzer, of the listing receiver (LIST and MLSD bytes), built with
+#                  clang and run for a bounded time (MIRSAND_FUZZ_SECONDS, 60 by default)
 #   fresh machine  scripts/fresh_machine.sh: the demonstration, the set-up, a default configure,
 #                  then the tests built without sanitizers and run (every test, the real servers
 #                  among them), on a minimal Debian 12 made with debootstrap whose host name
@@ -184,12 +185,21 @@ fi
 step_stage "release build" configure_and_build build-release -DCMAKE_BUILD_TYPE=Release \
     -DMIRSAND_SANITIZE= -DMIRSAND_WERROR=ON -DMIRSAND_BUILD_TESTS=OFF -DMIRSAND_BUILD_BENCH=ON
 
-# The fuzzers build with clang in a folder of their own; the ASan build only writes the script.
+# The fuzzer builds with clang in a folder of its own; the ASan build only writes the script.
 if [ -x build-asan/tests/fuzz/run-fuzzers ]; then
     check_stage fuzz build-asan/tests/fuzz/run-fuzzers
 else
     not_run fuzz "the ASan build folder holds no run-fuzzers script"
 fi
+
+# The counts of the fresh machine's tests from its output: the line its tests step prints
+# after ctest's closing, "fresh machine: tests: N passed, N failed" (", N skipped" when any),
+# gives "N passed, N failed[, N skipped]". The step's own closing line ("fresh machine: tests:
+# passed (132 s)") is not it. Prints nothing when the tests did not run that far.
+fresh_test_counts() { # output file
+    sed -n -E 's/^fresh machine: tests: ([0-9]+ passed, [0-9]+ failed(, [0-9]+ skipped)?)$/\1/p' \
+        "$1" | tail -n 1
+}
 
 # The README's two commands and the tests on a minimal Debian 12; exit 2 means the check cannot
 # be made on this machine, 3 not from this checkout.
@@ -197,7 +207,7 @@ fi
 begin "fresh machine"
 bash scripts/fresh_machine.sh | tee "$work/fresh-machine.out"
 fresh_status=${PIPESTATUS[0]}
-fresh_tests=$(sed -n 's/^fresh machine: tests: //p' "$work/fresh-machine.out" | tail -n 1)
+fresh_tests=$(fresh_test_counts "$work/fresh-machine.out")
 case $fresh_status in
 0)
     passed=$((passed + 1))
