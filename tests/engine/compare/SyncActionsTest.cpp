@@ -320,4 +320,27 @@ TEST(PropagateMarksTest, RuleErrorsMarkEveryDirectoryAboveUnlessNotSynchronised)
     EXPECT_FALSE(quietRoot->subdirectories[0]->ruleErrorBelow);
 }
 
+// The files an unattended run must not update past: those whose rule error lies where the sync
+// reaches. Under no-sync, excluded, or the project file itself, a rule error changes nothing.
+TEST(CollectRuleErrorsTest, OnlyFilesThatTakePartInTheSync)
+{
+    TreeBuilder tree;
+    tree.renameRules = {{"*.x", "one.y"}, {"*.s", "a/b"}};
+    tree.excludePatterns = {"skip*"};
+    tree.LocalFile("d/e/first.x");
+    tree.LocalFile("d/e/second.x");
+    tree.LocalFile("slash.s");
+    tree.LocalFile("skip.s");
+    tree.LocalFile("n/bad.s");
+    tree.LocalFile("m/bad.s");
+    tree.BothFiles("fine.txt");
+    tree.syncProperties.SetDirectoryMode("n", SyncMode::NoSync);
+    tree.syncProperties.SetDirectoryMode("m", SyncMode::Merge);
+    auto root = tree.Build();
+    std::vector<std::string> found;
+    for (const auto &file : CollectRuleErrors(*root))
+        found.push_back(file->localName + " " + std::to_string(static_cast<int>(file->ruleError)));
+    EXPECT_EQ(found, (std::vector<std::string>{"bad.s 3", "first.x 2", "second.x 2", "slash.s 3"}));
+}
+
 } // namespace
