@@ -200,8 +200,7 @@ void CheckSettingNames(const XmlElement &root, ProjectReadWarnings *warnings)
         if (earlier != seen.end()) {
             if (IsKnownName(name, known) && earlier->second != value) {
                 throw ProjectReadFileParseErrorException(
-                    FormatString(ProjectText::kSettingGivenTwice, name.c_str(),
-                                 earlier->second.c_str(), value.c_str()));
+                    FormatString(ProjectText::kSettingGivenTwice, name.c_str()));
             }
             continue;
         }

@@ -19,8 +19,8 @@ inline constexpr const char *kSettingNameCase =
 inline constexpr const char *kAttributeNameCase =
     "attribute \"%s\" of element \"%s\" is not known (names are case-sensitive): did you mean "
     "\"%s\"?";
-inline constexpr const char *kSettingGivenTwice =
-    "setting \"%s\" is given twice, with the values \"%s\" and \"%s\"";
+// The values are not shown: one may be a password.
+inline constexpr const char *kSettingGivenTwice = "setting \"%s\" is given twice, with two values";
 inline constexpr const char *kUnknownDirectoryMode =
     "unknown value \"%s\" of \"sync\" for directory \"%s\": the values are \"inherit\", "
     "\"full\", \"merge\" and \"no-sync\"";

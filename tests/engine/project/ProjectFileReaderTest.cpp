@@ -470,7 +470,7 @@ TEST(ProjectFileReader, HandWrittenSlips)
         {"a setting given twice with two values",
          ProjectDocument(
              SettingsBody({{"remoteRoot", "/"}, {"port", "21"}, {"remoteRoot", "/site"}})),
-         "setting \"remoteRoot\" is given twice, with the values \"/\" and \"/site\""},
+         "setting \"remoteRoot\" is given twice, with two values"},
         {"an unknown sync word of a directory",
          Body("<Properties><Dir path=\"uploads\" sync=\"keep\"/></Properties>"),
          "unknown value \"keep\" of \"sync\" for directory \"uploads\": the values are "
