@@ -99,6 +99,41 @@ TEST(ServerTreeLoadTest, OtherConnectionsLogInDuringTheFirstListing)
     EXPECT_EQ(CountCommands(server, "MLSD"), 1u);
 }
 
+// The login of another connection, ahead of its work, is refused once (530 to its USER or its
+// PASS). That try is only ahead of time: the connection's first task logs in again, and the load
+// lists the whole tree without an error.
+TEST(ServerTreeLoadTest, LoginRefusedOnceDuringTheFirstListingIsTriedAgainByTheTask)
+{
+    for (const char *verb : {"USER", "PASS"}) {
+        SCOPED_TRACE(verb);
+        // The first login is the pool's own, when it opens; the next one is another
+        // connection's, during the first listing.
+        PyFtpServer server = PyFtpServer::Start(
+            {.replies = {{.command = verb, .reply = {"530 Not now."}, .times = 1, .skip = 1}}});
+        DiskTree disk(server.Root());
+        MakeSite(disk);
+        std::shared_ptr<Project> project = ProjectFor(server, 3);
+        ServerSide side;
+        side.Open(*project);
+        std::shared_ptr<ServerDirectoryNode> root;
+        std::string detail;
+        EXPECT_EQ(side.Load(project, root, &detail), -1) << detail;
+        EXPECT_TRUE(root->listed);
+        EXPECT_EQ(Sorted(DescribeTree(*root)), Sorted(kSiteTree));
+        EXPECT_EQ(CountCommands(server, "MLSD"), 7u);
+        std::vector<int> logins; // the connection of each USER, in order
+        for (const ReceivedCommand &command : server.ReceivedCommandRecord()) {
+            if (command.line.rfind("USER ", 0) == 0)
+                logins.push_back(command.connection);
+        }
+        EXPECT_GE(logins.size(), 3u);
+        if (logins.size() >= 2) {
+            EXPECT_EQ(logins[0], 1);
+            EXPECT_NE(logins[1], 1) << "the refused login was not another connection's";
+        }
+    }
+}
+
 TEST(ServerTreeLoadTest, NestedDirectoriesFromProftpdAndPureFtpdMlsd)
 {
     ProftpdServer proftpd = ProftpdServer::Start();
@@ -446,6 +481,57 @@ TEST(ServerTreeLoadTest, StopEndsTheLoadAsStoppedByUser)
     // Nothing was started after the stop: the root's subdirectories stay unlisted.
     for (const auto &child : root->subdirectories)
         EXPECT_FALSE(child->listed) << child->name;
+}
+
+// Raises the stop when the root's listing has ended, and only then lets the server answer the
+// other connections' USER (held till then): they are still logging in ahead of their work when
+// the stop comes. They got their logins in the same hand-out as the root's listing, before it
+// could add its subdirectories, and those wait for the root's connection and are never started
+// once the stop is up: the failed logins are the only failures of the run.
+class StopAfterTheRootListing : public ProgressObserver
+{
+public:
+    StopAfterTheRootListing(StopSignal &stop, const PyFtpServer &server)
+        : stop_(stop)
+        , server_(server)
+    {}
+    void OnStepBegin(const ProgressStep &) override {}
+    void OnStepProgress(const ProgressStep &) override {}
+    void OnStepEnd(const ProgressStep &step) override
+    {
+        if (step.kind == ProgressStepKind::ListDirectory && step.text == "/") {
+            stop_.Set();
+            server_.ReleaseHeldReplies();
+        }
+    }
+
+private:
+    StopSignal &stop_;
+    const PyFtpServer &server_;
+};
+
+// A stop while the other connections log in ahead of their work fails those logins; the load
+// ends as stopped by the user, not with the failure of a login nobody asked to see.
+TEST(ServerTreeLoadTest, StopDuringTheEarlyLoginsEndsTheLoadAsStoppedByUser)
+{
+    PyFtpServer server =
+        PyFtpServer::Start({.replies = {{.command = "USER", .skip = 1, .held = true}}});
+    DiskTree disk(server.Root());
+    MakeSite(disk);
+    std::shared_ptr<Project> project = ProjectFor(server, 3);
+    ServerSide side;
+    side.Open(*project);
+    StopAfterTheRootListing observer(side.stop, server);
+    std::shared_ptr<ServerDirectoryNode> root;
+    std::string detail = "unchanged";
+    EXPECT_EQ(side.Load(project, root, &detail, &observer), 0);
+    EXPECT_EQ(detail, "");
+    EXPECT_TRUE(root->listed);
+    for (const auto &child : root->subdirectories)
+        EXPECT_FALSE(child->listed) << child->name;
+    // Only the pool's own login got as far as its password.
+    EXPECT_EQ(CountCommands(server, "PASS"), 1u);
+    EXPECT_EQ(CountCommands(server, "MLSD"), 1u);
 }
 
 TEST(ServerTreeLoadTest, SharesOfTimeQueries)
