@@ -79,25 +79,22 @@ TEST(SyncRules, ModesDecideWhatChanges)
 
 // Exclude patterns keep local files off the server (a server-only file they match is still
 // deleted under full); a rename rule uploads under the new name, shadowing a local file of
-// that name; two files renamed to one name are both left alone, and so is the server file.
+// that name. (Rules that give a file no usable name: HandWrittenProjectsTest.)
 TEST(SyncRules, ExcludeAndRenameRules)
 {
     PyServerSite s;
     const std::string &www = s.www;
     WriteFileAt(www + "/old.tmp", "server-only, matches the exclude pattern");
-    WriteFileAt(www + "/x.html", "server copy");
 
     LocalSite &site = s.site;
     site.Write("doc.htm", "renamed");
     site.Write("doc.html", "shadowed by doc.htm");
     site.Write("keep.txt", "plain");
     site.Write("note.tmp", "excluded");
-    site.Write("x.htm", "one of two");
-    site.Write("x.php3", "two of two");
     site.Write("sub/page.htm", "renamed below");
 
     s.project->excludePatterns = {"*.TMP"}; // patterns ignore case
-    s.project->renameRules = {{"*.htm", "*.html"}, {"*.php3", "*.html"}};
+    s.project->renameRules = {{"*.htm", "*.html"}};
     CliProject runner(*s.project);
 
     ListThenUpdate(runner, {
@@ -112,7 +109,6 @@ TEST(SyncRules, ExcludeAndRenameRules)
                                  {"keep.txt", "plain"},
                                  {"sub", "<dir>"},
                                  {"sub/page.html", "renamed below"},
-                                 {"x.html", "server copy"},
                              }));
     EXPECT_EQ(runner.Run({"-l"}).lines, kNoChanges);
 }
