@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -66,6 +68,23 @@ CliResult CliProject::RunAsNobody(const std::vector<std::string> &arguments) con
                    {"SSL_CERT_FILE=" + TestCertificateAuthority::Get().CaFile(),
                     "XDG_CONFIG_HOME=" + configHome_, "HOME=" + folder_.Path()});
     return {result.exitCode, SplitLines(result.output), result.errors};
+}
+
+std::string ReadWhole(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Replaced(std::string text, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 std::vector<std::string> WithLoadingLines(std::vector<std::string> lines)

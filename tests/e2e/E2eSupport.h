@@ -80,6 +80,11 @@ std::vector<std::string> StepsOnServer(const FtpServerFixture &server, size_t fr
 // standard error. Returns the update's result.
 CliResult ListThenUpdate(const CliProject &runner, const std::vector<std::string> &steps);
 
+// A file's bytes, as a project file edited by hand is read back.
+std::string ReadWhole(const std::string &path);
+// text with the first occurrence of from replaced by to; a from that is not there fails the test.
+std::string Replaced(std::string text, const std::string &from, const std::string &to);
+
 // The lines of a run that finds nothing to do.
 inline const std::vector<std::string> kNoChanges = {"Loading local directories...",
                                                     "Loading FTP directories...",

@@ -8,30 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace mirsand::test {
 namespace {
 
-std::string ReadWhole(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Replaced(std::string text, const std::string &from, const std::string &to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-// The mistakes of the issue: "explict" read as "auto" (which falls back to plain FTP) and a
+// Two slips of a hand-edited file: "explict" read as "auto" (which falls back to plain FTP) and a
 // setting whose name is mistyped, so that it is ignored.
 TEST(SettingWarnings, MistypedProjectSettingsAreSaid)
 {
