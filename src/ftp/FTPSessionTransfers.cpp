@@ -343,11 +343,20 @@ void FTPSession::DownloadData(const std::string &command, DataSink &sink,
 void FTPSession::UploadData(const std::string &command, UploadSource &source,
                             const std::shared_ptr<DataConnectionProvider> &provider)
 {
+    // A refusal of the file is a failure of that file, as for DELE, so the run names its path
+    // (a compatibility problem names none); a refusal of the name itself (553, or a 550 that
+    // says so) was judged before these rules. "550 Not enough privileges." (pyftpdlib), "550
+    // /www/a.txt: Permission denied" (proftpd), "552 Quota exceeded: [/www/c.txt] won't be
+    // saved" (pure-ftpd's file quota); 451 and 552 mean here what they mean at the end.
     NamingCommand(command, {{125, kReplySucceeds},
                             {150, kReplySucceeds},
                             {450, kSessionFileNotAccessed},
+                            {451, kSessionFileNotAccessed},
                             {452, kSessionInsufficientStorage},
-                            {502, kSessionCommandNotImplemented}});
+                            {502, kSessionCommandNotImplemented},
+                            {550, kSessionFileNotAccessed},
+                            {551, kSessionFileNotAccessed},
+                            {552, kSessionInsufficientStorage}});
     const std::initializer_list<ReplyRule> endRules = {{226, kReplySucceeds},
                                                        {250, kReplySucceeds},
                                                        {425, kSessionDataConnectionError},

@@ -1,11 +1,15 @@
 // A server's refusal says why, in its own words: the reason of a multi-line reply is not lost
-// behind its last line, and a refused name reads as one.
+// behind its last line, a refused name reads as one, and a refused upload names its file.
 
 #include "e2e/E2eSupport.h"
 #include "support/ProftpdServer.h"
 #include "support/PureFtpdServer.h"
+#include "support/VsftpdServer.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace mirsand::test {
 namespace {
@@ -65,6 +69,104 @@ TEST(ServerRefusals, RefusedNamesOnProftpd)
         EXPECT_EQ(update.exitCode, 3);
         EXPECT_EQ(update.lines, std::vector<std::string>{"File name not allowed: " + c.refusedPath +
                                                          ", " + c.reply});
+        EXPECT_EQ(update.errors, "");
+    }
+}
+
+// A STOR the server refuses ends the run naming the file's server path before the server's
+// words, as a refused deletion or folder creation names its own: for a quota, a folder it may not
+// write in, a name.
+TEST(ServerRefusals, RefusedUploadsNameTheirFile)
+{
+    struct Case
+    {
+        const char *reply;
+        const char *line; // the run's last line
+    };
+    const Case cases[] = {
+        {"552 Requested file action aborted. Exceeded storage allocation.",
+         "Insufficient storage space in the FTP-server: /www/docs/a.txt, 552 Requested file "
+         "action aborted. Exceeded storage allocation."},
+        {"550 Not enough privileges.",
+         "File is not accessed: /www/docs/a.txt, 550 Not enough privileges."},
+        {"553 Could not create file.",
+         "File name not allowed: /www/docs/a.txt, 553 Could not create file."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        PyServerSite s({.replies = {{.command = "STOR", .reply = {c.reply}}}});
+        MakeDirectories(s.www + "/docs");
+        s.site.Write("docs/a.txt", "a");
+
+        const CliResult update = CliProject(*s.project).Run({"-update"});
+        EXPECT_EQ(update.exitCode, 3);
+        EXPECT_EQ(update.lines, WithLoadingLines({"Uploading file: /www/docs/a.txt", c.line}));
+        EXPECT_EQ(update.errors, "");
+        EXPECT_FALSE(PathExists(s.www + "/docs/a.txt"));
+    }
+}
+
+// The same on real servers: a folder the login may not write in (proftpd "550 <path>:
+// Permission denied", vsftpd "553 Could not create file.") and pure-ftpd's file quota (552, with
+// the path in its own words too). Each line names the file.
+TEST(ServerRefusals, RefusedUploadsNameTheirFileOnRealServers)
+{
+    constexpr int64_t kPageTime = 1700000000;
+    struct Case
+    {
+        const char *what;
+        std::function<std::unique_ptr<FtpServerFixture>()> start;
+        bool chrooted;
+        // The folder "www/locked" of the server's disk belongs to root: no login may write in it.
+        bool lockedFolder;
+        std::string reply; // after "<server path>, ", with "%s" for the file's server path
+        std::string message;
+    };
+    const Case cases[] = {
+        {"proftpd, a folder it may not write in",
+         [] { return std::make_unique<ProftpdServer>(ProftpdServer::Start()); }, true, true,
+         "550 %s: Permission denied", "File is not accessed"},
+        {"vsftpd, a folder it may not write in",
+         [] { return std::make_unique<VsftpdServer>(VsftpdServer::Start()); }, false, true,
+         "553 Could not create file.", "File name not allowed"},
+        {"pure-ftpd, a quota of one file",
+         [] { return std::make_unique<PureFtpdServer>(PureFtpdServer::Start({.quotaFiles = 1})); },
+         true, false, "552 Quota exceeded: [%s] won't be saved",
+         "Insufficient storage space in the FTP-server"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<FtpServerFixture> server = c.start();
+        const std::string www = server->Root() + "/www";
+        const std::string remote = c.chrooted ? "/www" : www;
+        // The same page on both sides, newer on the server: nothing to send.
+        WriteFileAt(www + "/index.html", "home", kPageTime + 3600);
+        ChownLike(www, server->Root());
+        LocalSite site;
+        site.Write("index.html", "home", kPageTime);
+        std::string refused;
+        if (c.lockedFolder) {
+            MakeDirectories(www + "/locked");
+            site.Write("locked/a.txt", "a");
+            refused = remote + "/locked/a.txt";
+        } else {
+            // The quota allows one new file: sent in name order over one connection, a.txt
+            // fills it.
+            site.Write("a.txt", "a");
+            site.Write("b.txt", "b");
+            refused = remote + "/b.txt";
+        }
+        auto project = MakeServerProject(*server, site.Root(), remote);
+        project->settings.connectionCount = 1;
+        CliProject runner(*project);
+
+        const CliResult update = runner.Run({"-update", "-q"});
+        EXPECT_EQ(update.exitCode, 3) << server->Log();
+        std::string reply = c.reply;
+        if (const size_t at = reply.find("%s"); at != std::string::npos)
+            reply.replace(at, 2, refused);
+        EXPECT_EQ(update.lines,
+                  std::vector<std::string>{c.message + ": " + refused + ", " + reply});
         EXPECT_EQ(update.errors, "");
     }
 }

@@ -279,7 +279,12 @@ TEST(FTPSessionTransferTest, OpeningReplies)
         {Transfer::Store, "452 Disk full", 33},
         {Transfer::Store, "553 Bad file name", 32},
         {Transfer::Store, "502 Not implemented", 18},
-        {Transfer::Store, "550 Permission denied", 20},
+        // A refusal of the file is the file's failure (and so names it), as for DELE.
+        {Transfer::Store, "550 Permission denied", 30},
+        {Transfer::Store, "451 Local error", 30},
+        {Transfer::Store, "551 Page type unknown", 30},
+        {Transfer::Store, "552 Quota exceeded", 33},
+        {Transfer::Store, "500 Huh", 20},
         {Transfer::Store, "550 caseN: File name too long", 32},
         {Transfer::Store, "550 Filename invalid", 32},
         {Transfer::Retrieve, "550 File name too long", 30},

@@ -78,6 +78,10 @@ PureFtpdServer PureFtpdServer::Start(const PureFtpdOptions &options)
         arguments.push_back("--limitrecursion");
         arguments.push_back(std::to_string(options.listLimit) + ":5");
     }
+    if (options.quotaFiles > 0) {
+        arguments.push_back("--quota");
+        arguments.push_back(std::to_string(options.quotaFiles) + ":1024");
+    }
     if (options.maxPerIp == 0) {
         server.process_ = StartPerConnectionServer("pure-ftpd", arguments, folder, server.logPath_,
                                                    server.port_, options.tls);

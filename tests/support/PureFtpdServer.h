@@ -42,6 +42,10 @@ struct PureFtpdOptions
     // Above 0: Root() is a file system of this many kilobytes of its own (a tmpfs mounted on
     // it), so an upload can fill it: pure-ftpd then answers "451-Error during write to file".
     unsigned diskKilobytes = 0;
+    // Above 0: the login may store at most this many files (--quota N:1024, room enough for
+    // their bytes; files put on the disk by the test do not count); pure-ftpd refuses the STOR
+    // of one more with "552 Quota exceeded: [<its path>] won't be saved" and leaves it empty.
+    unsigned quotaFiles = 0;
 };
 
 class PureFtpdServer : public FtpServerFixture

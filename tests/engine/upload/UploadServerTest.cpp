@@ -7,11 +7,13 @@
 #include "engine/compare/UploadPlan.h"
 #include "engine/project/FileRules.h"
 #include "engine/server/ServerTreeTestSupport.h"
+#include "engine/tasks/TaskErrorTable.h"
 #include "engine/trees/LocalTreeLoader.h"
 #include "engine/upload/UploadJob.h"
 #include "engine/upload/UploadOrder.h"
 #include "engine/upload/UploadScenario.h"
 #include "support/PureFtpdServer.h"
+#include "support/PyFtpServer.h"
 #include "support/VsftpdServer.h"
 
 #include <gmock/gmock.h>
@@ -223,6 +225,65 @@ TEST_F(UploadServerTest, PureFtpdStoringAnotherNameFailsTheJob)
             EXPECT_EQ(failure.cause, "the FTP-server stored it as \"one.txt_\"");
         }
     }
+}
+
+// A server that refuses to store a file fails the job with the file's server path and the
+// server's reply, as a refused DELE or MKD names its item: for a folder it may not write in, a
+// quota, a name, a full disk. Neither job (console, windowed) passes it over.
+TEST_F(UploadServerTest, RefusedUploadsNameTheirFile)
+{
+    struct Case
+    {
+        const char *reply; // to the STOR of this case's file
+        uint32_t task;
+    };
+    const Case cases[] = {
+        {"550 Permission denied.", kTaskErrorFileNotAccessed},
+        {"550 Not enough privileges.", kTaskErrorFileNotAccessed},
+        {"552 Requested file action aborted. Exceeded storage allocation.",
+         kTaskErrorInsufficientStorage},
+        {"552 Quota exceeded: [/d/case3.txt] won't be saved", kTaskErrorInsufficientStorage},
+        {"553 Could not create file.", kTaskErrorFileNameNotAllowed},
+        {"550 case5.txt: File name too long", kTaskErrorFileNameNotAllowed},
+        {"452 Insufficient storage space.", kTaskErrorInsufficientStorage},
+        {"451 Local error in processing.", kTaskErrorFileNotAccessed},
+        {"450 File unavailable.", kTaskErrorFileNotAccessed},
+    };
+    test::PyFtpOptions options;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        options.replies.push_back({.command = "STOR",
+                                   .argument = "/d/case" + std::to_string(i) + ".txt",
+                                   .reply = {cases[i].reply}});
+    }
+    test::PyFtpServer server = test::PyFtpServer::Start(options);
+    DiskTree(server.Root()).Directory("d");
+    std::shared_ptr<Project> project = ProjectFor(server, 1, "/");
+    ServerSide side;
+    side.Open(*project);
+    ASSERT_TRUE(side.info);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "case" + std::to_string(i) + ".txt";
+        for (const bool windowed : {false, true}) {
+            SCOPED_TRACE(std::string(cases[i].reply) + (windowed ? ", windowed" : ", console"));
+            TemporaryFolder local("mirsand-upload-local");
+            ASSERT_EQ(mkdir((local.Path() + "/d").c_str(), 0755), 0);
+            WriteLocalFile(local.Path() + "/d/" + name, "refused", localTime);
+            project->settings.localRoot = local.Path();
+            std::shared_ptr<ServerDirectoryNode> serverTree;
+            std::shared_ptr<DirectoryPlanItem> plan = Plan(side, project, serverTree);
+            ASSERT_TRUE(plan);
+            UploadJob job(side.pool, side.info, "/", local.Path(), plan, nullptr, windowed);
+            try {
+                job.Run();
+                ADD_FAILURE() << "the job ended done";
+            } catch (const TaskFTPException &failure) {
+                EXPECT_EQ(failure.code, cases[i].task) << LookupTaskError(failure.code);
+                EXPECT_EQ(failure.detail, "/d/" + name);
+                EXPECT_EQ(failure.cause, cases[i].reply);
+            }
+        }
+    }
+    EXPECT_EQ(DiskContents(server.Root()), std::vector<std::string>{"d/"});
 }
 
 } // namespace

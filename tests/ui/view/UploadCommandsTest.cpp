@@ -304,19 +304,30 @@ private slots:
     void refusedStoreShowsTheErrorAndReloads_data()
     {
         QTest::addColumn<bool>("multiLine");
-        QTest::addColumn<QString>("detail");
-        QTest::newRow("refused at once") << false << QString("553 Not allowed here.");
+        QTest::addColumn<QString>("detail"); // also the reply, when it is one line
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("refused at once")
+            << false << QString("553 Not allowed here.") << QString("items-box-refused-store");
+        // A quota, a folder the login may not write in: the file is named as for a name.
+        QTest::newRow("refused at once for a quota")
+            << false << QString("552 Quota exceeded: [/www/new.txt] won't be saved")
+            << QString("items-box-refused-store-quota");
+        QTest::newRow("refused at once for the rights")
+            << false << QString("550 Permission denied.")
+            << QString("items-box-refused-store-rights");
         // pure-ftpd on a full disk: the reason comes first, its figures last.
         QTest::newRow("a multi-line end reply")
             << true
             << QString("451-Error during write to file 451-Transfer aborted 451 0.010 seconds "
-                       "(measured here), 53.71 Mbytes per second");
+                       "(measured here), 53.71 Mbytes per second")
+            << QString("items-box-refused-store-reason");
     }
 
     void refusedStoreShowsTheErrorAndReloads()
     {
         QFETCH(bool, multiLine);
         QFETCH(QString, detail);
+        QFETCH(QString, picture);
         PyFtpOptions options;
         if (multiLine) {
             // The server reads the whole file, then says why it failed.
@@ -328,7 +339,7 @@ private slots:
                            "451 0.010 seconds (measured here), 53.71 Mbytes "
                            "per second"}}};
         } else {
-            options.replies = {{.command = "STOR", .reply = {"553 Not allowed here."}}};
+            options.replies = {{.command = "STOR", .reply = {detail.toStdString()}}};
         }
         ItemSite site(ServerChoice::Pyftpdlib, options);
         site.local.Write("new.txt", "new");
@@ -341,8 +352,7 @@ private slots:
                 QTest::mouseClick(static_cast<UploadChangesWindow &>(dialog).UploadButton(),
                                   Qt::LeftButton);
             });
-            PictureBoxes(&frame,
-                         multiLine ? "items-box-refused-store-reason" : "items-box-refused-store");
+            PictureBoxes(&frame, picture);
             const size_t listings = site.Count("MLSD") + site.Count("LIST");
             Press(frame, QKeySequence(Qt::Key_F9));
             QTRY_VERIFY_WITH_TIMEOUT(reviewed && Idle(), 30000);
