@@ -21,12 +21,12 @@ void PrintPlannedUploads(const std::string &serverRoot, const DirectoryPlanItem 
 void PrintConflicts(const std::string &serverRoot,
                     const std::vector<std::shared_ptr<ModelNode>> &conflicts);
 
-// One line per deletion the update kept on the server (CollectKeptDeletions), with its server
-// path, unless the path is among those already said; the printed paths join them.
 // One line per file with a rename-rule error (CollectRuleErrors): its local path and why.
 void PrintRuleErrors(const std::string &localRoot,
                      const std::vector<std::shared_ptr<FileModelNode>> &errors);
 
+// One line per deletion the update kept on the server (CollectKeptDeletions), with its server
+// path, unless the path is among those already said; the printed paths join them.
 void PrintKeptDeletions(const std::string &serverRoot, const DirectoryPlanItem &plan,
                         std::set<std::string> &said);
 
