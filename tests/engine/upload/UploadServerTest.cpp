@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace mirsand {
@@ -65,6 +66,18 @@ FileTime ModificationTime(const std::string &path)
     };
     EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
     return FileTimeFromUnix(status.st_mtim.tv_sec, 0);
+}
+
+// The failure that ended the job; none (and a failed test) when it ended done.
+std::optional<TaskFTPException> FailureOf(UploadJob &job)
+{
+    try {
+        job.Run();
+    } catch (const TaskFTPException &failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "the job ended done";
+    return std::nullopt;
 }
 
 struct ServerUnderTest
@@ -216,13 +229,10 @@ TEST_F(UploadServerTest, PureFtpdStoringAnotherNameFailsTheJob)
         std::shared_ptr<DirectoryPlanItem> plan = Plan(side, project, serverTree);
         ASSERT_TRUE(plan);
         UploadJob job(side.pool, side.info, "/", local.Path(), plan, nullptr, windowed);
-        try {
-            job.Run();
-            ADD_FAILURE() << "the job ended done";
-        } catch (const TaskFTPException &failure) {
-            EXPECT_EQ(failure.code, 22u);
-            EXPECT_EQ(failure.detail, "/one.txt ");
-            EXPECT_EQ(failure.cause, "the FTP-server stored it as \"one.txt_\"");
+        if (const auto failure = FailureOf(job)) {
+            EXPECT_EQ(failure->code, 22u);
+            EXPECT_EQ(failure->detail, "/one.txt ");
+            EXPECT_EQ(failure->cause, "the FTP-server stored it as \"one.txt_\"");
         }
     }
 }
@@ -273,13 +283,10 @@ TEST_F(UploadServerTest, RefusedUploadsNameTheirFile)
             std::shared_ptr<DirectoryPlanItem> plan = Plan(side, project, serverTree);
             ASSERT_TRUE(plan);
             UploadJob job(side.pool, side.info, "/", local.Path(), plan, nullptr, windowed);
-            try {
-                job.Run();
-                ADD_FAILURE() << "the job ended done";
-            } catch (const TaskFTPException &failure) {
-                EXPECT_EQ(failure.code, cases[i].task) << LookupTaskError(failure.code);
-                EXPECT_EQ(failure.detail, "/d/" + name);
-                EXPECT_EQ(failure.cause, cases[i].reply);
+            if (const auto failure = FailureOf(job)) {
+                EXPECT_EQ(failure->code, cases[i].task) << LookupTaskError(failure->code);
+                EXPECT_EQ(failure->detail, "/d/" + name);
+                EXPECT_EQ(failure->cause, cases[i].reply);
             }
         }
     }
