@@ -1,5 +1,6 @@
 #include "engine/common/AtomicFile.h"
 
+#include "engine/common/PathHelpers.h"
 #include "ftp/ServerPath.h"
 
 #include <cerrno>
@@ -25,8 +26,8 @@ std::string ResolveTarget(const std::string &path)
     };
     if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
         return path;
-    std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
-    return resolved ? std::string(resolved.get()) : path;
+    const std::string resolved = RealPath(path);
+    return resolved.empty() ? path : resolved;
 }
 
 // The rename is only durable once the folder's entry is on the disk too.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace mirsand {
@@ -135,6 +137,12 @@ std::string GetFullPath(std::string_view path)
         buffer.resize(buffer.size() * 2);
     }
     return ResolveDots(JoinPath(buffer.data(), path));
+}
+
+std::string RealPath(const std::string &path)
+{
+    std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 std::string GetExtension(std::string_view path)

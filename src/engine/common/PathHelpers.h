@@ -36,6 +36,9 @@ std::string RemoveExtension(std::string_view path);
 // The absolute form, relative to the current directory, "." and ".." resolved textually; empty
 // for an empty path or when the current directory cannot be found.
 std::string GetFullPath(std::string_view path);
+// The path as the system finds it, every link and "." and ".." resolved on the disk; empty when
+// it cannot be resolved (a part missing or unreadable).
+std::string RealPath(const std::string &path);
 // The text after the last "." without the dot; empty when there is no "." or a "/" follows it.
 std::string GetExtension(std::string_view path);
 

@@ -217,16 +217,16 @@ void CheckSettingNames(const XmlElement &root, ProjectReadWarnings *warnings)
     }
 }
 
-// Sync words as a hand may write them: "No-Sync", "no sync" and "nosync" all spell no-sync.
-std::string SyncWordKey(std::string_view word)
+// A sync word without its blanks and hyphens: "No-Sync", "no sync" and "nosync" all spell
+// no-sync once letter case is set aside too.
+std::string WithoutBlanksAndHyphens(std::string_view word)
 {
-    std::string key;
+    std::string kept;
     for (const char c : word) {
-        if (c == ' ' || c == '\t' || c == '-')
-            continue;
-        key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (c != ' ' && c != '\t' && c != '-')
+            kept += c;
     }
-    return key;
+    return kept;
 }
 
 // The sync mode of a Dir or File element. A word that differs from a row only in letter case,
@@ -241,11 +241,10 @@ SyncMode ReadSyncMode(const XmlElement &element, const std::string &path, bool d
             directory ? ProjectText::kMissingDirectoryMode : ProjectText::kMissingFileMode,
             path.c_str()));
     }
-    const std::string key = SyncWordKey(*word);
-    for (const SyncMode mode :
-         {SyncMode::Inherit, SyncMode::Full, SyncMode::Merge, SyncMode::NoSync}) {
-        if (SyncWordKey(SyncModeToText(mode)) == key)
-            return mode;
+    const std::string spelt = WithoutBlanksAndHyphens(*word);
+    for (const KeywordRow &row : SyncModeNames) {
+        if (EqualsNoCase(WithoutBlanksAndHyphens(row.word), spelt))
+            return static_cast<SyncMode>(row.value);
     }
     throw ProjectReadFileParseErrorException(
         FormatString(directory ? ProjectText::kUnknownDirectoryMode : ProjectText::kUnknownFileMode,
@@ -424,8 +423,13 @@ std::string LocalRootOfProjectFile(const std::string &projectPath, std::string_v
     if (localRoot.empty() || driveLetter)
         return localRoot;
     // Relative to the project file, never to the working folder: a run from cron starts in the
-    // home folder, where a folder of the same name would be taken for the site.
-    return CombinePath(RemoveFileSpec(projectPath), localRoot);
+    // home folder, where a folder of the same name would be taken for the site. From the folder
+    // as the system finds it, so that ".." climbs where the system would: a project opened
+    // through a linked folder ("~/sites" leading to /srv/sites) with "../www" means /srv/www,
+    // not ~/www.
+    const std::string folder = RemoveFileSpec(projectPath);
+    const std::string real = RealPath(folder);
+    return CombinePath(real.empty() ? folder : real, localRoot);
 }
 
 void ReadProjectLists(const XmlElement &root, Project &project)

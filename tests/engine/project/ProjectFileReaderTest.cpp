@@ -558,7 +558,9 @@ TEST(ProjectFileReader, RelativeLocalRootIsBesideTheProjectFile)
         {"", ""},
     };
     TempFolder folder;
-    const std::string projectFolder = folder.Path().string() + "/projects";
+    // The temporary folder as the system finds it (TMPDIR may lead through a link).
+    const std::string base = std::filesystem::canonical(folder.Path()).string();
+    const std::string projectFolder = base + "/projects";
     std::filesystem::create_directory(projectFolder);
     const std::string path = projectFolder + "/site.mirsand";
     for (const auto &c : cases) {
@@ -567,7 +569,7 @@ TEST(ProjectFileReader, RelativeLocalRootIsBesideTheProjectFile)
         if (expected.starts_with("@"))
             expected = projectFolder + expected.substr(1);
         else if (expected.starts_with("^"))
-            expected = folder.Path().string() + expected.substr(1);
+            expected = base + expected.substr(1);
         WriteWholeFile(path, Setting("localRoot", c.text));
         const auto current = LoadProject(nullptr, path);
         ASSERT_TRUE(current);
@@ -579,6 +581,16 @@ TEST(ProjectFileReader, RelativeLocalRootIsBesideTheProjectFile)
         ASSERT_TRUE(old);
         EXPECT_EQ(old->settings.localRoot, expected);
     }
+
+    // Opened through a linked folder, ".." climbs from where the folder really is, as the
+    // system takes "<link>/../www": not to the folder that holds the link.
+    const std::string elsewhere = base + "/elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_directory_symlink(projectFolder, elsewhere + "/link");
+    WriteWholeFile(path, Setting("localRoot", "../www"));
+    const auto linked = LoadProject(nullptr, elsewhere + "/link/site.mirsand");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->settings.localRoot, base + "/www");
 }
 
 TEST(ProjectFileReader, ReadsFilesOtherProgramsWrote)
