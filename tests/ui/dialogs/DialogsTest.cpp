@@ -419,6 +419,11 @@ private slots:
              "Warning", MessageIcon::Warning, MessageButtons::YesNo, MessageAnswer::No},
             {"read-error", "File \"/home/ann/site.mirsand\" read error", "Error",
              MessageIcon::Error, MessageButtons::Ok, MessageAnswer::Ok},
+            {"parse-error",
+             "File \"/home/ann/site.mirsand\" parse error: unknown value \"keep\" of \"sync\" for "
+             "directory \"uploads\": the values are \"inherit\", \"full\", \"merge\" and "
+             "\"no-sync\"",
+             "Error", MessageIcon::Error, MessageButtons::Ok, MessageAnswer::Ok},
             {"version-error",
              "The project file was created in a newer version (2.0.0) of the "
              "program and cannot be opened",
